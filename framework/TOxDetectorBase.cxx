@@ -1,0 +1,45 @@
+#include "TOxDetectorBase.h"
+
+#include "TOxDetMap.h"
+
+ClassImp(TOxDetectorBase);
+
+TOxDetectorBase::TOxDetectorBase(const char* name, const char* description)
+  : TOxAnalysisObject(name, description), fDetMap(new TOxDetMap)
+{
+}
+
+TOxDetectorBase::TOxDetectorBase() : fDetMap(new TOxDetMap) {}
+
+TOxDetectorBase::~TOxDetectorBase()
+{
+  delete fDetMap;
+}
+
+Int_t TOxDetectorBase::Decode(const TOxEvData&)
+{
+  return 0;
+}
+
+Int_t TOxDetectorBase::ReadGeometry(FILE* file, const TDatime& date, Bool_t required)
+{
+  Double_t position[3] = {fOrigin.X(), fOrigin.Y(), fOrigin.Z()};
+  Double_t size[3] = {fDetSize[0], fDetSize[1], fDetSize[2]};
+  const DBRequest request[] = {
+    {"position", position, kDouble, 3, !required, 0, "detector position (m)"},
+    {"size",     size,     kDouble, 3, !required, 0, "detector size (m)"},
+    {nullptr, nullptr}
+  };
+  Int_t err = LoadDB(file, date, request, GetPrefix());
+  if (err > 0) {
+    Error(Here("ReadGeometry"), "Required geometry key \"%s%s\" missing in %s.", GetPrefix(),
+          request[err - 1].name, OxDB::GetFileName(file));
+    return kInitError;
+  }
+  if (err < 0)
+    return kInitError;
+  fOrigin.SetXYZ(position[0], position[1], position[2]);
+  for (int i = 0; i < 3; ++i)
+    fDetSize[i] = static_cast<Float_t>(size[i]);
+  return kOK;
+}

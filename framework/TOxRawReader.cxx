@@ -1,0 +1,291 @@
+#include "TOxRawReader.h"
+
+#include "TError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+using namespace OxRaw;
+
+TOxRawReader::~TOxRawReader()
+{
+  Close();
+}
+
+void TOxRawReader::ResetState()
+{
+  fWinStart = fPos = fRecordPos = 0;
+  fWinBytes = fRecordLength = 0;
+  fAtEnd = fStrayReported = false;
+  fHasRunStart = fHasRunEnd = fWarnedNoRunStart = fHaveLastEvent = false;
+  fRunNumber = fRunDate = fRunEndCount = fLastEventNumber = 0;
+  fRunType = -1;
+  fNrecords = fNevents = fNproblems = 0;
+  fProblem.clear();
+}
+
+bool TOxRawReader::Open(const char* path)
+{
+  Close();
+  ResetState();
+  fName = path ? path : "";
+  errno = 0;
+  std::FILE* f = std::fopen(fName.c_str(), "rb");
+  if( !f ) {
+    Report(true, std::string("cannot open raw-data file: ") + std::strerror(errno));
+    return false;
+  }
+  fFile = f;
+  fOwnsFile = true;
+  return true;
+}
+
+bool TOxRawReader::Open(std::FILE* stream, const char* name)
+{
+  Close();
+  ResetState();
+  fName = name ? name : "(stream)";
+  if( !stream ) {
+    Report(true, "no stream to read");
+    return false;
+  }
+  fFile = stream;
+  fOwnsFile = false;
+  return true;
+}
+
+void TOxRawReader::Close()
+{
+  if( fFile && fOwnsFile )
+    std::fclose(fFile);
+  fFile = nullptr;
+  fOwnsFile = false;
+  fRecordLength = 0;
+}
+
+// Makes words fPos .. fPos+nwords-1 available in the window as far as the
+// file has them; returns how many of them are.  Words before fPos are
+// dropped, so the window holds at most one record plus one chunk.
+size_t TOxRawReader::Ensure(size_t nwords)
+{
+  size_t rel = size_t(fPos - fWinStart);
+  if( rel + nwords <= WordsInWindow() )
+    return nwords;
+  if( rel > 0 ) {
+    size_t keep = fWinBytes - std::min(fWinBytes, rel * 4);
+    std::memmove(fWin.data(), reinterpret_cast<char*>(fWin.data()) + rel * 4, keep);
+    fWinBytes = keep;
+    fWinStart = fPos;
+  }
+  size_t want = std::max(nwords, fChunkWords) + 1;
+  if( fWin.size() < want )
+    fWin.resize(want);
+  while( !fAtEnd && fFile && WordsInWindow() < nwords ) {
+    size_t oldWords = WordsInWindow();
+    size_t got = std::fread(reinterpret_cast<char*>(fWin.data()) + fWinBytes, 1,
+                            fWin.size() * 4 - fWinBytes, fFile);
+    if( got == 0 ) {
+      fAtEnd = true;
+      if( std::ferror(fFile) )
+        Report(true, Place() + ": read error: " + std::strerror(errno));
+    }
+    fWinBytes += got;
+    for( size_t i = oldWords; i < WordsInWindow(); ++i )
+      fWin[i] = FileToHost(fWin[i]);
+  }
+  return std::min(nwords, WordsInWindow());
+}
+
+static bool IsHeader(uint32_t length, uint32_t tag)
+{
+  uint32_t kind = TagKind(tag);
+  return kind != 0 && length >= 1 + MinPayload(kind) && length < kMaxRecordWords;
+}
+
+bool TOxRawReader::HeaderAt()
+{
+  return Ensure(2) == 2 && IsHeader(Word(kLengthPos), Word(kTagPos));
+}
+
+// A length word is trusted when the record it delimits is followed by the
+// end of the file or by another valid header.
+bool TOxRawReader::FollowedByRecordOrEnd(size_t length)
+{
+  size_t avail = Ensure(length + 2);
+  if( avail == length )
+    return true; // at most a stray partial word follows; reported on its own
+  return avail == length + 2 && IsHeader(Word(length), Word(length + 1));
+}
+
+// Searches from the word after fPos for the next valid record header;
+// returns the number of words passed.  At the end of the file a trailing
+// partial word counts as passed.
+uint64_t TOxRawReader::Resync()
+{
+  uint64_t start = fPos;
+  ++fPos;
+  while( !HeaderAt() ) {
+    if( Ensure(2) < 2 ) {
+      fPos += Ensure(2);
+      fStrayReported = true; // the stray bytes are part of what was skipped
+      break;
+    }
+    ++fPos;
+  }
+  return fPos - start;
+}
+
+std::string TOxRawReader::Place() const
+{
+  return "file \"" + fName + "\", byte offset " + std::to_string(fPos * 4);
+}
+
+std::string TOxRawReader::EventLabel(size_t avail) const
+{
+  if( avail >= kEvNumPos + 1 && TagKind(Word(kTagPos)) == kEventRecord )
+    return "event number " + std::to_string(Word(kEvNumPos));
+  if( fHaveLastEvent )
+    return "after event number " + std::to_string(fLastEventNumber);
+  return "before the first event";
+}
+
+void TOxRawReader::Report(bool error, const std::string& what)
+{
+  if( error ) {
+    ++fNproblems;
+    fProblem = what;
+  }
+  if( fQuiet )
+    return;
+  if( error )
+    ::Error("TOxRawReader::ReadNext", "%s", what.c_str());
+  else
+    ::Warning("TOxRawReader::ReadNext", "%s", what.c_str());
+}
+
+TOxRawReader::EResult TOxRawReader::ReadNext()
+{
+  fRecordLength = 0;
+  if( !fFile )
+    return kEOF;
+  size_t avail = Ensure(2);
+  if( avail < 2 ) {
+    size_t left = fWinBytes - size_t(fPos - fWinStart) * 4;
+    if( left == 0 || (avail == 0 && fStrayReported) )
+      return kEOF;
+    fStrayReported = true;
+    Report(true, Place() + ": file ends inside a record header (" + std::to_string(left) +
+                     " bytes left), " + EventLabel(0) + "; truncated file");
+    fPos += avail;
+    return kTruncated;
+  }
+  if( !HeaderAt() )
+    return ReadHeaderProblem();
+  uint32_t kind = TagKind(Word(kTagPos));
+  size_t len = size_t(Word(kLengthPos)) + 1;
+  avail = Ensure(len);
+  if( avail < len )
+    return SkipTruncated(len, avail);
+  if( kind == kEventRecord ) {
+    size_t where = 0;
+    int status = CheckEvent(&fWin[fPos - fWinStart], len, &where);
+    if( status != kOK )
+      return SkipBadEvent(len, status, where);
+  }
+  return Accept(kind, len);
+}
+
+TOxRawReader::EResult TOxRawReader::ReadHeaderProblem()
+{
+  std::string where = Place();
+  std::string label = EventLabel(0);
+  uint32_t lengthWord = Word(kLengthPos), tagWord = Word(kTagPos);
+  uint64_t skipped = Resync();
+  char words[64];
+  std::snprintf(words, sizeof(words), "0x%08x 0x%08x", lengthWord, tagWord);
+  Report(true, where + ", " + label + ": no valid record header (words " + words +
+                   "); skipped " + std::to_string(skipped) + " words to " +
+                   (HeaderAt() ? "the next record" : "the end of the file"));
+  return kCorrupt;
+}
+
+TOxRawReader::EResult TOxRawReader::SkipTruncated(size_t len, size_t avail)
+{
+  std::string where = Place();
+  std::string what = where + ", record " + std::to_string(fNrecords + 1) + " (" +
+                     EventLabel(avail) + "): truncated, record of " + std::to_string(len) +
+                     " words but the file ends after " + std::to_string(avail);
+  uint64_t skipped = Resync();
+  if( HeaderAt() )
+    what += "; resumed at the next record header " + std::to_string(skipped) + " words on";
+  Report(true, what);
+  return kTruncated;
+}
+
+TOxRawReader::EResult TOxRawReader::SkipBadEvent(size_t len, int status, size_t where)
+{
+  std::string what = Place() + ", record " + std::to_string(fNrecords + 1) + " (" +
+                     EventLabel(len) + "): corrupt event, " + ErrorText(status) +
+                     " at word " + std::to_string(where);
+  if( FollowedByRecordOrEnd(len) ) {
+    fPos += len;
+    what += "; event skipped";
+  } else {
+    uint64_t skipped = Resync();
+    what += "; length word not trusted, skipped " + std::to_string(skipped) + " words";
+  }
+  Report(true, what);
+  return kCorrupt;
+}
+
+TOxRawReader::EResult TOxRawReader::Accept(uint32_t kind, size_t len)
+{
+  fRecordPos = fPos;
+  fRecordLength = len;
+  fPos += len;
+  ++fNrecords;
+  const uint32_t* rec = GetRecord();
+  switch( kind ) {
+  case kRunStartRecord:
+    fHasRunStart = true;
+    fRunNumber = rec[kRunNumberPos];
+    fRunDate = rec[kRunDatePos];
+    fRunType = len > kRunTypePos ? int64_t(rec[kRunTypePos]) : -1;
+    return kRunStart;
+  case kRunEndRecord:
+    fHasRunEnd = true;
+    fRunEndCount = rec[kEventCountPos];
+    if( fRunEndCount != fNevents )
+      Report(false, "file \"" + fName + "\": run end counts " + std::to_string(fRunEndCount) +
+                        " events, " + std::to_string(fNevents) + " read");
+    return kRunEnd;
+  default:
+    if( !fHasRunStart && !fWarnedNoRunStart ) {
+      fWarnedNoRunStart = true;
+      Report(false, "file \"" + fName + "\": event before any run-start record; run number "
+                    "and date unknown");
+    }
+    ++fNevents;
+    fHaveLastEvent = true;
+    fLastEventNumber = rec[kEvNumPos];
+    return kEvent;
+  }
+}
+
+const uint32_t* TOxRawReader::GetRecord() const
+{
+  return fRecordLength ? &fWin[fRecordPos - fWinStart] : nullptr;
+}
+
+uint32_t TOxRawReader::GetEventType() const
+{
+  const uint32_t* rec = GetRecord();
+  return rec && TagKind(rec[kTagPos]) == kEventRecord ? rec[kEvTypePos] : 0;
+}
+
+uint32_t TOxRawReader::GetEventNumber() const
+{
+  const uint32_t* rec = GetRecord();
+  return rec && TagKind(rec[kTagPos]) == kEventRecord ? rec[kEvNumPos] : 0;
+}

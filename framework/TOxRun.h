@@ -1,0 +1,47 @@
+#ifndef Ox_TOxRun_h
+#define Ox_TOxRun_h
+
+/// A run read from one raw-data file (one segment).  Copies share the run
+/// number, date and event range but open their own file; the reader is
+/// owned.
+
+#include "TOxRunBase.h"
+#include "TString.h"
+
+#include <memory>
+
+class TOxRawReader;
+
+class TOxRun : public TOxRunBase {
+public:
+  explicit TOxRun(const char* filename = "", const char* description = "");
+  TOxRun(const TOxRun& rhs);
+  TOxRun& operator=(const TOxRun& rhs);
+  virtual ~TOxRun();
+
+  /// Opens the data file and reads its run-start record.  A file without
+  /// one is analysed with the run number and date this run already has
+  /// (from an earlier segment), else it is an error.
+  Int_t Init() override;
+  Int_t ReadEvent() override;
+  const UInt_t* GetEvBuffer() const override;
+  UInt_t        GetEvBufferLength() const override;
+  Int_t         Close() override;
+  const char*   GetLocation() const override;
+
+  const char* GetDataFile() const { return fDataFile.Data(); }
+  /// Uses another file (the next segment); closes the current one.
+  void        SetDataFile(const char* filename);
+  /// Closes the file after the analyzer is done with it.
+  Int_t       AfterProcessing();
+
+private:
+  TString fDataFile;                       // raw-data file name
+  std::unique_ptr<TOxRawReader> fReader;   //! open reader, null when closed
+  Bool_t  fPending = kFALSE;               //! an event was read ahead by Init
+  mutable TString fLocation;               //! text returned by GetLocation
+
+  ClassDefOverride(TOxRun, 1)
+};
+
+#endif

@@ -1,0 +1,163 @@
+#include "TOxVar.h"
+
+#include "TClass.h"
+#include "TClonesArray.h"
+#include "TMethodCall.h"
+
+#include <cstdio>
+
+ClassImp(TOxVar);
+
+TOxVar::TOxVar(const char* name, const char* description, const char* definition,
+               const void* owner, const Source& source, TMethodCall* call)
+  : TNamed(name, description),
+    fDefinition(definition ? definition : ""),
+    fOwner(owner),
+    fSource(source),
+    fCall(call)
+{
+  if (TDataType* dt = TDataType::GetDataType(source.fType))
+    fElemSize = dt->Size();
+}
+
+TOxVar::~TOxVar() = default;
+
+Bool_t TOxVar::IsNumberType(EDataType type)
+{
+  switch (type) {
+  case kChar_t: case kchar: case kUChar_t: case kShort_t: case kUShort_t:
+  case kInt_t: case kCounter: case kUInt_t: case kBits: case kLong_t: case kULong_t:
+  case kLong64_t: case kULong64_t: case kFloat_t: case kFloat16_t:
+  case kDouble_t: case kDouble32_t: case kBool_t:
+    return kTRUE;
+  default:
+    return kFALSE;
+  }
+}
+
+Double_t TOxVar::ReadNumber(EDataType type, const void* addr)
+{
+  switch (type) {
+  case kChar_t: case kchar: return *static_cast<const Char_t*>(addr);
+  case kUChar_t:   return *static_cast<const UChar_t*>(addr);
+  case kShort_t:   return *static_cast<const Short_t*>(addr);
+  case kUShort_t:  return *static_cast<const UShort_t*>(addr);
+  case kInt_t: case kCounter: return *static_cast<const Int_t*>(addr);
+  case kUInt_t: case kBits:   return *static_cast<const UInt_t*>(addr);
+  case kLong_t:    return *static_cast<const Long_t*>(addr);
+  case kULong_t:   return *static_cast<const ULong_t*>(addr);
+  case kLong64_t:  return *static_cast<const Long64_t*>(addr);
+  case kULong64_t: return *static_cast<const ULong64_t*>(addr);
+  // Float16_t and Double32_t are float and double in memory
+  case kFloat_t: case kFloat16_t:   return *static_cast<const Float_t*>(addr);
+  case kDouble_t: case kDouble32_t: return *static_cast<const Double_t*>(addr);
+  case kBool_t:    return *static_cast<const Bool_t*>(addr);
+  default:         return kNoValue;
+  }
+}
+
+const TClonesArray* TOxVar::GetPool() const
+{
+  if (fSource.fPoolIsPointer)
+    return *static_cast<const TClonesArray* const*>(fSource.fAddr);
+  return static_cast<const TClonesArray*>(fSource.fAddr);
+}
+
+Int_t TOxVar::ReadCount() const
+{
+  // a negative or non-integer count means no values
+  Double_t n = ReadNumber(fSource.fCountType, fSource.fCount);
+  return (n > 0 && n < kMaxInt) ? static_cast<Int_t>(n) : 0;
+}
+
+Int_t TOxVar::GetLen() const
+{
+  switch (fSource.fKind) {
+  case kScalar:
+  case kMethod:
+    return 1;
+  case kFixedArray:
+    return fSource.fFixedLen;
+  case kCountedArray:
+    return ReadCount();
+  case kPointerArray:
+    return *static_cast<const void* const*>(fSource.fAddr) ? ReadCount() : 0;
+  case kPoolMember:
+  case kPoolMethod: {
+    const TClonesArray* pool = GetPool();
+    return pool ? pool->GetLast() + 1 : 0;
+  }
+  }
+  return 0;
+}
+
+const char* TOxVar::EntryAddress(Int_t i) const
+{
+  const TClonesArray* pool = GetPool();
+  if (!pool || i < 0 || i > pool->GetLast())
+    return nullptr;
+  const TObject* entry = pool->UncheckedAt(i);
+  if (!entry)
+    return nullptr;
+  TClass* cl = entry->IsA();
+  if (cl != fLastClass) {
+    Int_t classPart = cl->GetBaseClassOffset(fSource.fEntryClass);
+    Int_t objectPart = cl->GetBaseClassOffset(TObject::Class());
+    fLastClass = cl;
+    fLastRelated = (classPart >= 0 && objectPart >= 0);
+    fLastShift = classPart - objectPart;
+  }
+  if (!fLastRelated)
+    return nullptr;
+  return reinterpret_cast<const char*>(entry) + fLastShift;
+}
+
+Double_t TOxVar::Call(const void* object) const
+{
+  // room for any number type the call may return
+  alignas(16) unsigned char result[16] = {};
+  fCall->Execute(const_cast<void*>(object), nullptr, 0, result);
+  return ReadNumber(fSource.fType, result);
+}
+
+Double_t TOxVar::GetValue(Int_t i) const
+{
+  const char* base = static_cast<const char*>(fSource.fAddr);
+  switch (fSource.fKind) {
+  case kScalar:
+    return i == 0 ? ReadNumber(fSource.fType, base) : kNoValue;
+  case kMethod:
+    return i == 0 ? Call(base) : kNoValue;
+  case kFixedArray:
+  case kCountedArray:
+    if (i < 0 || i >= GetLen())
+      return kNoValue;
+    return ReadNumber(fSource.fType, base + static_cast<Long_t>(i) * fElemSize);
+  case kPointerArray: {
+    if (i < 0 || i >= GetLen())
+      return kNoValue;
+    const char* array = *reinterpret_cast<const char* const*>(base);
+    return ReadNumber(fSource.fType, array + static_cast<Long_t>(i) * fElemSize);
+  }
+  case kPoolMember: {
+    const char* entry = EntryAddress(i);
+    return entry ? ReadNumber(fSource.fType, entry + fSource.fOffset) : kNoValue;
+  }
+  case kPoolMethod: {
+    const char* entry = EntryAddress(i);
+    return entry ? Call(entry) : kNoValue;
+  }
+  }
+  return kNoValue;
+}
+
+void TOxVar::Print(Option_t*) const
+{
+  Int_t n = GetLen();
+  std::printf("%-32s %s[%d]  %-28s \"%s\"", GetName(), IsArray() ? "array" : "value", n,
+              fDefinition.Data(), GetTitle());
+  Int_t shown = n < 5 ? n : 5;
+  for (Int_t i = 0; i < shown; ++i)
+    std::printf(" %g", GetValue(i));
+  std::printf(n > shown ? " ...\n" : "\n");
+}

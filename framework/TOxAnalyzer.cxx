@@ -159,12 +159,13 @@ Int_t TOxAnalyzer::OpenOutput()
 
 Int_t TOxAnalyzer::InitOutput()
 {
-  // Modules may rebuild their variables on every Init, so the selection
-  // is bound anew for every run.
-  if (!fOutput)
+  // One selection per output file; when modules rebuild their variables in
+  // a later Init the output finds them again by name.
+  if (!fOutput) {
     fOutput = new TOxOutput;
-  if (fOutput->Init(fOdefFileName.Data(), gOxVars, fTree) != 0)
-    return -1;
+    if (fOutput->Init(fOdefFileName.Data(), gOxVars, fTree) < 0)
+      return -1;
+  }
   delete fCuts;
   fCuts = nullptr;
   if (fCdefFileName.Length()) {

@@ -1,0 +1,192 @@
+// The event loop end to end: a toy apparatus replayed from raw-data files
+// into tree "T", read back with ROOT as the physics scripts read it.
+
+#include "CaptureMessages.h"
+#include "TempDir.h"
+
+#include "ToyDetector.h"
+#include "ToyRun.h"
+
+#include "TOxAnalyzer.h"
+#include "TOxApparatus.h"
+#include "TOxDB.h"
+#include "TOxGlobals.h"
+#include "TOxRawWriter.h"
+#include "TOxRun.h"
+
+#include "TFile.h"
+#include "TList.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct ReadBack {
+  Long64_t entries = 0;
+  double nhitsTotal = 0;
+  double valueTotal = 0;
+  double sumTotal = 0;
+};
+
+// Reads the tree as kinecount does: scalars into a double, arrays into a
+// buffer of 100 doubles.
+ReadBack Read(const std::string& rootFile)
+{
+  ReadBack out;
+  std::unique_ptr<TFile> file(TFile::Open(rootFile.c_str()));
+  auto* tree = file ? file->Get<TTree>("T") : nullptr;
+  if (!tree)
+    return out;
+  double nhits = 0, sum = 0, values[100];
+  int n = 0;
+  tree->SetBranchAddress("toy.det.nhits", &nhits);
+  tree->SetBranchAddress("toy.det.sum", &sum);
+  tree->SetBranchAddress("toy.det.hit.value", values);
+  tree->SetBranchAddress("Ndata.toy.det.hit.value", &n);
+  out.entries = tree->GetEntries();
+  for (Long64_t i = 0; i < out.entries; ++i) {
+    tree->GetEntry(i);
+    out.nhitsTotal += nhits;
+    out.sumTotal += sum;
+    for (int k = 0; k < n && k < 100; ++k)
+      out.valueTotal += values[k];
+  }
+  return out;
+}
+
+class AnalyzerTest : public ::testing::Test {
+protected:
+  void SetUp() override
+  {
+    fOdef = fDir.Write("toy.odef", "block toy.det.*\n");
+    fConfig.dir = fDir.Path();
+    fConfig.nevents = 500;
+    fConfig.hitsPerEvent = 10; // at most ~30 per event: fits a buffer of 100
+  }
+  TempDir fDir;
+  std::string fOdef;
+  ToyRun::Config fConfig;
+};
+
+} // namespace
+
+TEST_F(AnalyzerTest, ReplaysEveryEventIntoTreeT)
+{
+  const std::string raw = ToyRun::WriteRun(fConfig);
+  ASSERT_FALSE(raw.empty());
+  const double written = ToyRun::LastSum();
+  const std::string root = fDir / "out/toy.root";
+  ASSERT_EQ(ToyRun::Replay(raw, fDir / "DB", root, fOdef), 0);
+  ReadBack back = Read(root);
+  EXPECT_EQ(back.entries, 500);
+  EXPECT_DOUBLE_EQ(back.valueTotal, written); // every hit value arrived
+  EXPECT_DOUBLE_EQ(back.sumTotal, written);   // and the per-event sums agree
+  EXPECT_GT(back.nhitsTotal, 0);
+}
+
+TEST_F(AnalyzerTest, SegmentsOfOneRunGoIntoOneFile)
+{
+  const std::string first = ToyRun::WriteRun(fConfig);
+  const double sum1 = ToyRun::LastSum();
+  fConfig.run = 2;
+  fConfig.seed = 99;
+  const std::string second = ToyRun::WriteRun(fConfig);
+  const double sum2 = ToyRun::LastSum();
+
+  OxDB::SetDBDir((fDir / "DB").c_str());
+  auto* toy = new TOxApparatus("toy", "toy");
+  toy->AddDetector(new ToyDetector("det", "counter"));
+  gOxApps->Add(toy);
+  TOxAnalyzer analyzer;
+  analyzer.SetOutputFileName((fDir / "both.root").c_str());
+  analyzer.SetOutputDefinitionFile(fOdef.c_str());
+  analyzer.SetEventStep(0);
+  TOxRun run(first.c_str());
+  EXPECT_EQ(analyzer.ProcessRun(&run), 0);
+  TOxRun next(run);
+  next.SetDataFile(second.c_str());
+  EXPECT_EQ(analyzer.ProcessRun(&next), 0);
+  analyzer.Finish();
+  gOxApps->Delete();
+
+  ReadBack back = Read(fDir / "both.root");
+  EXPECT_EQ(back.entries, 1000);
+  EXPECT_DOUBLE_EQ(back.valueTotal, sum1 + sum2);
+}
+
+TEST_F(AnalyzerTest, EventRangeOfTheRun)
+{
+  const std::string raw = ToyRun::WriteRun(fConfig);
+  OxDB::SetDBDir((fDir / "DB").c_str());
+  auto* toy = new TOxApparatus("toy", "toy");
+  toy->AddDetector(new ToyDetector("det", "counter"));
+  gOxApps->Add(toy);
+  TOxAnalyzer analyzer;
+  analyzer.SetOutputFileName((fDir / "range.root").c_str());
+  analyzer.SetOutputDefinitionFile(fOdef.c_str());
+  analyzer.SetEventStep(0);
+  TOxRun run(raw.c_str());
+  run.SetFirstEvent(100);
+  run.SetLastEvent(130);
+  EXPECT_EQ(analyzer.ProcessRun(&run), 0);
+  EXPECT_EQ(analyzer.GetNread(), 30u);
+  analyzer.Finish();
+  gOxApps->Delete();
+  EXPECT_EQ(Read(fDir / "range.root").entries, 30);
+}
+
+TEST_F(AnalyzerTest, DamagedEventsAreSkippedAndTheRunGoesOn)
+{
+  // events 1..3 good, then garbage, then events 4..5
+  ToyRun::WriteRun(fConfig); // writes the database
+  const std::string raw = fDir / "damaged.dat";
+  {
+    TOxRawWriter writer;
+    ASSERT_TRUE(writer.Open(raw.c_str()));
+    writer.WriteRunStart(7, 1767225600);
+    TOxRawEvent event;
+    for (uint32_t i = 1; i <= 5; ++i) {
+      event.Reset(1, i);
+      event.AddHit(1, 3, 5, 100 * i);
+      writer.WriteEvent(event);
+      if (i == 3) {
+        const uint32_t garbage[] = {5, 0xdeadbeef, 1, 2, 3, 4, 99, 0xffffffff};
+        writer.WriteWords(garbage, 8);
+      }
+    }
+    ASSERT_TRUE(writer.Close());
+  }
+  OxDB::SetDBDir((fDir / "DB").c_str());
+  auto* toy = new TOxApparatus("toy", "toy");
+  toy->AddDetector(new ToyDetector("det", "counter"));
+  gOxApps->Add(toy);
+  TOxAnalyzer analyzer;
+  analyzer.SetOutputFileName((fDir / "damaged.root").c_str());
+  analyzer.SetOutputDefinitionFile(fOdef.c_str());
+  analyzer.SetEventStep(0);
+  TOxRun run(raw.c_str());
+  CaptureMessages messages;
+  EXPECT_EQ(analyzer.ProcessRun(&run), 0);
+  EXPECT_EQ(run.GetNumber(), 7);
+  EXPECT_GE(analyzer.GetNskipped(), 1u);
+  EXPECT_EQ(analyzer.GetNanalyzed(), 5u);
+  EXPECT_NE(messages.Text(kError).find("damaged.dat"), std::string::npos) << messages.Text(kError);
+  analyzer.Finish();
+  gOxApps->Delete();
+  EXPECT_DOUBLE_EQ(Read(fDir / "damaged.root").valueTotal, 1500);
+}
+
+TEST_F(AnalyzerTest, FailedInitialisationProcessesNothing)
+{
+  const std::string raw = ToyRun::WriteRun(fConfig);
+  gSystem->Unlink((fDir / "DB/db_toy.det.dat").c_str());
+  CaptureMessages messages;
+  EXPECT_EQ(ToyRun::Replay(raw, fDir / "DB", fDir / "none.root", fOdef), -1);
+  EXPECT_NE(messages.Text(kError).find("Initialization of \"toy\" failed"), std::string::npos)
+    << messages.Text(kError);
+}

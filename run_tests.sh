@@ -5,4 +5,4 @@ set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$top/setup.sh"
 cd "$top"
-ctest --test-dir "${BUILD_DIR:-$top/build}" -j "$(nproc)" --output-on-failure --timeout 600 "$@"
+ctest --test-dir "${BUILD_DIR:-$top/build}" -j "$(nproc)" --output-on-failure --no-tests=error --timeout 600 "$@"

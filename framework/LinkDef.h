@@ -54,6 +54,9 @@
 #pragma link C++ class TOxBeam+;
 #pragma link C++ class TOxPhysicsModule+;
 #pragma link C++ class TOxBenchmark+;
+#pragma link C++ class TOxVDCTimeToDistConv+;
+#pragma link C++ class TOxVDCWire+;
+#pragma link C++ class TOxVDCHit+;
 
 // event loop
 #pragma link C++ class TOxRunBase+;

@@ -576,12 +576,9 @@ ELoad LoadRow(FILE* file, const DBIndex& index, Stamp date, const Row& row,
     const Occurrence* occ = ValidAt(index, key, date);
     if (!occ)
       continue;
-    std::string problem;
-    if (!row.var) {
-      problem = "request row without a destination";
-    } else if (StoreValue(row, occ->value, problem)) {
+    std::string problem = row.var ? "" : "request row without a destination";
+    if (row.var && StoreValue(row, occ->value, problem))
       return ELoad::kFound;
-    }
     ::Error(here, "%s, line %ld: key \"%s\": %s", OxDB::GetFileName(file), occ->line,
             key.c_str(), problem.c_str());
     return ELoad::kBad;

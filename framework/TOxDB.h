@@ -75,13 +75,17 @@ void SetDBDir(const char* dir);
 
 /// Existing files for a database file name and date, best first: the
 /// dated subdirectories not after the date, newest first, then the undated
-/// file.  Names containing '/' or ".." are refused with an error (empty list).
+/// file.  Names containing '/' or ".." are refused with an error (empty list);
+/// a database directory that does not exist is warned about.
 std::vector<std::string> GetDBFileList(const char* name, const TDatime& date,
                                        const char* here = "GetDBFileList()");
 /// Opens the first existing candidate for reading; null when there is none.
-/// The caller closes the file with fclose.
+/// A best candidate that exists but cannot be opened is an error (null),
+/// never a silent fall back to an older file.  The caller closes the file
+/// with fclose.
 FILE* OpenDBFile(const char* name, const TDatime& date, const char* here = "OpenDBFile()");
-/// The path a file returned by OpenDBFile was opened from ("?" if unknown).
+/// The path a file returned by OpenDBFile was opened from, for messages;
+/// "?" for any other stream.
 const char* GetFileName(FILE* file);
 
 /// Reads every row of the table (the file is parsed once per call; its read

@@ -131,58 +131,65 @@ UInt_t TOxDetMap::GetTotNumChan() const
   return n;
 }
 
+// The module of one database row; empty problem when the row is sound.
+std::unique_ptr<TOxDetMap::Module> TOxDetMap::ModuleFromRow(const Int_t* v, UInt_t flags,
+                                                           UInt_t next_first, std::string& problem)
+{
+  const RowLayout layout = LayoutOf(flags);
+  Int_t lo = v[2], hi = v[3];
+  const bool reversed = layout.reversible && lo > hi;
+  if (reversed)
+    std::swap(lo, hi);
+  problem = ModuleProblem(v[0], v[1], lo, hi);
+  if (!problem.empty())
+    return nullptr;
+  auto m = std::make_unique<Module>();
+  m->crate   = v[0];
+  m->slot    = v[1];
+  m->lo      = lo;
+  m->hi      = hi;
+  m->reverse = reversed;
+  const Int_t* field = v + 4;
+  if (layout.first && *field < 0) {
+    problem = "negative logical channel " + std::to_string(*field);
+    return nullptr;
+  }
+  m->first = layout.first ? *field++ : next_first;
+  if (layout.model)
+    m->SetModel(*field++);
+  if (layout.refchan)
+    m->refchan = *field++;
+  if (layout.refindex)
+    m->refindex = *field++;
+  return m;
+}
+
 Int_t TOxDetMap::FillDetMap(const std::vector<Int_t>& values, UInt_t flags, const char* here)
 {
   if (flags & ~kKnownFillFlags) {
     ::Error(here, "Detector map: unknown fill flags 0x%x", flags & ~kKnownFillFlags);
     return -1;
   }
-  const RowLayout layout = LayoutOf(flags);
-  const std::size_t nrows = (values.size() + layout.length - 1) / layout.length;
+  const std::size_t length = LayoutOf(flags).length;
+  const std::size_t nrows = (values.size() + length - 1) / length;
   std::vector<std::unique_ptr<Module>> modules;
   UInt_t next_first = 0;
   for (std::size_t row = 0; row < nrows; ++row) {
-    const std::size_t begin = row * layout.length, end = begin + layout.length;
-    auto fail = [&](const std::string& problem) {
-      ::Error(here, "Detector map row %zu (%s): %s", row + 1, RowText(values, begin, end).c_str(),
-              problem.c_str());
+    const std::size_t begin = row * length;
+    std::string problem;
+    if (begin + length > values.size())
+      problem = "incomplete row: " + std::to_string(values.size()) +
+                " numbers, not a multiple of the row length " + std::to_string(length);
+    else if (row >= kMaxModules)
+      problem = "too many modules (maximum " + std::to_string(kMaxModules) + ")";
+    else
+      modules.push_back(ModuleFromRow(&values[begin], flags, next_first, problem));
+    if (!problem.empty()) {
+      ::Error(here, "Detector map row %zu (%s): %s", row + 1,
+              RowText(values, begin, begin + length).c_str(), problem.c_str());
       return -1;
-    };
-    if (end > values.size())
-      return fail("incomplete row: " + std::to_string(values.size()) +
-                  " numbers is not a multiple of the row length " + std::to_string(layout.length));
-    if (row >= kMaxModules)
-      return fail("too many modules (maximum " + std::to_string(kMaxModules) + ")");
-    const Int_t* v = &values[begin];
-    Int_t lo = v[2], hi = v[3];
-    const bool reversed = layout.reversible && lo > hi;
-    if (reversed)
-      std::swap(lo, hi);
-    std::string problem = ModuleProblem(v[0], v[1], lo, hi);
-    if (!problem.empty())
-      return fail(problem);
-    std::size_t k = 4;
-    auto m = std::make_unique<Module>();
-    m->crate = v[0];
-    m->slot  = v[1];
-    m->lo    = lo;
-    m->hi    = hi;
-    m->reverse = reversed;
-    if (layout.first) {
-      if (v[k] < 0)
-        return fail("negative logical channel " + std::to_string(v[k]));
-      m->first = v[k++];
-    } else {
-      m->first = next_first;
     }
-    if (layout.model)
-      m->SetModel(v[k++]);
-    if (layout.refchan)
-      m->refchan = v[k++];
-    if (layout.refindex)
-      m->refindex = v[k++];
-    next_first = m->first + m->GetNchan();
-    modules.push_back(std::move(m));
+    next_first = modules.back()->first + modules.back()->GetNchan();
   }
   fModules = std::move(modules);
   return GetSize();

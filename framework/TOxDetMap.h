@@ -23,6 +23,7 @@
 #include "TObject.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class TOxDetMap : public TObject {
@@ -99,6 +100,9 @@ public:
   void    Print(Option_t* opt = "") const override;
 
 private:
+  static std::unique_ptr<Module> ModuleFromRow(const Int_t* row, UInt_t flags, UInt_t next_first,
+                                               std::string& problem);
+
   std::vector<std::unique_ptr<Module>> fModules; //! modules in logical-channel order, owned
 
   ClassDefOverride(TOxDetMap, 1) // Detector read-out map

@@ -30,13 +30,8 @@ Int_t TOxDetectorBase::ReadGeometry(FILE* file, const TDatime& date, Bool_t requ
     {"size",     size,     kDouble, 3, !required, 0, "detector size (m)"},
     {nullptr, nullptr}
   };
-  Int_t err = LoadDB(file, date, request, GetPrefix());
-  if (err > 0) {
-    Error(Here("ReadGeometry"), "Required geometry key \"%s%s\" missing in %s.", GetPrefix(),
-          request[err - 1].name, OxDB::GetFileName(file));
-    return kInitError;
-  }
-  if (err < 0)
+  // LoadDB reports missing required keys and bad values itself
+  if (LoadDB(file, date, request, GetPrefix()) != 0)
     return kInitError;
   fOrigin.SetXYZ(position[0], position[1], position[2]);
   for (int i = 0; i < 3; ++i)

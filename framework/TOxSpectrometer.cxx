@@ -91,10 +91,7 @@ Int_t TOxSpectrometer::ReadRunDatabase(const TDatime& date)
     {"colldist", &colldist, kDouble, 0, kTRUE,  0, "collimator distance (m)"},
     {nullptr, nullptr}
   };
-  Int_t err = LoadDB(file, date, request, GetPrefix());
-  if (err > 0)
-    Error(Here("ReadRunDatabase"), "Required key \"%s%s\" missing in %s.", GetPrefix(),
-          request[err - 1].name, OxDB::GetFileName(file));
+  const Int_t err = LoadDB(file, date, request, GetPrefix()); // reports what is missing
   fclose(file);
   if (err != 0)
     return kInitError;

@@ -1,0 +1,302 @@
+#include "EventGenerator.h"
+
+#include "DatabaseFile.h"
+#include "TruthWriter.h"
+
+#include "TError.h"
+#include "TMath.h"
+#include "TOxRawWriter.h"
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace Evgen {
+
+EventGenerator::EventGenerator(const GeneratorConfig& config)
+  : fConfig(config),
+    fDate(time_t(config.runDate), kFALSE),
+    fReactionRng(config.seed * 2654435761u + 1u),
+    fEventRng(config.seed * 2654435761u + 2u)
+{
+}
+
+EventGenerator::~EventGenerator() = default;
+
+std::string EventGenerator::SegmentName(const std::string& dir, int run, int segment)
+{
+  return dir + "/r58213_" + std::to_string(run) + ".dat." + std::to_string(segment);
+}
+
+std::string EventGenerator::GetTruthFile() const
+{
+  return fConfig.outdir + "/truth_" + std::to_string(fConfig.run) + ".root";
+}
+
+std::string EventGenerator::GetDatabaseDir() const
+{
+  return fConfig.outdir + "/DB";
+}
+
+// The left arm comes from the run database; for elastic scattering both
+// arms are moved to the elastic kinematics of the left arm's angle.
+bool EventGenerator::SetUpRun()
+{
+  if (!fRunDB.Read(fConfig.sourceDB, fDate))
+    return false;
+  ReactionSettings settings = fConfig.reaction;
+  settings.leftTheta = fRunDB.GetLeftArm().theta;
+  settings.leftP = fRunDB.GetLeftArm().pcentral;
+  if (settings.type == EReaction::kElastic) {
+    const double E = settings.beamEnergy, th = settings.leftTheta;
+    settings.leftP = E / (1 + E / Reaction::kProtonMass * (1 - TMath::Cos(th)));
+    fRunDB.SetLeftArm(th, settings.leftP);
+  }
+  fReaction = std::make_unique<Reaction>(settings);
+  if (settings.type == EReaction::kElastic) {
+    const TVector3 p = fReaction->CentralProton();
+    fRunDB.SetCorvane(TMath::ATan2(p.X(), p.Z()), p.Mag());
+  }
+  return fTransport.Init(fConfig.sourceDB, fDate, fRunDB.GetCorvane(), fConfig.acceptance);
+}
+
+bool EventGenerator::CheckDeadPlanes() const
+{
+  for (const auto& name : fConfig.chamberNoise.deadPlanes)
+    if (fChamber->GetGeometry().FindPlane(name) < 0) {
+      ::Error("EventGenerator::Init", "Dead plane \"%s\" is not a plane of the chamber.",
+              name.c_str());
+      return false;
+    }
+  return true;
+}
+
+bool EventGenerator::Init()
+{
+  if (fConfig.nevents < 0 || fConfig.segmentEvents < 1 || fConfig.run < 1) {
+    ::Error("EventGenerator::Init", "Need run >= 1, events >= 0 and a segment size >= 1 "
+            "(have %d, %ld, %ld).", fConfig.run, fConfig.nevents, fConfig.segmentEvents);
+    return false;
+  }
+  if (!SetUpRun())
+    return false;
+  ChamberGeometry geometry;
+  if (!geometry.Read(fConfig.sourceDB, fDate))
+    return false;
+  auto chamber = std::make_unique<ChamberHits>(geometry, fConfig.chamberNoise,
+                                               fConfig.chamberTiming, fConfig.seed);
+  fChamber = chamber.get();
+  fPieces.push_back(std::move(chamber));
+  return CheckDeadPlanes();
+}
+
+// Every db_*.dat of the source goes over unchanged except the run database,
+// which carries this run's settings.
+bool EventGenerator::WriteDatabase() const
+{
+  std::error_code ec;
+  fs::create_directories(GetDatabaseDir(), ec);
+  if (ec) {
+    ::Error("EventGenerator::WriteDatabase", "Cannot create %s: %s.", GetDatabaseDir().c_str(),
+            ec.message().c_str());
+    return false;
+  }
+  for (const auto& entry : fs::directory_iterator(fConfig.sourceDB, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("db_", 0) != 0 || entry.path().extension() != ".dat" || name == "db_run.dat")
+      continue;
+    fs::copy_file(entry.path(), fs::path(GetDatabaseDir()) / name,
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec)
+      break;
+  }
+  if (ec) {
+    ::Error("EventGenerator::WriteDatabase", "Cannot copy the database %s to %s: %s.",
+            fConfig.sourceDB.c_str(), GetDatabaseDir().c_str(), ec.message().c_str());
+    return false;
+  }
+  return fRunDB.Write(GetDatabaseDir());
+}
+
+bool EventGenerator::OpenSegment(TOxRawWriter& writer, int segment)
+{
+  if (writer.IsOpen() && !writer.Close()) {
+    ::Error("EventGenerator::Run", "Error closing %s.", fSegmentFiles.back().c_str());
+    return false;
+  }
+  fSegmentFiles.push_back(SegmentName(fConfig.outdir, fConfig.run, segment));
+  fSegmentEvents.push_back(0);
+  return writer.Open(fSegmentFiles.back().c_str()) &&
+         writer.WriteRunStart(uint32_t(fConfig.run), fConfig.runDate);
+}
+
+bool EventGenerator::AcceptedByPieces(const TrackAtDetector& track) const
+{
+  for (const auto& piece : fPieces)
+    if (!piece->Accepts(track))
+      return false;
+  return true;
+}
+
+bool EventGenerator::AnyReaction(ReactionEvent& ev)
+{
+  for (long n = 0; n < fConfig.maxTries; ++n) {
+    ++fGenerated;
+    if (fReaction->Generate(fReactionRng, ev))
+      return true;
+    ++fBelowThreshold;
+  }
+  ::Error("EventGenerator::Run", "No reaction above threshold in %ld tries: check the left "
+          "arm's setting.", fConfig.maxTries);
+  return false;
+}
+
+bool EventGenerator::AcceptedProton(int evnum, ReactionEvent& ev, TrackAtDetector& track,
+                                    int& ngen)
+{
+  for (ngen = 1; ngen <= fConfig.maxTries; ++ngen) {
+    ++fGenerated;
+    if (!fReaction->Generate(fReactionRng, ev)) {
+      ++fBelowThreshold;
+      continue;
+    }
+    track = fTransport.Transport(ev.vertex, ev.proton.Vect());
+    if (track.status == ETransport::kOK && !AcceptedByPieces(track))
+      track.status = ETransport::kChamber;
+    if (track.status == ETransport::kOK)
+      return true;
+    ++fOutside[int(track.status)];
+    fTruth->FillOutside(evnum, ev, track.status);
+  }
+  ::Error("EventGenerator::Run", "No proton inside the Corvane acceptance in %ld reactions: "
+          "check the arms' settings.", fConfig.maxTries);
+  return false;
+}
+
+bool EventGenerator::GenerateEvent(int evnum, TOxRawEvent& raw)
+{
+  EventTruth& truth = fTruth->Event();
+  truth.evnum = evnum;
+  truth.reaction = int(fReaction->GetSettings().type);
+  truth.ClearTracks();
+  for (auto& piece : fPieces)
+    piece->StartEvent();
+  ReactionEvent ev, other;
+  TrackAtDetector track;
+  truth.accidental = fConfig.accidentals && fEventRng.Rndm() < fConfig.accidentalFraction;
+  if (truth.accidental) {
+    // the electron's reaction and an unrelated proton that reached the arm
+    if (!AnyReaction(ev) || !AcceptedProton(evnum, other, track, truth.ngen))
+      return false;
+    truth.ctime = fEventRng.Uniform(-0.5, 0.5) * fConfig.coincidenceWindow;
+    ++fAccidentals;
+  } else {
+    if (!AcceptedProton(evnum, ev, track, truth.ngen))
+      return false;
+    other = ev;
+    truth.ctime = fEventRng.Gaus(0, fConfig.coincidenceSigma);
+  }
+  truth.SetReaction(ev);
+  std::vector<std::pair<ReactionEvent, TrackAtDetector>> tracks = {{other, track}};
+  if (fConfig.multiTrack && fEventRng.Rndm() < fConfig.multiTrackProb) {
+    int ntries = 0;
+    if (!AcceptedProton(evnum, other, track, ntries))
+      return false;
+    tracks.emplace_back(other, track);
+    ++fExtraTracks;
+  }
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    truth.AddTrack(tracks[i].first, tracks[i].second);
+    for (auto& piece : fPieces)
+      piece->AddTrack(int(i), tracks[i].second);
+  }
+  for (auto& piece : fPieces)
+    piece->FinishEvent(raw);
+  fTruth->Fill();
+  return true;
+}
+
+std::string EventGenerator::ConfigText() const
+{
+  const auto& n = fConfig.chamberNoise;
+  std::ostringstream s;
+  s << "run=" << fConfig.run << " events=" << fConfig.nevents
+    << " segment_events=" << fConfig.segmentEvents << " seed=" << fConfig.seed
+    << " reaction=" << ReactionName(fConfig.reaction.type) << " source_db=" << fConfig.sourceDB
+    << " random_hits=" << (n.randomHits ? n.randomPerPlane : 0)
+    << " crosstalk=" << (n.crosstalk ? n.crosstalkProb : 0)
+    << " afterpulses=" << (n.afterpulses ? n.afterpulseProb : 0)
+    << " out_of_window=" << (n.outOfWindow ? n.outOfWindowPerPlane : 0)
+    << " inefficiency=" << (n.inefficient ? n.inefficiency : 0) << " dead_planes=";
+  for (const auto& d : n.deadPlanes)
+    s << d << ",";
+  s << " ref_missing=" << (n.refMissing ? n.refMissingProb : 0)
+    << " ref_repeated=" << (n.refRepeated ? n.refRepeatedProb : 0)
+    << " hit_limit=" << (n.hitLimit ? n.hitLimitProb : 0)
+    << " multi_track=" << (fConfig.multiTrack ? fConfig.multiTrackProb : 0)
+    << " accidentals=" << (fConfig.accidentals ? fConfig.accidentalFraction : 0);
+  return s.str();
+}
+
+bool EventGenerator::Run()
+{
+  const auto start = std::chrono::steady_clock::now();
+  std::error_code ec;
+  fs::create_directories(fConfig.outdir, ec);
+  if (!fReaction || !WriteDatabase())
+    return false;
+  fTruth = std::make_unique<TruthWriter>();
+  if (!fTruth->Open(GetTruthFile(), fConfig.keepOutside))
+    return false;
+  for (auto& piece : fPieces)
+    piece->DefineBranches(fTruth->GetTree());
+  TOxRawWriter writer;
+  TOxRawEvent raw;
+  bool ok = true;
+  for (long i = 0; ok && i < fConfig.nevents; ++i) {
+    if (i % fConfig.segmentEvents == 0)
+      ok = OpenSegment(writer, int(i / fConfig.segmentEvents));
+    raw.Reset(1, uint32_t(i + 1));
+    ok = ok && GenerateEvent(int(i + 1), raw) && writer.WriteEvent(raw);
+    if (ok)
+      ++fSegmentEvents.back();
+  }
+  if (ok && fSegmentFiles.empty())
+    ok = OpenSegment(writer, 0);   // a run of no events still has its segment 0
+  if (writer.IsOpen())
+    ok = writer.Close() && ok;
+  std::string planes;
+  for (const auto& p : fChamber->GetGeometry().GetPlanes())
+    planes += p.name + " ";
+  fTruth->AddNote("config", ConfigText());
+  fTruth->AddNote("mwdc_planes", planes);
+  ok = fTruth->Close() && ok;
+  fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ok;
+}
+
+void EventGenerator::PrintSummary(std::ostream& out) const
+{
+  const ArmSetting& cv = fRunDB.GetCorvane();
+  out << "corvane-evgen: run " << fConfig.run << ", " << ReactionName(fConfig.reaction.type)
+      << ", seed " << fConfig.seed << "; Corvane at " << cv.theta * TMath::RadToDeg() << " deg, "
+      << cv.pcentral << " GeV, field " << fTransport.GetField() << " T\n";
+  for (size_t i = 0; i < fSegmentFiles.size(); ++i)
+    out << "  raw data: " << fSegmentFiles[i] << " (" << fSegmentEvents[i] << " events)\n";
+  out << "  database: " << GetDatabaseDir() << "/ (db_run.dat and the copied db_*.dat of "
+      << fConfig.sourceDB << ")\n";
+  out << "  truth:    " << GetTruthFile() << "\n";
+  out << "  reactions drawn: " << fGenerated << ", below threshold " << fBelowThreshold
+      << ", proton outside:";
+  for (int s = 1; s < 7; ++s)
+    out << " " << TransportStatusName(ETransport(s)) << " " << fOutside[s] << ";";
+  out << " accidentals " << fAccidentals << ", extra tracks " << fExtraTracks << "\n";
+  for (const auto& piece : fPieces)
+    piece->PrintSummary(out);
+  out << "  time: " << fSeconds << " s\n";
+}
+
+} // namespace Evgen

@@ -1,0 +1,112 @@
+#ifndef Evgen_EventGenerator_h
+#define Evgen_EventGenerator_h
+
+/// The event generator of the Corvane set-up: writes for a run number and
+/// an event count the raw-data segments "<dir>/r58213_<run>.dat.<segment>",
+/// the database directory "<dir>/DB/" and the truth file
+/// "<dir>/truth_<run>.root".  It starts from a source database (by default
+/// the sample set in db/sample), reads the geometry it needs from it,
+/// draws reactions, carries the proton through the spectrometer and lets
+/// each detector piece (so far the drift chamber) make its raw words.
+/// Owns its pieces, reaction and transport.
+
+#include "ChamberHits.h"
+#include "Reaction.h"
+#include "RunDatabase.h"
+#include "SpectrometerTransport.h"
+
+#include "TDatime.h"
+#include "TRandom3.h"
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TOxRawEvent;
+class TOxRawWriter;
+
+namespace Evgen {
+
+class TruthWriter;
+
+struct GeneratorConfig {
+  int         run = 1;
+  long        nevents = 1000;
+  std::string outdir = ".";
+  long        segmentEvents = 50000;     // events per raw-data segment
+  unsigned    seed = 1;
+  std::string sourceDB = CORVANE_SAMPLE_DB;
+  uint32_t    runDate = 1710504000;      // run-start date, UNIX time (2024-03-15 12:00:00 UTC)
+  ReactionSettings   reaction;           // beam, target, left arm (its setting comes from db_run)
+  AcceptanceSettings acceptance;
+  ChamberNoise  chamberNoise;
+  ChamberTiming chamberTiming;
+  bool   accidentals = false;
+  double accidentalFraction = 0.1;       // share of events that are accidental coincidences
+  double coincidenceWindow = 100e-9;     // accidentals are flat in +-half of it (s)
+  double coincidenceSigma = 0.5e-9;      // spread of true coincidences (s)
+  bool   multiTrack = false;
+  double multiTrackProb = 0.05;          // per event: a second proton through the arm
+  bool   keepOutside = false;            // store the rejected reactions in the truth file
+  long   maxTries = 1000000;             // reactions per accepted proton before giving up
+};
+
+class EventGenerator {
+public:
+  explicit EventGenerator(const GeneratorConfig& config);
+  ~EventGenerator();
+
+  /// Reads the source database and sets up the run; false after an error.
+  bool Init();
+  /// Writes the whole run; false after an error (files may be partial).
+  bool Run();
+  void PrintSummary(std::ostream& out) const;
+
+  const RunDatabase&           GetRunDatabase() const { return fRunDB; }
+  const SpectrometerTransport& GetTransport() const { return fTransport; }
+  const ChamberHits*           GetChamber() const { return fChamber; }
+  const std::vector<std::string>& GetSegmentFiles() const { return fSegmentFiles; }
+  std::string GetTruthFile() const;
+  std::string GetDatabaseDir() const;
+  static std::string SegmentName(const std::string& dir, int run, int segment);
+
+private:
+  bool SetUpRun();
+  bool CheckDeadPlanes() const;
+  bool WriteDatabase() const;
+  bool OpenSegment(TOxRawWriter& writer, int segment);
+  bool GenerateEvent(int evnum, TOxRawEvent& raw);
+  /// Draws reactions until one has its proton accepted by the arm and
+  /// every piece; ngen counts the draws.  False after maxTries.
+  bool AcceptedProton(int evnum, ReactionEvent& ev, TrackAtDetector& track, int& ngen);
+  /// Draws a reaction without asking for its proton.
+  bool AnyReaction(ReactionEvent& ev);
+  bool AcceptedByPieces(const TrackAtDetector& track) const;
+  std::string ConfigText() const;
+
+  GeneratorConfig fConfig;
+  TDatime         fDate;
+  RunDatabase     fRunDB;
+  SpectrometerTransport fTransport;
+  std::unique_ptr<Reaction> fReaction;
+  std::vector<std::unique_ptr<DetectorPiece>> fPieces;  // owned
+  ChamberHits*    fChamber = nullptr;                   // not owned, one of fPieces
+  std::unique_ptr<TruthWriter> fTruth;
+  TRandom3        fReactionRng;   // the reactions
+  TRandom3        fEventRng;      // accidentals, extra tracks, coincidence times
+
+  // run record
+  std::vector<std::string> fSegmentFiles;
+  std::vector<long> fSegmentEvents;
+  long   fGenerated = 0;          // reactions drawn
+  long   fBelowThreshold = 0;
+  long   fOutside[7] = {0, 0, 0, 0, 0, 0, 0};   // by ETransport
+  long   fAccidentals = 0, fExtraTracks = 0;
+  double fSeconds = 0;            // wall time of Run
+};
+
+} // namespace Evgen
+
+#endif

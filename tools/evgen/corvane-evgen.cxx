@@ -1,0 +1,176 @@
+/// corvane-evgen: writes a simulated Corvane run (raw-data segments, the
+/// database directory and the truth file); see tools/evgen/README.md.
+
+#include "EventGenerator.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+using Evgen::GeneratorConfig;
+
+namespace {
+
+void Usage(std::ostream& out)
+{
+  out << "usage: corvane-evgen [options]\n"
+         "  --run N            run number (default 1)\n"
+         "  --events N         number of events (default 1000)\n"
+         "  --out DIR          output directory (default .)\n"
+         "  --segment N        events per raw-data segment (default 50000)\n"
+         "  --seed N           random seed (default 1)\n"
+         "  --reaction R       pi0 (default) or elastic\n"
+         "  --db DIR           source database (default the sample set db/sample)\n"
+         "  --date T           run date, UNIX time (default 1710504000)\n"
+         "  --keep-outside     store the reactions outside the acceptance (tree \"outside\")\n"
+         "noise and background, each off unless given; =X sets its rate:\n"
+         "  --random-hits[=X]  mean random hits per plane (1)\n"
+         "  --crosstalk[=X]    neighbour-wire hit per track hit (0.05)\n"
+         "  --afterpulses[=X]  later same-wire hit per track hit (0.05)\n"
+         "  --out-of-window[=X] mean hits per plane outside the drift window (0.5)\n"
+         "  --inefficient[=X]  chance that a plane misses a track (0.05)\n"
+         "  --dead-plane NAME  a plane without hits (repeatable)\n"
+         "  --ref-missing[=X]  chance per event that a reference channel has no hit (0.02)\n"
+         "  --ref-repeated[=X] chance per event that it has 2 or 3 hits (0.02)\n"
+         "  --hit-limit[=X]    chance per event that a plane exceeds its hit limit (0.01)\n"
+         "  --multi-track[=X]  chance per event of a second track (0.05)\n"
+         "  --accidentals[=X]  share of accidental coincidences (0.1)\n"
+         "  --all-noise        every source above except dead planes\n";
+}
+
+bool ToLong(const std::string& text, long& value)
+{
+  char* end = nullptr;
+  value = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0';
+}
+
+bool ToDouble(const std::string& text, double& value)
+{
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && value >= 0;
+}
+
+void AllNoise(GeneratorConfig& c)
+{
+  auto& n = c.chamberNoise;
+  n.randomHits = n.crosstalk = n.afterpulses = n.outOfWindow = n.inefficient = true;
+  n.refMissing = n.refRepeated = n.hitLimit = true;
+  c.multiTrack = c.accidentals = true;
+}
+
+// A switch "--name" or "--name=X": sets the flag and, with X, the rate.
+bool NoiseSwitch(const std::string& name, const std::string& value, bool hasValue,
+                 GeneratorConfig& c, bool& known)
+{
+  auto& n = c.chamberNoise;
+  const std::pair<const char*, std::pair<bool*, double*>> table[] = {
+    {"random-hits", {&n.randomHits, &n.randomPerPlane}},
+    {"crosstalk", {&n.crosstalk, &n.crosstalkProb}},
+    {"afterpulses", {&n.afterpulses, &n.afterpulseProb}},
+    {"out-of-window", {&n.outOfWindow, &n.outOfWindowPerPlane}},
+    {"inefficient", {&n.inefficient, &n.inefficiency}},
+    {"ref-missing", {&n.refMissing, &n.refMissingProb}},
+    {"ref-repeated", {&n.refRepeated, &n.refRepeatedProb}},
+    {"hit-limit", {&n.hitLimit, &n.hitLimitProb}},
+    {"multi-track", {&c.multiTrack, &c.multiTrackProb}},
+    {"accidentals", {&c.accidentals, &c.accidentalFraction}}};
+  for (const auto& row : table)
+    if (name == row.first) {
+      known = true;
+      *row.second.first = true;
+      return !hasValue || ToDouble(value, *row.second.second);
+    }
+  known = false;
+  return true;
+}
+
+// Options that take a value, in "--name VALUE" or "--name=VALUE" form.
+bool ValueOption(const std::string& name, const std::string& value, GeneratorConfig& c, bool& known)
+{
+  long v = 0;
+  known = true;
+  if (name == "out")      { c.outdir = value; return !value.empty(); }
+  if (name == "db")       { c.sourceDB = value; return !value.empty(); }
+  if (name == "reaction") return Evgen::ReactionFromName(value, c.reaction.type);
+  if (name == "dead-plane") { c.chamberNoise.deadPlanes.push_back(value); return true; }
+  const bool isLong = ToLong(value, v);
+  if (name == "run")      { c.run = int(v); return isLong; }
+  if (name == "events")   { c.nevents = v; return isLong; }
+  if (name == "segment")  { c.segmentEvents = v; return isLong; }
+  if (name == "seed")     { c.seed = unsigned(v); return isLong && v >= 0; }
+  if (name == "date")     { c.runDate = uint32_t(v); return isLong && v >= 0; }
+  known = false;
+  return true;
+}
+
+bool IsValueOption(const std::string& name)
+{
+  for (const char* n : {"out", "db", "reaction", "dead-plane", "run", "events", "segment", "seed",
+                        "date"})
+    if (name == n)
+      return true;
+  return false;
+}
+
+bool ParseArguments(int argc, char** argv, GeneratorConfig& c)
+{
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      std::cerr << "corvane-evgen: unexpected argument \"" << arg << "\"\n";
+      return false;
+    }
+    arg = arg.substr(2);
+    const auto eq = arg.find('=');
+    std::string name = arg.substr(0, eq), value;
+    bool hasValue = eq != std::string::npos;
+    if (hasValue)
+      value = arg.substr(eq + 1);
+    else if (IsValueOption(name) && i + 1 < argc) {
+      value = argv[++i];
+      hasValue = true;
+    }
+    bool known = false, ok = true;
+    if (name == "all-noise") {
+      AllNoise(c);
+      known = true;
+    } else if (name == "keep-outside") {
+      c.keepOutside = known = true;
+    } else if (IsValueOption(name)) {
+      ok = hasValue && ValueOption(name, value, c, known);
+    } else {
+      ok = NoiseSwitch(name, value, hasValue, c, known);
+    }
+    if (!known || !ok) {
+      std::cerr << "corvane-evgen: " << (known ? "bad value for" : "unknown option") << " --"
+                << name << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  GeneratorConfig config;
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      Usage(std::cout);
+      return 0;
+    }
+  if (!ParseArguments(argc, argv, config)) {
+    Usage(std::cerr);
+    return 2;
+  }
+  Evgen::EventGenerator generator(config);
+  if (!generator.Init())
+    return 1;
+  const bool ok = generator.Run();
+  generator.PrintSummary(std::cout);
+  return ok ? 0 : 1;
+}

@@ -6,9 +6,31 @@
 #pragma link C++ nestedtypedefs;
 
 // ---- spectrometer and optics ----
+#pragma link C++ class TOxOptics+;
+#pragma link C++ class TOxOptics::TOpticsDir+;
+#pragma link C++ class TOxOptics::TOpticsPos+;
+#pragma link C++ enum TOxOptics::TOpticsDir::ECoordSys;
+#pragma link C++ class TOxCorvane+;
+#pragma link C++ class TOxOpticsAnalytical+;
+#pragma link C++ struct SwapInfo+;
+#pragma link C++ global sSwapInfo;
 
 // ---- tree-search tracking (namespace Rindle) ----
 #pragma link C++ namespace Rindle;
+#pragma link C++ class Rindle::WirePlane+;
+#pragma link C++ class Rindle::Hit+;
+#pragma link C++ class Rindle::MCHit+;
+#pragma link C++ class Rindle::HitSet+;
+#pragma link C++ class Rindle::NodeDescriptor+;
+#pragma link C++ class Rindle::TreeWalk+;
+#pragma link C++ class Rindle::PatternTree+;
+#pragma link C++ class Rindle::PatternGenerator+;
+#pragma link C++ struct Rindle::PatternGenerator::Statistics_t+;
+#pragma link C++ class Rindle::Bits+;
+#pragma link C++ class Rindle::Hitpattern+;
+#pragma link C++ class Rindle::HitPairIter+;
+#pragma link off class Rindle::PatternTree::CopyPattern;
+#pragma link off class Rindle::PatternGenerator::HashNode;
 
 // ---- scintillator and calorimeter ----
 

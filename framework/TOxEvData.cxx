@@ -88,12 +88,8 @@ TOxEvData::ModuleHits& TOxEvData::UseModule(Int_t crate, Int_t slot)
   Int_t key = crate * kNumSlots + slot;
   Short_t& index = fModuleIndex[key];
   if( index < 0 ) {
-    if( fNmodules == Int_t(fModules.size()) ) {
-      fModules.emplace_back();
-      fModules.back().fNchan = 0;
-      for( auto& ch : fModules.back().fChan )
-        ch = {0, 0};
-    }
+    if( fNmodules == Int_t(fModules.size()) )
+      fModules.emplace_back(); // value-initialised: no channels, no hits
     index = Short_t(fNmodules++);
     fModuleKeys.push_back(Short_t(key));
   }
@@ -162,41 +158,4 @@ Bool_t TOxEvData::HasRawData(Int_t crate, Int_t i) const
 UInt_t TOxEvData::GetRawData(Int_t crate, Int_t i) const
 {
   return HasRawData(crate, i) ? fBuffer[fRoc[crate].fOffset + i] : 0;
-}
-
-const TOxEvData::ModuleHits* TOxEvData::FindModule(Int_t crate, Int_t slot) const
-{
-  if( crate < 0 || crate >= kNumCrates || slot < 0 || slot >= kNumSlots )
-    return nullptr;
-  Short_t index = fModuleIndex[crate * kNumSlots + slot];
-  return index < 0 ? nullptr : &fModules[index];
-}
-
-Int_t TOxEvData::GetNumHits(Int_t crate, Int_t slot, Int_t chan) const
-{
-  const ModuleHits* m = FindModule(crate, slot);
-  if( !m || chan < 0 || chan >= kNumChannels )
-    return 0;
-  return Int_t(m->fChan[chan].fNhits);
-}
-
-UInt_t TOxEvData::GetData(Int_t crate, Int_t slot, Int_t chan, Int_t hit) const
-{
-  if( hit < 0 || hit >= GetNumHits(crate, slot, chan) )
-    return 0;
-  return fHitValues[FindModule(crate, slot)->fChan[chan].fFirst + hit];
-}
-
-Int_t TOxEvData::GetNumChan(Int_t crate, Int_t slot) const
-{
-  const ModuleHits* m = FindModule(crate, slot);
-  return m ? m->fNchan : 0;
-}
-
-Int_t TOxEvData::GetNextChan(Int_t crate, Int_t slot, Int_t index) const
-{
-  const ModuleHits* m = FindModule(crate, slot);
-  if( !m || index < 0 || index >= m->fNchan )
-    return -1;
-  return m->fOrder[index];
 }

@@ -111,4 +111,45 @@ private:
   ClassDefOverride(TOxEvData, 1) // Raw event: crates, slots, channels and hits
 };
 
+// The hit accessors are inline: detectors call them for every channel.
+
+inline const TOxEvData::ModuleHits* TOxEvData::FindModule(Int_t crate, Int_t slot) const
+{
+  if( crate < 0 || crate >= OxRaw::kNumCrates || slot < 0 || slot >= OxRaw::kNumSlots )
+    return nullptr;
+  Short_t index = fModuleIndex[crate * OxRaw::kNumSlots + slot];
+  return index < 0 ? nullptr : &fModules[index];
+}
+
+inline Int_t TOxEvData::GetNumHits(Int_t crate, Int_t slot, Int_t chan) const
+{
+  const ModuleHits* m = FindModule(crate, slot);
+  if( !m || chan < 0 || chan >= OxRaw::kNumChannels )
+    return 0;
+  return Int_t(m->fChan[chan].fNhits);
+}
+
+inline UInt_t TOxEvData::GetData(Int_t crate, Int_t slot, Int_t chan, Int_t hit) const
+{
+  const ModuleHits* m = FindModule(crate, slot);
+  if( !m || chan < 0 || chan >= OxRaw::kNumChannels || hit < 0 ||
+      UInt_t(hit) >= m->fChan[chan].fNhits )
+    return 0;
+  return fHitValues[m->fChan[chan].fFirst + UInt_t(hit)];
+}
+
+inline Int_t TOxEvData::GetNumChan(Int_t crate, Int_t slot) const
+{
+  const ModuleHits* m = FindModule(crate, slot);
+  return m ? m->fNchan : 0;
+}
+
+inline Int_t TOxEvData::GetNextChan(Int_t crate, Int_t slot, Int_t index) const
+{
+  const ModuleHits* m = FindModule(crate, slot);
+  if( !m || index < 0 || index >= m->fNchan )
+    return -1;
+  return m->fOrder[index];
+}
+
 #endif

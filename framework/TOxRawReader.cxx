@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 using namespace OxRaw;
 
@@ -33,7 +34,7 @@ bool TOxRawReader::Open(const char* path)
   errno = 0;
   std::FILE* f = std::fopen(fName.c_str(), "rb");
   if( !f ) {
-    Report(true, std::string("cannot open raw-data file: ") + std::strerror(errno));
+    Report(true, "file \"" + fName + "\": cannot open raw-data file: " + std::strerror(errno));
     return false;
   }
   fFile = f;
@@ -47,7 +48,7 @@ bool TOxRawReader::Open(std::FILE* stream, const char* name)
   ResetState();
   fName = name ? name : "(stream)";
   if( !stream ) {
-    Report(true, "no stream to read");
+    Report(true, "file \"" + fName + "\": no stream to read");
     return false;
   }
   fFile = stream;
@@ -64,6 +65,18 @@ void TOxRawReader::Close()
   fRecordLength = 0;
 }
 
+// The window is left uninitialised: only bytes read from the file are used.
+void TOxRawReader::GrowWindow(size_t nwords)
+{
+  if( nwords <= fWinCapacity )
+    return;
+  std::unique_ptr<uint32_t[]> larger(new uint32_t[nwords]);
+  if( fWinBytes )
+    std::memcpy(larger.get(), fWin.get(), fWinBytes);
+  fWin = std::move(larger);
+  fWinCapacity = nwords;
+}
+
 // Makes words fPos .. fPos+nwords-1 available in the window as far as the
 // file has them; returns how many of them are.  Words before fPos are
 // dropped, so the window holds at most one record plus one chunk.
@@ -74,27 +87,34 @@ size_t TOxRawReader::Ensure(size_t nwords)
     return nwords;
   if( rel > 0 ) {
     size_t keep = fWinBytes - std::min(fWinBytes, rel * 4);
-    std::memmove(fWin.data(), reinterpret_cast<char*>(fWin.data()) + rel * 4, keep);
+    std::memmove(fWin.get(), reinterpret_cast<char*>(fWin.get()) + rel * 4, keep);
     fWinBytes = keep;
     fWinStart = fPos;
   }
-  size_t want = std::max(nwords, fChunkWords) + 1;
-  if( fWin.size() < want )
-    fWin.resize(want);
   while( !fAtEnd && fFile && WordsInWindow() < nwords ) {
+    // grow by doubling as data arrive, so that a corrupt length word costs
+    // no more memory than the file really has
+    if( fWinBytes + 4 > fWinCapacity * 4 )
+      GrowWindow(std::min(std::max(2 * fWinCapacity, fChunkWords), nwords) + 1);
     size_t oldWords = WordsInWindow();
-    size_t got = std::fread(reinterpret_cast<char*>(fWin.data()) + fWinBytes, 1,
-                            fWin.size() * 4 - fWinBytes, fFile);
+    size_t got = std::fread(reinterpret_cast<char*>(fWin.get()) + fWinBytes, 1,
+                            fWinCapacity * 4 - fWinBytes, fFile);
     if( got == 0 ) {
       fAtEnd = true;
       if( std::ferror(fFile) )
         Report(true, Place() + ": read error: " + std::strerror(errno));
     }
     fWinBytes += got;
-    for( size_t i = oldWords; i < WordsInWindow(); ++i )
-      fWin[i] = FileToHost(fWin[i]);
+    if( FileToHost(1u) != 1u ) // big-endian host
+      for( size_t i = oldWords; i < WordsInWindow(); ++i )
+        fWin[i] = FileToHost(fWin[i]);
   }
   return std::min(nwords, WordsInWindow());
+}
+
+static std::string NumWords(uint64_t n)
+{
+  return std::to_string(n) + (n == 1 ? " word" : " words");
 }
 
 static bool IsHeader(uint32_t length, uint32_t tag)
@@ -205,7 +225,7 @@ TOxRawReader::EResult TOxRawReader::ReadHeaderProblem()
   char words[64];
   std::snprintf(words, sizeof(words), "0x%08x 0x%08x", lengthWord, tagWord);
   Report(true, where + ", " + label + ": no valid record header (words " + words +
-                   "); skipped " + std::to_string(skipped) + " words to " +
+                   "); skipped " + NumWords(skipped) + " to " +
                    (HeaderAt() ? "the next record" : "the end of the file"));
   return kCorrupt;
 }
@@ -218,7 +238,7 @@ TOxRawReader::EResult TOxRawReader::SkipTruncated(size_t len, size_t avail)
                      " words but the file ends after " + std::to_string(avail);
   uint64_t skipped = Resync();
   if( HeaderAt() )
-    what += "; resumed at the next record header " + std::to_string(skipped) + " words on";
+    what += "; resumed at the next record header " + NumWords(skipped) + " on";
   Report(true, what);
   return kTruncated;
 }
@@ -233,7 +253,7 @@ TOxRawReader::EResult TOxRawReader::SkipBadEvent(size_t len, int status, size_t 
     what += "; event skipped";
   } else {
     uint64_t skipped = Resync();
-    what += "; length word not trusted, skipped " + std::to_string(skipped) + " words";
+    what += "; length word not trusted, skipped " + NumWords(skipped);
   }
   Report(true, what);
   return kCorrupt;

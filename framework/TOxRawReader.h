@@ -16,8 +16,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "TOxRawFormat.h"
 
@@ -70,6 +70,7 @@ public:
 private:
   void   ResetState();
   size_t Ensure(size_t nwords);
+  void   GrowWindow(size_t nwords);
   size_t WordsInWindow() const { return fWinBytes / 4; }
   uint32_t Word(size_t i) const { return fWin[fPos - fWinStart + i]; }
   bool   HeaderAt();
@@ -89,7 +90,8 @@ private:
   bool        fQuiet = false;
   size_t      fChunkWords = 1 << 16;
 
-  std::vector<uint32_t> fWin; // read window
+  std::unique_ptr<uint32_t[]> fWin; // read window (fWinCapacity words)
+  size_t   fWinCapacity = 0;
   uint64_t fWinStart = 0;     // file word index of fWin[0]
   size_t   fWinBytes = 0;     // valid bytes in fWin
   bool     fAtEnd = false;    // the stream has no more bytes

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 using namespace OxRaw;
@@ -154,6 +155,11 @@ bool TOxRawWriter::WriteWords(const uint32_t* words, size_t n)
 
 bool TOxRawWriter::WriteRunStart(uint32_t run, uint32_t date, int64_t runType)
 {
+  if( runType > int64_t(UINT32_MAX) ) {
+    ::Error("TOxRawWriter::WriteRunStart", "Run type %lld of run %u does not fit 32 bits (file \"%s\")",
+            static_cast<long long>(runType), run, fPath.c_str());
+    return false;
+  }
   fScratch.assign({0u, MakeTag(kRunStartRecord), run, date});
   if( runType >= 0 )
     fScratch.push_back(uint32_t(runType));

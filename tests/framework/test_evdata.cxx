@@ -109,19 +109,19 @@ TEST(EvData, RawWordsOfEachController)
 {
   TOxRawEvent raw(1, 1);
   ASSERT_TRUE(raw.AddWord(14, 0xfca56000u));
-  ASSERT_TRUE(raw.AddWord(14, 0x11u));
-  ASSERT_TRUE(raw.AddWord(14, 0x22u));
+  ASSERT_TRUE(raw.AddWord(14, 0xf8000011u)); // slot field 31: no hit
+  ASSERT_TRUE(raw.AddWord(14, 0xf8000022u));
   ASSERT_TRUE(raw.AddHit(1, 3, 7, 42));
   ASSERT_TRUE(raw.AddWord(1, 0xfabc0004u));
   TOxEvData ev;
   ASSERT_EQ(Load(ev, raw), 0);
-  // record: 4 header words | 4, 14, fca56000, 11, 22 | 3, 1, hit, fabc0004
+  // record: 4 header words | 4, 14, fca56000, f8000011, f8000022 | 3, 1, hit, fabc0004
   ASSERT_EQ(ev.GetEvLength(), 4 + 5 + 4);
   EXPECT_EQ(ev.GetRocLength(14), 3);
   EXPECT_EQ(ev.GetRocLength(1), 2);
   EXPECT_EQ(ev.GetRocLength(2), 0);
   EXPECT_EQ(ev.GetRawData(14, 0), 0xfca56000u);
-  EXPECT_EQ(ev.GetRawData(14, 2), 0x22u);
+  EXPECT_EQ(ev.GetRawData(14, 2), 0xf8000022u);
   // past the bank: the next bank's length and crate words, then its data
   EXPECT_EQ(ev.GetRawData(14, 3), 3u);
   EXPECT_EQ(ev.GetRawData(14, 4), 1u);
@@ -139,7 +139,7 @@ TEST(EvData, RawWordsOfEachController)
   EXPECT_EQ(ev.GetRawData(13), 0u);
   // the header word (slot field 31) and the time stamp are no hits
   EXPECT_EQ(ev.GetNumChan(14, 0), 0);
-  EXPECT_EQ(ev.GetNumHits(1, 31, 0x2b), 0);
+  EXPECT_EQ(ev.GetNumHits(1, 31, 0x2b), 0); // where 0xfabc0004 would put it
   EXPECT_EQ(ev.GetNumHits(1, 3, 7), 1);
 }
 
@@ -259,8 +259,9 @@ TEST(EvData, RandomEventsMatchTheirTruth)
       if( hits.empty() )
         order[{crate, slot}].push_back(chan);
       hits.push_back(value);
-      if( rng() % 10 == 0 )
+      if( rng() % 10 == 0 ) {
         ASSERT_TRUE(raw.AddWord(crate, 0xF8000000u | (rng() & 0x7FFFFFF)));
+      }
     }
     ASSERT_EQ(Load(ev, raw), 0);
     for( int c = 0; c < 32; ++c )

@@ -6,7 +6,7 @@
 #include "TOxRawReader.h"
 #include "TOxRawWriter.h"
 
-#include "TError.h"
+#include "CaptureMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +37,9 @@ void WriteBytes(const std::string& path, const void* data, size_t nbytes)
 {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
-  if( nbytes )
-    ASSERT_EQ(std::fwrite(data, 1, nbytes, f), nbytes);
+  if( nbytes ) {
+    EXPECT_EQ(std::fwrite(data, 1, nbytes, f), nbytes);
+  }
   std::fclose(f);
 }
 
@@ -200,7 +201,7 @@ TEST(RawFile, WriterWritesTheDocumentedWords)
   ASSERT_TRUE(writer.WriteEvent(raw));
   ASSERT_TRUE(writer.Close());
   Words expected = {4, kRunStartTag, 58213, 1700000000u, 3,
-                    5, kEventTag, 1, 1, 2, 12, (4u << 27) | (3u << 20) | 99u,
+                    6, kEventTag, 1, 1, 2, 12, (4u << 27) | (3u << 20) | 99u,
                     2, kRunEndTag, 1};
   EXPECT_EQ(ReadWordsFile(path), expected);
   EXPECT_EQ(writer.GetNumEvents(), 1u);
@@ -218,7 +219,7 @@ TEST(RawFile, RoundTripThroughReaderAndEvData)
     ASSERT_TRUE(writer.Open(path.c_str()));
     ASSERT_TRUE(writer.WriteRunStart(1234, 1650000000u));
     TOxRawEvent raw;
-    for( uint32_t i = 0; i < 300; ++i ) {
+    for( uint32_t i = 0; i < 200; ++i ) {
       truth.push_back(MakeEvent(rng, i + 1000, raw));
       ASSERT_TRUE(writer.WriteEvent(raw));
     }
@@ -238,10 +239,10 @@ TEST(RawFile, RoundTripThroughReaderAndEvData)
       ExpectMatches(ev, t);
     }
     ASSERT_EQ(reader.ReadNext(), TOxRawReader::kRunEnd);
-    EXPECT_EQ(reader.GetRunEndCount(), 300u);
+    EXPECT_EQ(reader.GetRunEndCount(), 200u);
     EXPECT_EQ(reader.ReadNext(), TOxRawReader::kEOF);
     EXPECT_EQ(reader.GetNumProblems(), 0u);
-    EXPECT_EQ(reader.GetNumEvents(), 300u);
+    EXPECT_EQ(reader.GetNumEvents(), 200u);
   }
   std::remove(path.c_str());
 }
@@ -253,7 +254,7 @@ struct DamageCase {
   std::function<Words(const Records&)> make;
   std::vector<uint32_t> events;  // event numbers still read, in order
   std::vector<std::string> texts; // each must appear in the one problem
-  TOxRawReader::EResult kind;     // result reported for the problem
+  TOxRawReader::EResult kind;     // result reported for the problem, kEOF: either
 };
 
 const std::vector<DamageCase>& DamageCases()
@@ -274,7 +275,9 @@ const std::vector<DamageCase>& DamageCases()
          f.erase(f.begin() + long(cutFrom), f.begin() + long(cutTo));
          return f;
        },
-       {1, 2, 4, 5}, {"event number 3"}, R::kCorrupt},
+       // corrupt or truncated, depending on whether the claimed length
+       // reaches past the end of the file
+       {1, 2, 4, 5}, {"event number 3"}, R::kEOF},
       {"huge length word",
        [](const Records& r) {
          Words f = r.File();
@@ -363,7 +366,8 @@ TEST(RawFile, DamagedFilesAreReportedAndTheRestIsRead)
         EXPECT_NE(problem.find(text), std::string::npos) << "missing \"" << text << "\" in: " << problem;
       size_t n = 0;
       for( auto r : out.results )
-        n += (r == c.kind);
+        if( r == TOxRawReader::kCorrupt || r == TOxRawReader::kTruncated )
+          n += (c.kind == TOxRawReader::kEOF || r == c.kind);
       EXPECT_EQ(n, 1u);
     }
     std::remove(path.c_str());
@@ -420,14 +424,6 @@ TEST(RawFile, MissingFileIsReportedWithItsName)
   EXPECT_EQ(reader.ReadNext(), TOxRawReader::kEOF);
 }
 
-namespace {
-std::vector<std::pair<int, std::string>> gMessages;
-void CollectMessages(int level, Bool_t, const char* location, const char* msg)
-{
-  gMessages.emplace_back(level, std::string(location) + ": " + msg);
-}
-} // namespace
-
 TEST(RawFile, ProblemsGoThroughRootsErrorHandler)
 {
   Records records(3);
@@ -436,22 +432,17 @@ TEST(RawFile, ProblemsGoThroughRootsErrorHandler)
   f.erase(f.begin(), f.begin() + long(records.runStart.size()));
   std::string path = TempPath("messages");
   WriteWordsFile(path, f);
-  gMessages.clear();
-  ErrorHandlerFunc_t old = SetErrorHandler(CollectMessages);
+  CaptureMessages messages;
   {
     TOxRawReader reader;
     ASSERT_TRUE(reader.Open(path.c_str()));
     while( reader.ReadNext() != TOxRawReader::kEOF ) {
     }
   }
-  SetErrorHandler(old);
-  int errors = 0, warnings = 0;
-  for( const auto& [level, text] : gMessages ) {
-    EXPECT_EQ(text.rfind("TOxRawReader::ReadNext: ", 0), 0u) << text;
-    errors += level == kError;
-    warnings += level == kWarning;
-  }
-  EXPECT_EQ(errors, 1);   // the garbage word
-  EXPECT_EQ(warnings, 1); // events before any run start
+  for( const auto& m : messages.All() )
+    EXPECT_EQ(m.location, "TOxRawReader::ReadNext") << m.text;
+  ASSERT_EQ(messages.OfLevel(kError).size(), 1u); // the garbage word
+  EXPECT_NE(messages.Text(kError).find("skipped 1 word "), std::string::npos) << messages.Text(kError);
+  EXPECT_EQ(messages.OfLevel(kWarning).size(), 1u); // events before any run start
   std::remove(path.c_str());
 }

@@ -1,0 +1,127 @@
+#ifndef Rindle_Hit_h
+#define Rindle_Hit_h
+
+/// Drift-chamber hit records of the tree search: Hit (with its simulated-data
+/// variant MCHit) and HitSet, the hits found in one template. Hits live in their
+/// wire plane's clones array; hit sets refer to them without owning them.
+
+#include "TObject.h"
+#include <set>
+
+class TBits;
+
+namespace Rindle {
+
+// not-set value of the package's records that are not framework objects
+constexpr Double_t kBig = 1e38;
+
+class WirePlane;
+class MCTrack;  // simulated-track record; declared only
+
+/// One drift-chamber hit: wire, drift time and the two track positions left and
+/// right of the wire. Owned by its wire plane's hit array; valid for one event.
+class Hit : public TObject {
+public:
+  Hit() = default;
+  Hit(Int_t wnum, Double_t pos, Int_t tdc, Double_t time, Double_t res, WirePlane* wp);
+  ~Hit() override = default;
+
+  // by wire position, then drift time
+  Int_t Compare(const TObject* obj) const override;
+  Bool_t IsSortable() const override { return kTRUE; }
+  void Print(Option_t* opt = "") const override;
+
+  // -1: this hit lies wholly before rhs, 1: wholly after it, 0: their left/right
+  // ranges overlap within maxdist (m)
+  Int_t Compare(const Hit* rhs, Double_t maxdist) const;
+
+  // sets the left and right positions from the plane's drift converter;
+  // returns the drift distance (m)
+  Double_t ConvertTimeToDist(Double_t slope);
+
+  Int_t GetWireNum() const { return fWireNum; }
+  Double_t GetWirePos() const { return fPos; }
+  Double_t GetZ() const;
+  Double_t GetRawTDC() const { return fRawTDC; }
+  Double_t GetDriftTime() const { return fTime; }
+  Double_t GetDriftDist() const { return fPosR - fPos; }
+  Double_t GetPosL() const { return fPosL; }
+  Double_t GetPosR() const { return fPosR; }
+  Double_t GetResolution() const { return fResolution; }
+  WirePlane* GetWirePlane() const { return fWirePlane; }
+  UInt_t GetPlaneNum() const;
+
+  /// Orders hits by plane number, wire number and drift time.
+  struct WireNumLess {
+    bool operator()(const Hit* a, const Hit* b) const;
+  };
+
+  /// Orders hits by plane, treating hits of one plane whose wires differ by at
+  /// most maxdist as equivalent (maxdist 0: by wire, then time).
+  class WireDistLess {
+  public:
+    explicit WireDistLess(Int_t maxdist);
+    bool operator()(const Hit* a, const Hit* b) const;
+  private:
+    Int_t fMaxdist;  // largest wire-number difference of equivalent hits
+  };
+
+protected:
+  Int_t fWireNum = 0;                 // wire number within the plane
+  Int_t fRawTDC = 0;                  // raw TDC value
+  Double_t fTime = 0;                 // drift time (s)
+  Double_t fPos = 0;                  // wire position along the projection axis (m)
+  Double_t fPosL = 0;                 // track position if it passed left of the wire (m)
+  Double_t fPosR = 0;                 // track position if it passed right of the wire (m)
+  Double_t fResolution = 0;           // position resolution (m)
+  WirePlane* fWirePlane = nullptr;    //! the plane; not owned
+  Int_t fCl = 0;                      // 1 if a neighbouring wire has a hit
+  Int_t fMulti = 0;                   // 1 if the wire has more than one hit
+  Double_t fTdiff = 0;                // time since the previous hit of the wire (s)
+
+  ClassDefOverride(Hit, 1) // Horizontal drift chamber hit
+};
+
+/// A hit of simulated data, with the true track position. Owned like Hit.
+class MCHit : public Hit {
+public:
+  MCHit() = default;
+  MCHit(Int_t wnum, Double_t pos, Int_t tdc, Double_t time, Double_t res, WirePlane* wp,
+        MCTrack* track = nullptr, Double_t mcpos = 0)
+    : Hit(wnum, pos, tdc, time, res, wp), fMCTrack(track), fMCPos(mcpos) {}
+  ~MCHit() override = default;
+  void Print(Option_t* opt = "") const override;
+
+  MCTrack* fMCTrack = nullptr;  //! simulated track; not owned
+  Double_t fMCPos = 0;          // true track position (m)
+
+  ClassDefOverride(MCHit, 1) // Monte Carlo hit in horizontal drift chamber
+};
+
+typedef std::set<Hit*, Hit::WireNumLess> Hset_t;
+
+/// The hits found in the bins of one template, with their plane pattern.
+/// Owned by the record of the found template; the hits are not owned.
+class HitSet {
+public:
+  HitSet() = default;
+  virtual ~HitSet() = default;
+
+  // OR of 2^(plane number) over the hits
+  static UInt_t GetMatchValue(const Hset_t& hits);
+  // the hits' plane pattern is a set bit of the allowed-combination table
+  static Bool_t CheckMatch(const Hset_t& hits, const TBits* bits);
+  // every plane of tryset has a hit matching one of ours within maxdist wires
+  Bool_t IsSimilarTo(const HitSet& tryset, Int_t maxdist = 0) const;
+
+  Hset_t hits;             //! hits of the set; not owned
+  UInt_t plane_pattern = 0; // bit p set for every plane number p with a hit
+  UInt_t nplanes = 0;      // number of planes with hits
+  UInt_t used = 0;         // set when road building takes the pattern
+
+  ClassDef(HitSet, 0) // A set of hits associated with a pattern
+};
+
+} // namespace Rindle
+
+#endif

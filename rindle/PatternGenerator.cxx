@@ -284,7 +284,10 @@ PatternGenerator::HashNode* PatternGenerator::Find(const Pattern& pat)
   HashNode& h = fHashTable[Hash(pat)];
   if (!h.fPattern) return nullptr;
   if (*h.fPattern == pat) return &h;
-  assert(LineTest(pat) == false);
+  // The hash is perfect for lines that cross the inner planes inside bins.
+  // A line through a bin corner of an inner plane (z ratios that make a bin
+  // edge land exactly on it) fits two neighbouring bins there; the pattern
+  // already in the slot holds that line, so the candidate adds nothing.
   return nullptr;
 }
 

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -189,4 +191,61 @@ TEST_F(AnalyzerTest, FailedInitialisationProcessesNothing)
   EXPECT_EQ(ToyRun::Replay(raw, fDir / "DB", fDir / "none.root", fOdef), -1);
   EXPECT_NE(messages.Text(kError).find("Initialization of \"toy\" failed"), std::string::npos)
     << messages.Text(kError);
+}
+
+TEST_F(AnalyzerTest, CutsAreCountedAndBadCutFilesRefused)
+{
+  // 5 events with 1..5 hits of value 100 each: nhits>2 passes 3 of them
+  ToyRun::WriteRun(fConfig); // the database
+  const std::string raw = fDir / "cuts.dat";
+  {
+    TOxRawWriter writer;
+    ASSERT_TRUE(writer.Open(raw.c_str()));
+    writer.WriteRunStart(3, 1767225600);
+    TOxRawEvent event;
+    for (uint32_t i = 1; i <= 5; ++i) {
+      event.Reset(1, i);
+      for (uint32_t h = 0; h < i; ++h)
+        event.AddHit(1, 3, h, 100);
+      writer.WriteEvent(event);
+    }
+    ASSERT_TRUE(writer.Close());
+  }
+  struct Case {
+    std::string cuts;
+    Int_t status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+    {"# hit counts\nmany toy.det.nhits>2\nall  toy.det.sum>=100 && toy.det.nhits<10\n", 0, ""},
+    {"bad toy.det.nosuch>1\n", -1, "unknown variable \"toy.det.nosuch\""},
+    {"lonely\n", -1, "has no expression"},
+  };
+  OxDB::SetDBDir((fDir / "DB").c_str());
+  for (const auto& c : cases) {
+    auto* toy = new TOxApparatus("toy", "toy");
+    toy->AddDetector(new ToyDetector("det", "counter"));
+    gOxApps->Add(toy);
+    TOxAnalyzer analyzer;
+    analyzer.SetOutputFileName((fDir / "cuts.root").c_str());
+    analyzer.SetOutputDefinitionFile(fOdef.c_str());
+    analyzer.SetCutDefinitionFile(fDir.Write("toy.cdef", c.cuts).c_str());
+    analyzer.SetRunSummaryFile((fDir / "summary/run3.log").c_str());
+    analyzer.SetEventStep(0);
+    TOxRun run(raw.c_str());
+    CaptureMessages messages;
+    EXPECT_EQ(analyzer.ProcessRun(&run), c.status) << c.cuts;
+    if (!c.message.empty()) {
+      EXPECT_NE(messages.Text(kError).find(c.message), std::string::npos) << messages.Text(kError);
+    }
+    analyzer.Finish();
+    gOxApps->Delete();
+  }
+  // the summary of the good run names both cuts with their counts
+  std::ifstream in(fDir / "summary/run3.log");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("5 events read"), std::string::npos) << text;
+  EXPECT_NE(text.find("many"), std::string::npos) << text;
+  EXPECT_NE(text.find("3 of          5 passed"), std::string::npos) << text;
+  EXPECT_NE(text.find("5 of          5 passed"), std::string::npos) << text;
 }

@@ -70,9 +70,31 @@ protected:
     fConfig.nevents = 500;
     fConfig.hitsPerEvent = 10; // at most ~30 per event: fits a buffer of 100
   }
+  void TearDown() override
+  {
+    if (fAnalyzer)
+      fAnalyzer->Finish();
+    fAnalyzer.reset();
+    gOxApps->Delete();
+  }
+  /// Apparatus "toy" with detector "det" in gOxApps and an analyzer
+  /// writing to out (relative to the test directory).
+  TOxAnalyzer& MakeAnalyzer(const std::string& out)
+  {
+    OxDB::SetDBDir((fDir / "DB").c_str());
+    auto* toy = new TOxApparatus("toy", "toy");
+    toy->AddDetector(new ToyDetector("det", "counter"));
+    gOxApps->Add(toy);
+    fAnalyzer = std::make_unique<TOxAnalyzer>();
+    fAnalyzer->SetOutputFileName((fDir / out).c_str());
+    fAnalyzer->SetOutputDefinitionFile(fOdef.c_str());
+    fAnalyzer->SetEventStep(0);
+    return *fAnalyzer;
+  }
   TempDir fDir;
   std::string fOdef;
   ToyRun::Config fConfig;
+  std::unique_ptr<TOxAnalyzer> fAnalyzer;
 };
 
 } // namespace
@@ -100,21 +122,13 @@ TEST_F(AnalyzerTest, SegmentsOfOneRunGoIntoOneFile)
   const std::string second = ToyRun::WriteRun(fConfig);
   const double sum2 = ToyRun::LastSum();
 
-  OxDB::SetDBDir((fDir / "DB").c_str());
-  auto* toy = new TOxApparatus("toy", "toy");
-  toy->AddDetector(new ToyDetector("det", "counter"));
-  gOxApps->Add(toy);
-  TOxAnalyzer analyzer;
-  analyzer.SetOutputFileName((fDir / "both.root").c_str());
-  analyzer.SetOutputDefinitionFile(fOdef.c_str());
-  analyzer.SetEventStep(0);
+  TOxAnalyzer& analyzer = MakeAnalyzer("both.root");
   TOxRun run(first.c_str());
   EXPECT_EQ(analyzer.ProcessRun(&run), 0);
   TOxRun next(run);
   next.SetDataFile(second.c_str());
   EXPECT_EQ(analyzer.ProcessRun(&next), 0);
-  analyzer.Finish();
-  gOxApps->Delete();
+  TearDown();
 
   ReadBack back = Read(fDir / "both.root");
   EXPECT_EQ(back.entries, 1000);
@@ -124,21 +138,13 @@ TEST_F(AnalyzerTest, SegmentsOfOneRunGoIntoOneFile)
 TEST_F(AnalyzerTest, EventRangeOfTheRun)
 {
   const std::string raw = ToyRun::WriteRun(fConfig);
-  OxDB::SetDBDir((fDir / "DB").c_str());
-  auto* toy = new TOxApparatus("toy", "toy");
-  toy->AddDetector(new ToyDetector("det", "counter"));
-  gOxApps->Add(toy);
-  TOxAnalyzer analyzer;
-  analyzer.SetOutputFileName((fDir / "range.root").c_str());
-  analyzer.SetOutputDefinitionFile(fOdef.c_str());
-  analyzer.SetEventStep(0);
+  TOxAnalyzer& analyzer = MakeAnalyzer("range.root");
   TOxRun run(raw.c_str());
   run.SetFirstEvent(100);
   run.SetLastEvent(130);
   EXPECT_EQ(analyzer.ProcessRun(&run), 0);
   EXPECT_EQ(analyzer.GetNread(), 30u);
-  analyzer.Finish();
-  gOxApps->Delete();
+  TearDown();
   EXPECT_EQ(Read(fDir / "range.root").entries, 30);
 }
 
@@ -163,14 +169,7 @@ TEST_F(AnalyzerTest, DamagedEventsAreSkippedAndTheRunGoesOn)
     }
     ASSERT_TRUE(writer.Close());
   }
-  OxDB::SetDBDir((fDir / "DB").c_str());
-  auto* toy = new TOxApparatus("toy", "toy");
-  toy->AddDetector(new ToyDetector("det", "counter"));
-  gOxApps->Add(toy);
-  TOxAnalyzer analyzer;
-  analyzer.SetOutputFileName((fDir / "damaged.root").c_str());
-  analyzer.SetOutputDefinitionFile(fOdef.c_str());
-  analyzer.SetEventStep(0);
+  TOxAnalyzer& analyzer = MakeAnalyzer("damaged.root");
   TOxRun run(raw.c_str());
   CaptureMessages messages;
   EXPECT_EQ(analyzer.ProcessRun(&run), 0);
@@ -178,8 +177,7 @@ TEST_F(AnalyzerTest, DamagedEventsAreSkippedAndTheRunGoesOn)
   EXPECT_GE(analyzer.GetNskipped(), 1u);
   EXPECT_EQ(analyzer.GetNanalyzed(), 5u);
   EXPECT_NE(messages.Text(kError).find("damaged.dat"), std::string::npos) << messages.Text(kError);
-  analyzer.Finish();
-  gOxApps->Delete();
+  TearDown();
   EXPECT_DOUBLE_EQ(Read(fDir / "damaged.root").valueTotal, 1500);
 }
 
@@ -221,14 +219,8 @@ TEST_F(AnalyzerTest, CutsAreCountedAndBadCutFilesRefused)
     {"bad toy.det.nosuch>1\n", -1, "unknown variable \"toy.det.nosuch\""},
     {"lonely\n", -1, "has no expression"},
   };
-  OxDB::SetDBDir((fDir / "DB").c_str());
   for (const auto& c : cases) {
-    auto* toy = new TOxApparatus("toy", "toy");
-    toy->AddDetector(new ToyDetector("det", "counter"));
-    gOxApps->Add(toy);
-    TOxAnalyzer analyzer;
-    analyzer.SetOutputFileName((fDir / "cuts.root").c_str());
-    analyzer.SetOutputDefinitionFile(fOdef.c_str());
+    TOxAnalyzer& analyzer = MakeAnalyzer("cuts.root");
     analyzer.SetCutDefinitionFile(fDir.Write("toy.cdef", c.cuts).c_str());
     analyzer.SetRunSummaryFile((fDir / "summary/run3.log").c_str());
     analyzer.SetEventStep(0);
@@ -238,8 +230,7 @@ TEST_F(AnalyzerTest, CutsAreCountedAndBadCutFilesRefused)
     if (!c.message.empty()) {
       EXPECT_NE(messages.Text(kError).find(c.message), std::string::npos) << messages.Text(kError);
     }
-    analyzer.Finish();
-    gOxApps->Delete();
+    TearDown();
   }
   // the summary of the good run names both cuts with their counts
   std::ifstream in(fDir / "summary/run3.log");

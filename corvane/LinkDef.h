@@ -17,7 +17,16 @@
 
 // ---- tree-search tracking (namespace Rindle) ----
 #pragma link C++ namespace Rindle;
+#pragma link C++ enum Rindle::EProjType;
+#pragma link C++ class Rindle::MWDC+;
+#pragma link C++ class Rindle::Projection+;
 #pragma link C++ class Rindle::WirePlane+;
+#pragma link C++ class Rindle::FitCoord+;
+#pragma link C++ class Rindle::TimeToDistConv+;
+#pragma link C++ class Rindle::LinearTTD+;
+#pragma link C++ class Rindle::TanhFitTTD+;
+#pragma link C++ class Rindle::Road+;
+#pragma link C++ class Rindle::Road::Corners+;
 #pragma link C++ class Rindle::Hit+;
 #pragma link C++ class Rindle::MCHit+;
 #pragma link C++ class Rindle::HitSet+;
@@ -31,6 +40,7 @@
 #pragma link C++ class Rindle::HitPairIter+;
 #pragma link off class Rindle::PatternTree::CopyPattern;
 #pragma link off class Rindle::PatternGenerator::HashNode;
+#pragma link off class Rindle::Projection::MostPlanes;
 
 // ---- scintillator and calorimeter ----
 

@@ -5,7 +5,7 @@
 
 namespace Rindle {
 
-void Bits::SetBitRange(UInt_t lo, UInt_t hi)
+void Bits::SetBitSpan(UInt_t lo, UInt_t hi)
 {
   if (hi < lo) return;
   SetBitNumber(hi);
@@ -28,7 +28,6 @@ void Bits::FastClear()
 void Bits::ApplyRange(UInt_t lo, UInt_t hi, bool set)
 {
   UInt_t first = lo >> 3, last = hi >> 3;
-  auto mask = [](UInt_t from, UInt_t to) { return UChar_t((0xFFu << from) & (0xFFu >> (7 - to))); };
   auto apply = [this, set](UInt_t byte, UChar_t m) {
     if (set)
       fAllBits[byte] |= m;
@@ -36,12 +35,12 @@ void Bits::ApplyRange(UInt_t lo, UInt_t hi, bool set)
       fAllBits[byte] &= UChar_t(~m);
   };
   if (first == last) {
-    apply(first, mask(lo & 7, hi & 7));
+    apply(first, ByteMask(lo & 7, hi & 7));
     return;
   }
-  apply(first, mask(lo & 7, 7));
+  apply(first, ByteMask(lo & 7, 7));
   if (last > first + 1) std::memset(fAllBits + first + 1, set ? 0xFF : 0, last - first - 1);
-  apply(last, mask(0, hi & 7));
+  apply(last, ByteMask(0, hi & 7));
 }
 
 } // namespace Rindle

@@ -1,6 +1,7 @@
 /// Drift-chamber hit records of the tree search.
 
 #include "Hit.h"
+#include "TimeToDistConv.h"
 #include "WirePlane.h"
 #include "TBits.h"
 #include <cassert>

@@ -67,6 +67,8 @@ public:
   };
 
 protected:
+  friend class WirePlane;  // decoding fills the cross-talk flags
+
   Int_t fWireNum = 0;                 // wire number within the plane
   Int_t fRawTDC = 0;                  // raw TDC value
   Double_t fTime = 0;                 // drift time (s)

@@ -43,6 +43,7 @@ void Hitpattern::Init(Double_t width)
   try {
     fPattern.clear();
     for (UInt_t i = 0; i < fNplanes; ++i) fPattern.push_back(std::make_unique<Bits>(2 * GetNbins()));
+    CacheImages();
     fHits.assign(size_t(fNplanes) * GetNbins(), std::vector<Hit*>());
   } catch (const std::bad_alloc&) {
     ::Error("Hitpattern::Hitpattern", "Out of memory trying to construct new Hitpattern object. Call expert.");
@@ -69,6 +70,7 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
     fHits = orig.fHits;
     fHitList = orig.fHitList;
     fPattern = std::move(images);
+    CacheImages();
   } catch (const std::bad_alloc&) {
     ::Error("Hitpattern::Hitpattern", "Out of memory trying to copy Hitpattern object. Call expert.");
     throw;
@@ -80,6 +82,13 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
   fOffset = orig.fOffset;
   fMaxhitBin = orig.fMaxhitBin;
   assert(fHits.size() == fNplanes*GetNbins());
+}
+
+// The images never grow (no bit beyond 2 x Nbins is set), so their bytes stay put.
+void Hitpattern::CacheImages()
+{
+  assert(fPattern.size() <= 16);
+  for (size_t i = 0; i < fPattern.size(); ++i) fImage[i] = fPattern[i]->GetBytes();
 }
 
 void Hitpattern::Clear(const char*)
@@ -171,27 +180,6 @@ void Hitpattern::SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hi
   }
   Bits& img = *fPattern[plane];
   for (UInt_t n = GetNbins(); n >= 1; n >>= 1, lo >>= 1, hi >>= 1) img.SetBitRange(n + lo, n + hi);
-}
-
-std::pair<UInt_t, UInt_t> Hitpattern::ContainsPattern(const NodeDescriptor& nd) const
-{
-  assert(nd.depth < fNlevels);
-  const Pattern& pat = *nd.link->GetPattern();
-  UInt_t offs = 1U << nd.depth;
-  UInt_t startpos = offs + nd.shift;
-  if (nd.mirrored)
-    assert(startpos < (offs<<1));
-  else
-    assert(startpos + pat.GetWidth() < (offs<<1));
-  UInt_t match = 0, count = 0;
-  for (UInt_t i = 0; i < fNplanes; ++i) {
-    UInt_t bit = nd.mirrored ? startpos - pat[i] : startpos + pat[i];
-    if (fPattern[i]->TestBitNumber(bit)) {
-      match |= 1U << i;
-      ++count;
-    }
-  }
-  return {match, count};
 }
 
 UInt_t Hitpattern::GetBinsSet() const

@@ -10,6 +10,8 @@
 
 #include "Bits.h"
 #include "Rtypes.h"
+#include "TreeWalk.h"
+#include <cassert>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,7 +19,6 @@
 namespace Rindle {
 
 class Hit;
-class NodeDescriptor;
 class PatternTree;
 class WirePlane;
 
@@ -40,7 +41,8 @@ public:
   {
     SetPositionRange(pos - res, pos + res, plane, hit);
   }
-  // (bit i set for every plane i whose bin of the node is set, number of such planes)
+  // (bit i set for every plane i whose bin of the node is set, number of such
+  // planes); inline, as the tree walk calls it for every node
   std::pair<UInt_t, UInt_t> ContainsPattern(const NodeDescriptor& nd) const;
 
   UInt_t GetBinsSet() const;
@@ -63,6 +65,7 @@ public:
 private:
   void Init(Double_t width);
   void CopyFrom(const Hitpattern& orig);
+  void CacheImages();
   Bool_t EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Double_t maxdist);
   void EnterSingle(Hit* hit, UInt_t plane);
 
@@ -75,9 +78,39 @@ private:
   std::vector<std::vector<Hit*>> fHits;         //! hits of finest bin b of plane p at p*Nbins+b; not owned
   std::vector<UInt_t> fHitList;                 // every fHits index filled in this event
   UInt_t fMaxhitBin = 0;    // most hits in one finest bin in this event
+  const UChar_t* fImage[16] = {};  //! bytes of each plane's image, read by ContainsPattern; not owned
 
   ClassDef(Hitpattern, 0) // Wire chamber hitpattern at multiple resolutions
 };
+
+// A bit beyond an image counts as not set.
+inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPattern(const NodeDescriptor& nd) const
+{
+  assert(nd.depth < fNlevels);
+  const Pattern& pat = *nd.link->GetPattern();
+  UInt_t offs = 1U << nd.depth;
+  UInt_t startpos = offs + nd.shift;
+  if (nd.mirrored)
+    assert(startpos < (offs<<1));
+  else
+    assert(startpos + pat.GetWidth() < (offs<<1));
+  assert(fNplanes <= pat.GetNbits());
+  const UShort_t* bins = pat.GetBits();
+  // bit of plane i: (bins[i] ^ flip) - flip + startpos, i.e. startpos - bins[i]
+  // (mod 2^32) for a mirrored node, whose flip has all bits set
+  const UInt_t flip = nd.mirrored ? ~0U : 0U;
+  const UInt_t base = startpos - flip;
+  const UInt_t nbits = 2 * GetNbins();
+  UInt_t match = 0, count = 0;
+  // from the last plane down, so that the match value fills from its low end
+  for (UInt_t i = fNplanes; i-- > 0;) {
+    UInt_t bit = (bins[i] ^ flip) + base;
+    UInt_t set = bit < nbits ? (fImage[i][bit >> 3] >> (bit & 7)) & 1U : 0U;
+    match = match << 1 | set;
+    count += set;
+  }
+  return {match, count};
+}
 
 } // namespace Rindle
 

@@ -6,12 +6,6 @@
 
 namespace Rindle {
 
-NodeDescriptor::NodeDescriptor(Link* ln, Pattern* p, UShort_t s, Bool_t m, UChar_t d)
-  : link(ln), parent(p), shift(s), mirrored(m), depth(d)
-{
-  assert(ln && ln->GetPattern());
-}
-
 UShort_t NodeDescriptor::End() const
 {
   return (*this)[link->GetPattern()->GetNbits() - 1];
@@ -36,16 +30,32 @@ NodeVisitor::ETreeOp TreeWalk::operator()(Link* link, NodeVisitor& action, Patte
                                           UInt_t depth, UInt_t shift, Bool_t mirrored) const
 {
   if (!link) return NodeVisitor::kError;
-  NodeDescriptor nd(link, parent, UShort_t(shift), mirrored, UChar_t(depth));
-  NodeVisitor::ETreeOp ret = action(nd);
-  bool descend = ret == NodeVisitor::kRecurseUncond || (ret == NodeVisitor::kRecurse && depth + 1 < fNlevels);
+  NodeVisitor::ETreeOp ret = action(NodeDescriptor(link, parent, UShort_t(shift), mirrored, UChar_t(depth)));
   Pattern* pat = link->GetPattern();
-  if (!descend || !pat->GetChild()) return ret;
+  if (!Descends(ret, depth) || !pat->GetChild()) return ret;
+  return WalkChildren(pat, action, depth + 1, shift, mirrored);
+}
+
+// The result is that of the last child's walk: its visitor's result, or that of
+// its own last child when it was descended into.
+NodeVisitor::ETreeOp TreeWalk::WalkChildren(Pattern* pat, NodeVisitor& action, UInt_t depth, UInt_t parent_shift,
+                                            Bool_t parent_mirrored) const
+{
+  const UInt_t first_shift = 2 * parent_shift;
+  // one descriptor for all siblings, which share parent and depth
+  NodeDescriptor nd(pat->GetChild(), pat, 0, kFALSE, UChar_t(depth));
+  NodeVisitor::ETreeOp ret = NodeVisitor::kRecurse;
   for (Link* ln = pat->GetChild(); ln; ln = ln->Next()) {
+    assert(ln && ln->GetPattern());
     // a mirrored child counts its shift bit the other way
-    Bool_t m = mirrored != (ln->Mirrored() != 0);
-    UInt_t childShift = 2 * shift + (UInt_t(ln->Shift()) ^ UInt_t(m));
-    ret = (*this)(ln, action, pat, depth + 1, childShift, m);
+    Bool_t m = parent_mirrored != (ln->Mirrored() != 0);
+    UInt_t shift = first_shift + (UInt_t(ln->Shift()) ^ UInt_t(m));
+    nd.link = ln;
+    nd.shift = UShort_t(shift);
+    nd.mirrored = m;
+    ret = action(nd);
+    Pattern* child = ln->GetPattern();
+    if (Descends(ret, depth) && child->GetChild()) ret = WalkChildren(child, action, depth + 1, shift, m);
     if (ret == NodeVisitor::kError) return ret;
   }
   return ret;

@@ -17,7 +17,11 @@ namespace Rindle {
 /// possibly mirrored, at a depth. A small value, copied into found-pattern records.
 class NodeDescriptor {
 public:
-  NodeDescriptor(Link* ln, Pattern* p, UShort_t s, Bool_t m, UChar_t d);
+  NodeDescriptor(Link* ln, Pattern* p, UShort_t s, Bool_t m, UChar_t d)
+    : link(ln), parent(p), shift(s), mirrored(m), depth(d)
+  {
+    assert(ln && ln->GetPattern());
+  }
   virtual ~NodeDescriptor() = default;
 
   // absolute bin of plane i at the node's depth (16-bit arithmetic)
@@ -64,6 +68,8 @@ protected:
 };
 
 /// Recursive pre-order walk over a template tree, depth-first in child-list order.
+/// It runs once per event and projection: the children of a node are visited in
+/// one loop and only nodes that are descended into cost a recursion level.
 class TreeWalk {
 public:
   explicit TreeWalk(UInt_t nlevels = 0) : fNlevels(nlevels) {}
@@ -74,6 +80,14 @@ public:
                                   UInt_t depth = 0, UInt_t shift = 0, Bool_t mirrored = kFALSE) const;
 
 private:
+  bool Descends(NodeVisitor::ETreeOp ret, UInt_t depth) const
+  {
+    return ret == NodeVisitor::kRecurseUncond || (ret == NodeVisitor::kRecurse && depth + 1 < fNlevels);
+  }
+  // visits the children of pat, which lie at depth, and their subtrees; pat has children
+  NodeVisitor::ETreeOp WalkChildren(Pattern* pat, NodeVisitor& action, UInt_t depth, UInt_t parent_shift,
+                                    Bool_t parent_mirrored) const;
+
   UInt_t fNlevels;  // number of tree levels to visit
 
   ClassDef(TreeWalk, 0) // Generic traversal function for a PatternTree

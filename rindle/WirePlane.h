@@ -1,74 +1,136 @@
 #ifndef Rindle_WirePlane_h
 #define Rindle_WirePlane_h
 
-/// Placeholder wire plane: the few accessors of the tree-search wire plane that
-/// hits, hit sets and hit patterns use. Owned by whoever creates it (tests, tools).
+/// One wire plane of a tree-search chamber: a layer of parallel drift wires
+/// read out by TDC channels.  It reads its database keys, owns its drift
+/// converter, and every event turns its TDC data into hits with the two
+/// possible track positions left and right of each wire.  The chamber
+/// (Rindle::MWDC) creates, initialises and deletes its planes; a projection
+/// numbers the planes of its type and gives them their coordinate offset.
 ///
-/// PLACEHOLDER: the chamber front-end work replaces this class by the full
-/// sub-detector (database, decoding, drift converters, output variables). Keep
-/// the accessor names and meanings; everything else here is a stand-in.
+/// Positions are along the projection axis, normal to the wires (m), times
+/// in seconds; the database gives TDC offsets and drift-time limits in ns.
 
-#include "TNamed.h"
+#include "ProjType.h"
+#include "TOxSubDetector.h"
 #include <memory>
+#include <vector>
 
 class TClonesArray;
+class TOxEvData;
 
 namespace Rindle {
 
+class FitCoord;
 class Hit;
+class MWDC;
+class Projection;
+class TimeToDistConv;
 
-/// Stand-in for the plane's drift time-to-distance converter: linear drift.
-/// Owned by its plane.
-class PlaceholderTTD {
+class WirePlane : public TOxSubDetector {
 public:
-  // drift distance (m) of a drift time (s); 0 for negative times
-  Double_t ConvertTimeToDist(Double_t time, Double_t slope) const;
-  Double_t fDriftVel = 0;  // drift velocity (m/s)
-};
+  // no allowed plane combination of the projection may lack this plane
+  enum { kIsRequired = BIT(14) };
 
-class WirePlane : public TNamed {
-public:
-  WirePlane(const char* name = "", UInt_t planenum = kMaxUInt, Double_t z = 0, Double_t resolution = 0);
+  WirePlane(const char* name, const char* description, TOxDetectorBase* parent);
+  WirePlane();  // for the class dictionary only
   ~WirePlane() override;
   WirePlane(const WirePlane&) = delete;
   WirePlane& operator=(const WirePlane&) = delete;
 
   void Clear(Option_t* opt = "") override;
+  void Print(Option_t* opt = "") const override;
+  EStatus Init(const TDatime& date) override;
+  Int_t DefineVariables(EMode mode = kDefine) override;
+  Int_t ReadDatabase(const TDatime& date) override;
+  // the number of hits, negated when it exceeds the plane's hit limit
+  Int_t Decode(const TOxEvData& evdata) override;
+  // the largest drift distance a hit can have (m)
+  virtual Double_t GetMaxLRdist() const { return fWireSpacing; }
 
-  // Appends a hit on a wire at position pos (m) with drift time (s), the plane's
-  // resolution and left/right positions from the drift converter at slope 0,
-  // as decoding does.
-  Hit* AddHit(Int_t wire, Double_t pos, Double_t time, Int_t rawtdc = 0);
+  FitCoord* AddFitCoord(const FitCoord& coord);
+  // links both ways; none unlinks this plane and its old partner
+  void SetPartner(WirePlane* p);
+  // attaches the plane to an initialised projection (none detaches it)
+  void SetProjection(Projection* proj);
 
+  // the projection's maximum slope; kBig without projection
+  Double_t GetMaxSlope() const;
+  // only paired hits of partner planes enter the hit pattern (chamber option)
+  Bool_t PairsOnly() const;
+
+  EProjType GetType() const { return fType; }
+  Double_t GetZ() const { return fOrigin.Z(); }
+  Projection* GetProjection() const { return fProjection; }
+  WirePlane* GetPartner() const { return fPartner; }
+  MWDC* GetMWDC() const { return fMWDC; }
+  Double_t GetResolution() const { return fResolution; }
+  Double_t GetWireStart() const { return fWireStart; }
+  Double_t GetWireSpacing() const { return fWireSpacing; }
+  Double_t GetCoordOffset() const { return fCoordOffset; }
+  Double_t GetMinTime() const { return fMinTime; }
+  Double_t GetMaxTime() const { return fMaxTime; }
+  UInt_t GetMaxHits() const { return fMaxHits; }
+  const TimeToDistConv* GetTTDConv() const { return fTTDConv.get(); }
+  TClonesArray* GetHits() const { return fHits; }
+  Int_t GetNhits() const;
+  TClonesArray* GetCoords() const { return fFitCoords; }
+  Int_t GetNcoords() const;
   UInt_t GetPlaneNum() const { return fPlaneNum; }
   void SetPlaneNum(UInt_t n) { fPlaneNum = n; }
-  Double_t GetZ() const { return fZ; }
-  Double_t GetResolution() const { return fResolution; }
-  WirePlane* GetPartner() const { return fPartner; }
-  void SetPartner(WirePlane* p);
-  virtual Double_t GetMaxLRdist() const { return fWireSpacing; }
-  void SetWireSpacing(Double_t s) { fWireSpacing = s; }
-  // the projection's maximum slope in the real plane
-  Double_t GetMaxSlope() const { return fMaxSlope; }
-  void SetMaxSlope(Double_t s) { fMaxSlope = s; }
-  // stands for the chamber's kPairsOnly status bit
-  Bool_t PairsOnly() const { return fPairsOnly; }
-  void SetPairsOnly(Bool_t b) { fPairsOnly = b; }
-  const PlaceholderTTD* GetTTDConv() const { return &fTTDConv; }
-  void SetDriftVelocity(Double_t v) { fTTDConv.fDriftVel = v; }
-  TClonesArray* GetHits() const { return fHits.get(); }
-  Int_t GetNhits() const;
+  Bool_t IsRequired() const { return TestBit(kIsRequired); }
+  UInt_t GetNmiss() const { return fNmiss; }
+  UInt_t GetNrej() const { return fNrej; }
+  UInt_t GetNnoRef() const { return fNnoRef; }
 
-private:
-  UInt_t fPlaneNum;                    // number of the plane within its projection
-  Double_t fZ;                         // plane z position (m)
-  Double_t fResolution;                // hit position resolution (m)
-  Double_t fWireSpacing = 0;           // wire spacing (m)
-  Double_t fMaxSlope;                  // projection's maximum slope (dx/dz)
-  Bool_t fPairsOnly = kFALSE;          // only paired hits enter hit patterns
-  WirePlane* fPartner = nullptr;       // partner plane; not owned
-  PlaceholderTTD fTTDConv;             // drift converter
-  std::unique_ptr<TClonesArray> fHits; //! hits of the event; owned
+  // ascending z, the order of the chamber's planes
+  static bool ZIsLess(const WirePlane* a, const WirePlane* b) { return a->GetZ() < b->GetZ(); }
+
+protected:
+  // database steps
+  Int_t ReadKeys(FILE* file, const TDatime& date);
+  Int_t MakeConverter(const char* classname, const std::vector<Double_t>& param);
+  Int_t CheckModules();
+  Int_t CheckWireCounts(UInt_t noffsets) const;
+  Int_t CheckWireRanges() const;
+  Int_t SetPlaneType(const std::string& type);
+
+  // decoding steps
+  void DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t& sorted);
+  Hit* NewHit(Int_t wire, Int_t raw, Double_t time);
+  void CheckCrosstalk();
+
+  UInt_t fPlaneNum;            // number within the projection; kMaxUInt until it joins one
+  EProjType fType;             // projection type of the plane
+  Double_t fWireStart;         // position of wire 0 relative to the plane origin (m)
+  Double_t fWireSpacing;       // wire spacing (m)
+  Double_t fCoordOffset;       // plane origin projected onto the projection axis (m)
+  WirePlane* fPartner;         //! partner plane; not owned
+  Projection* fProjection;     //! projection of the plane; not owned
+  MWDC* fMWDC;                 //! the chamber; not owned
+  Double_t fResolution;        // position resolution of a hit (m)
+  Double_t fMinTime;           // lower drift-time cut (s); -kBig = none
+  Double_t fMaxTime;           // upper drift-time cut (s); +kBig = none
+  UInt_t fMaxHits;             // hit limit; kMaxUInt = none
+  std::unique_ptr<TimeToDistConv> fTTDConv;  //! drift converter; owned
+  std::vector<Float_t> fTDCOffset;           // TDC offset per wire (s)
+  TClonesArray* fHits;         // hits of the event (Hit, or MCHit for simulated data); owned
+  TClonesArray* fFitCoords;    // fit coordinates of the event; owned
+  Bool_t fMCHits;              //! fHits holds MCHit records
+  Int_t fNhits = 0;            //! hits in fHits while decoding
+  Hit* fLastHit = nullptr;     //! the last hit made while decoding
+
+  // per-event statistics
+  UInt_t fNmiss;               // channels with data outside the modules' channel ranges
+  UInt_t fNrej;                // hits rejected by the drift-time cut
+  UInt_t fNnoRef;              // hits rejected because their reference channel had no hit
+  Int_t fWasSorted;            // 1: hits came out of decoding in order
+  UInt_t fNhitwires;           // wires with at least one hit
+  UInt_t fNmultihit;           // wires with more than one hit
+  UInt_t fNmaxmul;             // most hits on one wire
+  UInt_t fNcl;                 // clusters of hits on neighbouring wires
+  UInt_t fNdbl;                // hits in such clusters
+  UInt_t fClsiz;               // size of the largest cluster (1 when none)
 
   ClassDefOverride(WirePlane, 0) // One MWDC wire plane
 };

@@ -8,6 +8,7 @@
 #include "PatternTree.h"
 #include "TClonesArray.h"
 #include "TRandom3.h"
+#include "StandalonePlane.h"
 #include "WirePlane.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -19,11 +20,12 @@
 #include <vector>
 
 using namespace Rindle;
+using RindleTest::StandalonePlane;
 
 namespace {
 
 // hits given as (wire position, drift distance), drift velocity 1 m/s
-void Fill(WirePlane& plane, const std::vector<std::pair<Double_t, Double_t>>& hits)
+void Fill(StandalonePlane& plane, const std::vector<std::pair<Double_t, Double_t>>& hits)
 {
   plane.SetDriftVelocity(1);
   Int_t wire = 0;
@@ -92,7 +94,7 @@ std::vector<std::pair<Double_t, Double_t>> RandomHits(TRandom3& rng, int n, Doub
 
 TEST(Hit, OrderingsAndOverlap)
 {
-  WirePlane p0("x0", 0, 0.0, 1e-4), p1("x1", 1, 0.1, 1e-4);
+  StandalonePlane p0("x0", 0, 0.0, 1e-4), p1("x1", 1, 0.1, 1e-4);
   Hit a(5, 0.010, 0, 2e-9, 1e-4, &p0), b(5, 0.010, 0, 1e-9, 1e-4, &p0), c(3, 0.020, 0, 0, 1e-4, &p1);
   EXPECT_EQ(a.Compare(&b), 1);  // same position, later time
   EXPECT_EQ(b.Compare(&c), -1);
@@ -117,7 +119,7 @@ TEST(Hit, OrderingsAndOverlap)
 
 TEST(HitSet, MatchValueAndSimilarity)
 {
-  WirePlane p0("u0", 0, 0.0, 1e-4), p1("u1", 1, 0.1, 1e-4);
+  StandalonePlane p0("u0", 0, 0.0, 1e-4), p1("u1", 1, 0.1, 1e-4);
   Hit t0(10, 0, 0, 0, 1e-4, &p0), t1(20, 0, 0, 0, 1e-4, &p1);
   Hit s0(11, 0, 0, 0, 1e-4, &p0), s1(21, 0, 0, 0, 1e-4, &p1), f0(12, 0, 0, 0, 1e-4, &p0);
   HitSet tryset, near, far;
@@ -157,7 +159,7 @@ TEST(Bits, RangeOperations)
 
 TEST(HitPairIter, NoPartnerGivesEveryHitAlone)
 {
-  WirePlane A("x", 0, 0, 1e-4);
+  StandalonePlane A("x", 0, 0, 1e-4);
   Fill(A, {{0.01, 0.001}, {0.02, 0.002}, {0.05, 0}});
   std::vector<int> order;
   for (HitPairIter it(A.GetHits(), nullptr, 0); it; ++it) {
@@ -169,7 +171,7 @@ TEST(HitPairIter, NoPartnerGivesEveryHitAlone)
 
 TEST(HitPairIter, RunOverPartnerHits)
 {
-  WirePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
+  StandalonePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
   Fill(A, {{0.010, 0.010}, {0.0225, 0.0075}});   // [0, 0.020], [0.015, 0.030]
   Fill(B, {{0.0085, 0.0035}, {0.0215, 0.0035}}); // [0.005, 0.012], [0.018, 0.025]
   std::vector<std::pair<int, int>> seq;
@@ -180,7 +182,7 @@ TEST(HitPairIter, RunOverPartnerHits)
 
 TEST(HitPairIter, SingleOverlappingPartnerIsTriedAgain)
 {
-  WirePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
+  StandalonePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
   Fill(A, {{0.010, 0.010}, {0.0225, 0.0075}});
   Fill(B, {{0.0215, 0.0035}});
   EXPECT_EQ(Iterate(A, &B, 0), (PairSet{{0, 0}, {1, 0}}));
@@ -190,7 +192,7 @@ TEST(HitPairIter, AgreesWithAllPairsOnRandomHits)
 {
   TRandom3 rng(4711);
   for (int trial = 0; trial < 400; ++trial) {
-    WirePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
+    StandalonePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
     Fill(A, RandomHits(rng, rng.Integer(12), 0.02 * rng.Rndm()));
     Fill(B, RandomHits(rng, rng.Integer(12), 0.02 * rng.Rndm()));
     Double_t maxdist = trial % 3 == 0 ? 0 : 0.01 * rng.Rndm();
@@ -221,7 +223,7 @@ TEST(Hitpattern, ConstructionErrors)
 
 TEST(Hitpattern, HitBitsAtAllLevels)
 {
-  WirePlane A("x", 0, 0, 0.05);
+  StandalonePlane A("x", 0, 0, 0.05);
   Hitpattern hp(3, 1, 2.0);  // 4 finest bins of 0.5 m, offset 1 m
   Fill(A, {{-0.1, 0}});      // enters [0.85, 0.95]: bin 1
   EXPECT_EQ(hp.ScanHits(&A, nullptr), 1);
@@ -239,7 +241,7 @@ TEST(Hitpattern, HitBitsAtAllLevels)
 
 TEST(Hitpattern, RangesOutsideTheRegionAndNonNumbers)
 {
-  WirePlane A("x", 0, 0, 0.05);
+  StandalonePlane A("x", 0, 0, 0.05);
   Fill(A, {{0, 0}});
   Hit* h = HitAt(A, 0);
   Hitpattern hp(3, 1, 2.0);
@@ -256,7 +258,7 @@ TEST(Hitpattern, RangesOutsideTheRegionAndNonNumbers)
 
 TEST(Hitpattern, SameBinTwiceListedTwice)
 {
-  WirePlane A("x", 0, 0, 0.01);
+  StandalonePlane A("x", 0, 0, 0.01);
   Fill(A, {{0, 0}});
   Hit* h = HitAt(A, 0);
   Hitpattern hp(4, 1, 1.0);
@@ -279,7 +281,7 @@ TEST(Hitpattern, RandomRangesSetExactlyTheCoveredBinsOfEveryLevel)
   const UInt_t nlevels = 6;
   const Double_t width = 1.5;
   Hitpattern hp(nlevels, 2, width);
-  WirePlane A("x", 0, 0, 0.01);
+  StandalonePlane A("x", 0, 0, 0.01);
   Fill(A, {{0, 0}});
   Hit* h = HitAt(A, 0);
   for (int trial = 0; trial < 300; ++trial) {
@@ -306,7 +308,7 @@ TEST(Hitpattern, RandomRangesSetExactlyTheCoveredBinsOfEveryLevel)
 TEST(Hitpattern, PairedPositionsOnly)
 {
   // planes 0.02 m apart, maximum slope 1: maximum distance 0.02 m
-  WirePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
+  StandalonePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
   A.SetMaxSlope(1);
   Fill(A, {{0.100, 0.005}});  // 0.095 / 0.105
   Fill(B, {{0.095, 0.025}});  // 0.070 / 0.120: only the right positions are close
@@ -322,7 +324,7 @@ TEST(Hitpattern, PairedPositionsOnly)
 TEST(Hitpattern, SinglesAndPairsOnly)
 {
   for (Bool_t pairsonly : {kFALSE, kTRUE}) {
-    WirePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
+    StandalonePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
     A.SetMaxSlope(1);
     A.SetPairsOnly(pairsonly);
     Fill(A, {BinCentred(150, 152)});
@@ -335,7 +337,7 @@ TEST(Hitpattern, SinglesAndPairsOnly)
 
 TEST(Hitpattern, OverlapWithoutQualifyingCombinationKeepsBothHits)
 {
-  WirePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
+  StandalonePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
   A.SetMaxSlope(0.1);           // maximum distance 0.002 m
   Fill(A, {BinCentred(100, 140)});
   Fill(B, {BinCentred(118, 122)});  // inside A's range, far from its ends
@@ -348,7 +350,7 @@ TEST(Hitpattern, NoHitIsLostOnRandomPlanes)
 {
   TRandom3 rng(99);
   for (int trial = 0; trial < 200; ++trial) {
-    WirePlane A("x", 0, 0.0, 0.0002), B("x'", 1, 0.02, 0.0002);
+    StandalonePlane A("x", 0, 0.0, 0.0002), B("x'", 1, 0.02, 0.0002);
     A.SetMaxSlope(rng.Uniform(0, 1));
     Fill(A, RandomHits(rng, rng.Integer(10), 0.01));
     Fill(B, RandomHits(rng, rng.Integer(10), 0.01));
@@ -368,7 +370,7 @@ TEST(Hitpattern, ContainsPatternTestsOneBitPerPlane)
   std::unique_ptr<PatternTree> tree(gen.Generate(TreeParam_t(4, 1.0, 1.0, {0, 0.3, 0.7, 1})));
   ASSERT_TRUE(tree);
   Hitpattern hp(*tree);
-  WirePlane A("x", 0, 0, 0.001);
+  StandalonePlane A("x", 0, 0, 0.001);
   Fill(A, {{0, 0}});
   Hit* h = HitAt(A, 0);
   hp.SetPosition(0.30, 0.001, 0, h);

@@ -11,7 +11,7 @@
 #include "TClonesArray.h"
 #include "TRandom3.h"
 #include "TString.h"
-#include "WirePlane.h"
+#include "StandalonePlane.h"
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -133,9 +133,9 @@ void WalkTable()
   const Double_t width = 1.0;
   Generated g = GenerateQuietly(depth, EvenPlanes(nplanes), 1.0);
   Hitpattern hp(*g.tree);
-  std::vector<std::unique_ptr<WirePlane>> planes;
+  std::vector<std::unique_ptr<RindleTest::StandalonePlane>> planes;
   for (UInt_t i = 0; i < nplanes; ++i) {
-    planes.push_back(std::make_unique<WirePlane>(Form("p%u", i), i, EvenPlanes(nplanes)[i], 200e-6));
+    planes.push_back(std::make_unique<RindleTest::StandalonePlane>(Form("p%u", i), i, EvenPlanes(nplanes)[i], 200e-6));
     planes.back()->SetDriftVelocity(50e3);
   }
   std::printf("\nTree walk per projection (%u planes, depth %u, random hits, median of 5 x 200 events)\n", nplanes,

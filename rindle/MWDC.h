@@ -1,0 +1,170 @@
+#ifndef Rindle_MWDC_h
+#define Rindle_MWDC_h
+
+/// The tree-search drift chamber of the Corvane arm: any number of wire
+/// planes in three wire orientations (u, v, x), one projection per
+/// orientation, the reference channels of its TDC read-out and, while it
+/// initialises, the crate map of its data-acquisition modules.  It owns its
+/// planes, projections and reference map; the apparatus it was added to
+/// owns the chamber.
+///
+/// Times in seconds, positions in metres; the database gives the crate
+/// map's TDC resolutions in picoseconds.
+
+#include "ProjType.h"
+#include "TOxDetMap.h"
+#include "TOxTrackingDetector.h"
+#include "TObject.h"
+#include <memory>
+#include <set>
+#include <vector>
+
+class THashTable;
+class TOxApparatus;
+class TOxEvData;
+
+namespace Rindle {
+
+class Projection;
+class Road;
+class WirePlane;
+
+/// Crate and slot of a data-acquisition module: the key of the chamber's
+/// crate map.  No dictionary entry.
+class CSpair : public TObject {
+public:
+  CSpair(UShort_t crate, UShort_t slot) : fCrate(crate), fSlot(slot) {}
+  ~CSpair() override;
+
+  ULong_t Hash() const override;
+  Bool_t IsEqual(const TObject* obj) const override;
+
+  UShort_t fCrate;  // crate number
+  UShort_t fSlot;   // slot number
+};
+
+/// One module of the crate map: its model, TDC resolution and channel
+/// count.  Owned by the crate map.  No dictionary entry.
+class DAQmodule : public CSpair {
+public:
+  DAQmodule(UShort_t crate, UShort_t slot, UInt_t model, Double_t resolution, UInt_t nchan)
+    : CSpair(crate, slot), fModel(model), fResolution(resolution), fNchan(nchan) {}
+  ~DAQmodule() override = default;
+
+  // writes crate, slot, model, resolution and channel count into obj
+  void Copy(TObject& obj) const override;
+  void Print(Option_t* opt = "") const override;
+
+  UInt_t fModel;         // module model number
+  Double_t fResolution;  // TDC resolution (s per count)
+  UInt_t fNchan;         // number of channels
+};
+
+class MWDC : public TOxTrackingDetector {
+public:
+  // option bits of the chamber's status word
+  enum {
+    kDoTimeCut = BIT(14),     // planes keep only hits inside their drift-time window
+    kPairsOnly = BIT(15),     // only paired hits of partner planes enter the hit pattern
+    kMCdata = BIT(16),        // simulated input: planes store MCHit records
+    kNoPartner = BIT(17),     // no partner planes are formed
+    k3dFastMatch = BIT(18),   // coarse tracking uses the fast three-projection match
+    kEventDisplay = BIT(19),  // projections keep road corners for an event display
+    kDoCoarse = BIT(20),      // hit patterns are filled and coarse tracking runs
+    kDoFine = BIT(21)         // fine tracking wanted (nothing tests it)
+  };
+
+  /// Result of one 3D track fit (filled by coarse tracking).
+  struct FitRes_t {
+    Double_t chi2 = 0;   // chi-square of the fit
+    UInt_t ndof = 0;     // degrees of freedom
+  };
+  typedef std::vector<Road*> Rvec_t;
+  typedef std::set<Road*> Rset_t;
+
+  MWDC(const char* name, const char* description = "", TOxApparatus* apparatus = nullptr);
+  MWDC();  // for the class dictionary only
+  ~MWDC() override;
+  MWDC(const MWDC&) = delete;
+  MWDC& operator=(const MWDC&) = delete;
+
+  void Clear(Option_t* opt = "") override;
+  void Print(Option_t* opt = "") const override;
+  EStatus Init(const TDatime& date) override;
+  void SetDebug(Int_t level) override;
+  Int_t DefineVariables(EMode mode = kDefine) override;
+  Int_t ReadDatabase(const TDatime& date) override;
+  // always 0
+  Int_t Decode(const TOxEvData& evdata) override;
+  // -1 for a chamber whose initialisation failed; the tracking work fills it
+  Int_t CoarseTrack(TClonesArray& tracks) override;
+  Int_t FineTrack(TClonesArray& tracks) override;
+
+  void EnableEventDisplay(Bool_t enable = kTRUE);
+  const std::vector<WirePlane*>& GetListOfPlanes() const { return fPlanes; }
+  const std::vector<Projection*>& GetListOfProjections() const { return fProj; }
+  Projection* GetProjection(EProjType type) const;
+  WirePlane* GetPlane(const char* name) const;
+
+  // services for the planes, hit patterns and projections
+  // this event's reference time of reference module i (s); kBig when none
+  Double_t GetRefTime(UInt_t i) const;
+  Int_t GetEvNum() const { return fEvNum; }
+  EProjType NameToType(const char* name) const;
+  // model, resolution (s) and channel count of m's module from the crate
+  // map; 0 outside Init or for a module the map does not list.  The first
+  // two also store the value in m.
+  UInt_t LoadDAQmodel(TOxDetMap::Module* m) const;
+  Double_t LoadDAQresolution(TOxDetMap::Module* m) const;
+  UInt_t GetDAQnchan(TOxDetMap::Module* m) const;
+
+  const TOxDetMap* GetRefMap() const { return fRefMap; }
+  UInt_t GetNrefTimes() const { return fRefTime.size(); }
+  Double_t Get3dMatchCut() const { return f3dMatchCut; }
+  Double_t Get3dMatchvalScalefact() const { return f3dMatchvalScalefact; }
+  Int_t GetFailNhits() const { return fFailNhits; }
+
+protected:
+  // construction
+  void MakeProjections();
+  void DeletePlanes();
+
+  // database steps
+  Int_t ReadCrateMap(const std::vector<std::vector<Int_t>>& rows);
+  Int_t MakePlanes(const std::string& planeconfig);
+  void SetOptions(Int_t timecut, Int_t pairsonly, Int_t mcdata, Int_t nopartner, Int_t eventdisplay,
+                  Int_t notracking, Int_t nofinetrack);
+
+  // initialisation steps
+  EStatus InitPlanes(const TDatime& date);
+  EStatus MakeRefMap();
+  EStatus CheckRefChannels() const;
+  EStatus LinkPartners();
+  EStatus InitProjections(const TDatime& date);
+  EStatus CheckAngles() const;
+  void SetFastMatch();
+  EStatus SetupProjection(Projection* proj, const TDatime& date);
+  EStatus Fail(EStatus status) { return fInitStatus = status; }
+
+  // decoding steps
+  void ReadRefTimes(const TOxEvData& evdata);
+
+  std::vector<WirePlane*> fPlanes;   //! wire planes, ascending z after Init; owned
+  std::vector<Projection*> fProj;    //! projections by EProjType (three); owned
+  TOxDetMap* fRefMap;                //! one module per distinct reference channel; owned
+  std::vector<Float_t> fRefTime;     // this event's time per reference module (s); kBig when none
+  std::unique_ptr<THashTable> fCrateMap;  //! DAQmodule by crate and slot, only during Init; owned
+  Double_t f3dMatchvalScalefact;     // correction of the fast 3D match value
+  Double_t f3dMatchCut;              // maximum 3D match value (m^2)
+  Int_t fFailNhits;                  // 1: a plane had too many hits in this event
+  Int_t fFailNpat;                   // 1: a projection found too many patterns in this event
+  UInt_t fNcombos;                   // road combinations tried in this event
+  UInt_t fN3dFits;                   // 3D track fits done in this event
+  Int_t fEvNum;                      // number of the current event
+
+  ClassDefOverride(MWDC, 0) // Tree search reconstruction of Corvane MWDCs
+};
+
+} // namespace Rindle
+
+#endif

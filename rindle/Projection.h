@@ -1,0 +1,176 @@
+#ifndef Rindle_Projection_h
+#define Rindle_Projection_h
+
+/// One projection of a tree-search chamber (u, v or x): the planes whose
+/// wires run in one direction, measuring the coordinate along the axis
+/// normal to them.  It owns its pattern tree, its hit pattern, the table of
+/// allowed plane combinations, the chi-square window of its road fits and
+/// its road and corner pools; the planes are the chamber's (not owned).
+/// The chamber creates, initialises and deletes its projections.
+///
+/// Positions and widths in metres along the axis, slopes dx/dz, angles in
+/// radians (degrees in the database), statistics times in microseconds.
+
+#include "Hit.h"
+#include "ProjType.h"
+#include "TOxAnalysisObject.h"
+#include "TVector2.h"
+#include "TreeWalk.h"
+#include <list>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class TBits;
+class TClonesArray;
+class TOxDetectorBase;
+class TOxEvData;
+
+namespace Rindle {
+
+class Hitpattern;
+class PatternTree;
+class Road;
+class WirePlane;
+
+/// A matched deepest-level template with the hits found in its bins.
+typedef std::pair<NodeDescriptor, HitSet> Node_t;
+
+class Projection : public TOxAnalysisObject {
+public:
+  // keep road corners for an event display and publish them
+  enum { kEventDisplay = BIT(14) };
+
+  /// Patterns with most planes first, then most hits, then ascending bins.
+  struct MostPlanes {
+    bool operator()(const Node_t& a, const Node_t& b) const;
+  };
+  typedef std::set<Node_t, MostPlanes> NodeSet_t;
+  typedef std::pair<Double_t, Double_t> pdbl_t;  // (low, high) chi-square limit
+  typedef std::vector<pdbl_t> vec_pdbl_t;
+
+  Projection(Int_t type, const char* name, Double_t angle, TOxDetectorBase* parent);
+  Projection();  // for the class dictionary only
+  ~Projection() override;
+  Projection(const Projection&) = delete;
+  Projection& operator=(const Projection&) = delete;
+
+  // set-up, in this order for every initialisation
+  EStatus Init(const TDatime& date) override;
+  void AddPlane(WirePlane* wp, WirePlane* partner = nullptr);
+  EStatus InitLevel2(const TDatime& date);
+  // forgets planes, tree, hit pattern, plane combinations and corner pool
+  void Reset();
+
+  // per event
+  void Clear(Option_t* opt = "") override;
+  // sum of the planes' hit counts, negated when a plane exceeds its limit
+  virtual Int_t Decode(const TOxEvData& evdata);
+  Int_t FillHitpattern();
+  // Tree search and road building come with the tracking work; until then
+  // they find nothing.
+  Int_t Track() { return 0; }
+  Int_t MakeRoads() { return 0; }
+
+  void Print(Option_t* opt = "") const override;
+
+  Int_t GetType() const { return fType; }
+  UInt_t GetNplanes() const { return fPlanes.size(); }
+  WirePlane* GetPlane(UInt_t i) const { return i < fPlanes.size() ? fPlanes[i] : nullptr; }
+  const std::vector<WirePlane*>& GetListOfPlanes() const { return fPlanes; }
+  Double_t GetPlaneZ(UInt_t i) const;
+  Double_t GetZsize() const;
+  UInt_t GetNlevels() const { return fNlevels; }
+  Double_t GetWidth() const { return fWidth; }
+  void SetWidth(Double_t width) { fWidth = width; }
+  Double_t GetMaxSlope() const { return fMaxSlope; }
+  void SetMaxSlope(Double_t slope) { fMaxSlope = slope; }
+  const TVector2& GetAxis() const { return fAxis; }
+  Double_t GetCosAngle() const { return fAxis.X(); }
+  Double_t GetSinAngle() const { return fAxis.Y(); }
+  Double_t GetAngle() const;
+  void SetAngle(Double_t angle);
+  Hitpattern* GetHitpattern() const { return fHitpattern.get(); }
+  const TBits* GetPlaneCombos() const { return fPlaneCombos.get(); }
+  UInt_t GetMinFitPlanes() const { return fMinFitPlanes; }
+  UInt_t GetMaxMiss() const { return fMaxMiss; }
+  Bool_t GetRequire1of2() const { return fRequire1of2; }
+  UInt_t GetMaxPat() const { return fMaxPat; }
+  UInt_t GetHitMaxDist() const { return fHitMaxDist; }
+  Int_t GetBinMaxDistF() const { return fFrontMaxBinDist; }
+  Int_t GetBinMaxDistB() const { return fBackMaxBinDist; }
+  Double_t GetConfLevel() const { return fConfLevel; }
+  const pdbl_t& GetChisqLimits(UInt_t i) const;
+  UInt_t GetNchisqLimits() const { return fChisqLimits.size(); }
+  UInt_t GetNpatterns() const { return fPatternsFound.size(); }
+  UInt_t GetNroads() const;
+  Road* GetRoad(UInt_t i) const;
+  UInt_t GetNgoodRoads() const { return fNgoodRoads; }
+  TClonesArray* GetRoadCorners() const { return fRoadCorners; }
+  const PatternTree* GetPatternTree() const { return fPatternTree.get(); }
+
+protected:
+  Bool_t FitRoads() { return kFALSE; }  // with the tracking work
+
+  const char* GetDBFileName() const override;
+  Int_t DefineVariables(EMode mode = kDefine) override;
+  void MakePrefix() override;
+  Int_t ReadDatabase(const TDatime& date) override;
+
+  // steps of InitLevel2
+  EStatus MakeTreeAndHitpattern(const TDatime& date);
+  void SetBinWindows();
+  EStatus CheckPlaneLimits();
+  void MakePlaneCombos();
+  Bool_t IsAllowedMissing(const std::vector<int>& missing) const;
+  void MakeChisqLimits();
+
+  Int_t fType;                       // projection type, an EProjType
+  std::vector<WirePlane*> fPlanes;   //! planes in plane-number order; not owned
+  UInt_t fNlevels;                   // levels of the search tree, search_depth + 1
+  Double_t fMaxSlope;                // maximum track slope dx/dz
+  Double_t fWidth;                   // width of the tracking region along the axis (m)
+  TVector2 fAxis;                    // unit vector of the axis normal to the wires
+  TOxDetectorBase* fDetector;        //! the chamber; not owned
+  std::unique_ptr<PatternTree> fPatternTree;  //! template database; owned
+  UInt_t fMinFitPlanes;              // planes with hits needed for a road fit
+  UInt_t fMaxMiss;                   // planes allowed without hits in a pattern
+  Bool_t fRequire1of2;               // one plane of each partner pair must have hits
+  std::unique_ptr<TBits> fPlaneCombos;  //! bit p: plane pattern p is allowed; owned
+  UInt_t fMaxPat;                    // limit on the patterns found in one event
+  Int_t fFrontMaxBinDist;            // road-building bin window in the first plane
+  Int_t fBackMaxBinDist;             // road-building bin window in the last plane
+  UInt_t fHitMaxDist;                // wires apart at which hits still count as the same
+  Double_t fConfLevel;               // confidence level of the chi-square window
+  vec_pdbl_t fChisqLimits;           // (low, high) chi-square by degrees of freedom
+  std::unique_ptr<Hitpattern> fHitpattern;  //! hit pattern of the event; owned
+  NodeSet_t fPatternsFound;          //! patterns found in the event
+  TClonesArray* fRoads;              // roads of the event; owned
+  UInt_t fNgoodRoads;                // roads whose fit succeeded
+  TClonesArray* fRoadCorners;        // road corners (only with kEventDisplay); owned
+
+  // per-event statistics
+  UInt_t n_hits;        // hits entered into the hit pattern
+  UInt_t n_bins;        // bins set in the hit pattern
+  UInt_t n_binhits;     // references from bins to hits
+  UInt_t maxhits_bin;   // most hits in one bin
+  UInt_t n_test;        // pattern comparisons
+  UInt_t n_pat;         // patterns found
+  UInt_t n_roads;       // roads before the filter
+  UInt_t n_dupl;        // duplicate roads removed
+  UInt_t n_badfits;     // roads whose fit failed
+  Double_t t_rindle;    // time in the tree search (us)
+  Double_t t_roads;     // time in road building (us)
+  Double_t t_fit;       // time in road fitting (us)
+  Double_t t_track;     // time in Track (us)
+
+  ClassDefOverride(Projection, 0) // A track projection plane
+};
+
+typedef Projection::NodeSet_t NodeSet_t;
+typedef std::list<Node_t*> NodeList_t;  // the patterns of one road
+
+} // namespace Rindle
+
+#endif

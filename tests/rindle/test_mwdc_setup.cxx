@@ -344,6 +344,21 @@ TEST_F(MWDCSetup, FailedInitialisationThenGoodOne)
   TClonesArray tracks("TOxTrack");
   EXPECT_EQ(fChamber->CoarseTrack(tracks), -1);
   EXPECT_EQ(fChamber->FineTrack(tracks), 0);
+  // a good set-up, then a failure in a plane's database: the old planes
+  // are gone and no projection may still point at them
+  ASSERT_EQ(Init(), TOxAnalysisObject::kOK);
+  fChamber->Clear();
+  fChamber->Decode(data);
+  ASSERT_EQ(Init(ChamberDB().Set("CV.mwdc.v2.nwires", "0")), TOxAnalysisObject::kInitError);
+  for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) {
+    EXPECT_EQ(Proj(type)->GetNplanes(), 0u);
+    EXPECT_EQ(Proj(type)->GetHitpattern(), nullptr);
+  }
+  testing::internal::CaptureStdout();
+  fChamber->Print("v");
+  fChamber->Clear();
+  EXPECT_EQ(fChamber->Decode(data), 0);
+  testing::internal::GetCapturedStdout();
   // a second failure in a later step, then success
   ASSERT_EQ(Init(ChamberDB().Set("CV.mwdc.u.min_fit_planes", "4")), TOxAnalysisObject::kInitError);
   ASSERT_EQ(Init(), TOxAnalysisObject::kOK);

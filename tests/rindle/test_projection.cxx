@@ -31,7 +31,7 @@ TEST(EProjType, IncrementsAndStopsPastTheEnd)
   };
   for (const Case& c : std::vector<Case>{{kUndefinedType, kUPlane}, {kUPlane, kVPlane}, {kVPlane, kXPlane},
                                          {kXPlane, kTypeEnd}, {kTypeEnd, kUndefinedType},
-                                         {EProjType(7), kUndefinedType}}) {
+                                         {EProjType(-2), kUndefinedType}}) {
     EProjType pre = c.from, post = c.from;
     EXPECT_EQ(++pre, c.to);
     EXPECT_EQ(&++pre, &pre);  // the prefix form returns the variable

@@ -81,23 +81,31 @@ std::vector<uint32_t> MakeEvent(const MWDC& chamber, UInt_t nhits, TRandom3& rng
   return ev.GetRecord();
 }
 
-// Median over repetitions of the mean time (us) of Clear + Decode.
-double TimeDecode(MWDC& chamber, const std::vector<std::vector<uint32_t>>& events, int reps)
+// Mean time per event (us) of Clear and of Decode, medians over repetitions.
+struct Cost {
+  double clear, decode;
+};
+
+Cost TimeDecode(MWDC& chamber, const std::vector<std::vector<uint32_t>>& events, int reps)
 {
   TOxEvData evdata;
-  std::vector<double> means;
+  std::vector<double> clear, decode;
   for (int rep = 0; rep < reps; ++rep) {
-    double sum = 0;
+    double tclear = 0, tdecode = 0;
     for (const auto& record : events) {
       evdata.LoadEvent(record.data(), record.size());
       const auto t0 = Clock::now();
       chamber.Clear();
+      const auto t1 = Clock::now();
       chamber.Decode(evdata);
-      sum += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+      const auto t2 = Clock::now();
+      tclear += std::chrono::duration<double, std::micro>(t1 - t0).count();
+      tdecode += std::chrono::duration<double, std::micro>(t2 - t1).count();
     }
-    means.push_back(sum / events.size());
+    clear.push_back(tclear / events.size());
+    decode.push_back(tdecode / events.size());
   }
-  return Median(means);
+  return {Median(clear), Median(decode)};
 }
 
 } // namespace
@@ -113,17 +121,20 @@ int main(int argc, char** argv)
   std::fflush(stdout);
   if (chamber.Init(TDatime(2024, 3, 15, 12, 0, 0)) != TOxAnalysisObject::kOK) return 1;
   std::printf("\nDecode per event, %zu planes, median of 5 x %d events\n", chamber.GetListOfPlanes().size(), nevents);
-  std::printf("%12s %16s %18s %12s\n", "hits/plane", "decode+pattern/us", "planes only/us", "target/us");
+  std::printf("%10s %10s %12s %14s %10s %16s\n", "hits/plane", "Clear/us", "planes/us", "patterns/us", "total/us",
+              "target total/us");
   TRandom3 rng(2024);
   for (UInt_t nhits : {1, 5, 20, 50}) {
     std::vector<std::vector<uint32_t>> events;
     for (int i = 0; i < nevents; ++i) events.push_back(MakeEvent(chamber, nhits, rng, i + 1));
+    // Decode with and without the hit patterns (the tracking option)
     chamber.SetBit(MWDC::kDoCoarse);
-    const double full = TimeDecode(chamber, events, 5);
+    const Cost full = TimeDecode(chamber, events, 5);
     chamber.ResetBit(MWDC::kDoCoarse);
-    const double planes = TimeDecode(chamber, events, 5);
+    const Cost planes = TimeDecode(chamber, events, 5);
     chamber.SetBit(MWDC::kDoCoarse);
-    std::printf("%12u %16.2f %18.2f %12s\n", nhits, full, planes, nhits == 5 ? "< 20" : "");
+    std::printf("%10u %10.2f %12.2f %14.2f %10.2f %16s\n", nhits, full.clear, planes.decode,
+                full.decode - planes.decode, full.clear + full.decode, nhits == 5 ? "< 20" : "");
   }
   return 0;
 }

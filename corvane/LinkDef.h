@@ -27,6 +27,12 @@
 #pragma link C++ class Rindle::TanhFitTTD+;
 #pragma link C++ class Rindle::Road+;
 #pragma link C++ class Rindle::Road::Corners+;
+#pragma link C++ class Rindle::Road::Point+;
+#pragma link off class Rindle::Road::FitResult;
+#pragma link off struct Rindle::BuildInfo_t;
+#pragma link off struct Rindle::CheckTypes;
+#pragma link off class Rindle::Projection::ComparePattern;
+#pragma link C++ class Rindle::Corvane+;
 #pragma link C++ class Rindle::Hit+;
 #pragma link C++ class Rindle::MCHit+;
 #pragma link C++ class Rindle::HitSet+;

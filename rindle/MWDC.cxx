@@ -403,7 +403,9 @@ void MWDC::SetFastMatch()
   ResetBit(k3dFastMatch);
   const Double_t pu = TMath::Abs(fProj[kUPlane]->GetAngle());
   const Double_t pv = TMath::Abs(fProj[kVPlane]->GetAngle());
-  if (pv - pu < kFastMatchTolerance) {
+  // the scale factor of the fast match assumes u and v at mirrored angles,
+  // so an asymmetric layout (in either direction) takes the full match
+  if (TMath::Abs(pv - pu) < kFastMatchTolerance) {
     SetBit(k3dFastMatch);
     const Double_t t = TMath::Tan(TMath::PiOver2() - pu);
     f3dMatchvalScalefact = 2 * (t * t + 1. / 3.);
@@ -500,13 +502,6 @@ void MWDC::ReadRefTimes(const TOxEvData& evdata)
     if (n > 1) Warning(Here("Decode"), "%d hits on reference channel %d module %d", n, Int_t(ref->lo), Int_t(i));
     fRefTime[i] = ref->resolution * evdata.GetData(ref->crate, ref->slot, ref->lo, n - 1);
   }
-}
-
-Int_t MWDC::CoarseTrack(TClonesArray&)
-{
-  if (!IsOK()) return -1;
-  // road matching and 3D track fits come with the tracking work
-  return 0;
 }
 
 Int_t MWDC::FineTrack(TClonesArray&)

@@ -14,12 +14,16 @@
 #include "ProjType.h"
 #include "TOxDetMap.h"
 #include "TOxTrackingDetector.h"
+#include "TMatrixDSym.h"
 #include "TObject.h"
+#include <list>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class THashTable;
+class TOxTrack;
 class TOxApparatus;
 class TOxEvData;
 
@@ -74,13 +78,16 @@ public:
     kDoFine = BIT(21)         // fine tracking wanted (nothing tests it)
   };
 
-  /// Result of one 3D track fit (filled by coarse tracking).
+  /// Result of one 3D track fit.
   struct FitRes_t {
-    Double_t chi2 = 0;   // chi-square of the fit
-    UInt_t ndof = 0;     // degrees of freedom
+    std::vector<Double_t> coef;  // x0 (m), mx, y0 (m), my of the line in the chamber frame
+    Double_t matchval = 0;       // the combination's 3D match value (m^2)
+    Double_t chi2 = 0;           // chi-square of the fit
+    Int_t ndof = 0;              // degrees of freedom
+    TMatrixDSym covar;           // covariance of coef
   };
-  typedef std::vector<Road*> Rvec_t;
-  typedef std::set<Road*> Rset_t;
+  typedef std::vector<Road*> Rvec_t;  // one road per projection, in type order
+  typedef std::set<Road*> Rset_t;     // the same combination as a set
 
   MWDC(const char* name, const char* description = "", TOxApparatus* apparatus = nullptr);
   MWDC();  // for the class dictionary only
@@ -96,7 +103,9 @@ public:
   Int_t ReadDatabase(const TDatime& date) override;
   // always 0
   Int_t Decode(const TOxEvData& evdata) override;
-  // -1 for a chamber whose initialisation failed; the tracking work fills it
+  // appends the event's 3D tracks, best chi2/ndof first; 0, or -1 when the
+  // event is rejected (too many hits or patterns) or the chamber is not
+  // initialised
   Int_t CoarseTrack(TClonesArray& tracks) override;
   Int_t FineTrack(TClonesArray& tracks) override;
 
@@ -123,6 +132,21 @@ public:
   Double_t Get3dMatchCut() const { return f3dMatchCut; }
   Double_t Get3dMatchvalScalefact() const { return f3dMatchvalScalefact; }
   Int_t GetFailNhits() const { return fFailNhits; }
+  Int_t GetFailNpat() const { return fFailNpat; }
+  UInt_t GetNcombos() const { return fNcombos; }
+  UInt_t GetN3dFits() const { return fN3dFits; }
+
+  // 3D road matching and track fit
+  UInt_t MatchRoads(const std::vector<Rvec_t>& roads, std::list<std::pair<Double_t, Rvec_t>>& combos_found,
+                    Rset_t& unique_found);
+  // returns the degrees of freedom; coef = (x0, mx, y0, my)
+  Int_t FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t& chi2,
+                 TMatrixDSym* coef_covar = nullptr) const;
+  TOxTrack* NewTrack(TClonesArray& tracks, const FitRes_t& fit_par);
+  void FitErrPrint(Int_t err) const;
+  // covariance of (x0, mx, y0, my) of track i of this event's coarse
+  // tracking, in the order the tracks were appended; null beyond them
+  const TMatrixDSym* GetTrackCovariance(UInt_t i) const;
 
 protected:
   // construction
@@ -149,6 +173,19 @@ protected:
   // decoding steps
   void ReadRefTimes(const TOxEvData& evdata);
 
+  // coarse-tracking steps
+  Rvec_t GoodRoads(const Projection* proj) const;
+  Bool_t FitCombination(const std::pair<Double_t, Rvec_t>& combo, FitRes_t& result) const;
+  void AddSingleTrack(TClonesArray& tracks, const std::pair<Double_t, Rvec_t>& combo);
+  void AddBestTracks(TClonesArray& tracks, const std::list<std::pair<Double_t, Rvec_t>>& combos,
+                     const Rset_t& used, UInt_t typemask);
+  void KeepTrack(TClonesArray& tracks, const Rvec_t& roads, const FitRes_t& result);
+  void Set3DTrackInfo(const Rvec_t& roads, const std::vector<Double_t>& coef) const;
+  Bool_t FastMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back, Double_t zback,
+                   Double_t& matchval) const;
+  Bool_t GeneralMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back,
+                      Double_t zback, Double_t& matchval) const;
+
   std::vector<WirePlane*> fPlanes;   //! wire planes, ascending z after Init; owned
   std::vector<Projection*> fProj;    //! projections by EProjType (three); owned
   TOxDetMap* fRefMap;                //! one module per distinct reference channel; owned
@@ -161,6 +198,7 @@ protected:
   UInt_t fNcombos;                   // road combinations tried in this event
   UInt_t fN3dFits;                   // 3D track fits done in this event
   Int_t fEvNum;                      // number of the current event
+  std::vector<TMatrixDSym> fTrackCovar;  //! fit covariance of every track appended in this event
 
   ClassDefOverride(MWDC, 0) // Tree search reconstruction of Corvane MWDCs
 };

@@ -68,10 +68,10 @@ public:
   // sum of the planes' hit counts, negated when a plane exceeds its limit
   virtual Int_t Decode(const TOxEvData& evdata);
   Int_t FillHitpattern();
-  // Tree search and road building come with the tracking work; until then
-  // they find nothing.
-  Int_t Track() { return 0; }
-  Int_t MakeRoads() { return 0; }
+  // tree search, road building and road fits of the event: the number of
+  // good roads, 0 without patterns, -1 with more patterns than "maxpat"
+  Int_t Track();
+  Int_t MakeRoads();
 
   void Print(Option_t* opt = "") const override;
 
@@ -111,7 +111,26 @@ public:
   const PatternTree* GetPatternTree() const { return fPatternTree.get(); }
 
 protected:
-  Bool_t FitRoads() { return kFALSE; }  // with the tracking work
+  /// The tree-search visitor: records every deepest-level template that the
+  /// hits match in an allowed combination of planes; stops the walk once
+  /// more than maxmatches are recorded.
+  class ComparePattern : public NodeVisitor {
+  public:
+    ComparePattern(const Hitpattern* hitpat, const TBits* combos, NodeSet_t* matches,
+                   UInt_t maxmatches = kMaxUInt);
+    ETreeOp operator()(const NodeDescriptor& nd) override;
+    UInt_t GetNtest() const { return fNtest; }
+
+  private:
+    const Hitpattern* fHitpattern;  // the event's hit pattern; not owned
+    const TBits* fPlaneCombos;      // allowed plane patterns; not owned
+    NodeSet_t* fMatches;            // the set to fill; not owned
+    UInt_t fNtest;                  // nodes tested
+    UInt_t fMaxMatches;             // the walk stops above this many matches
+  };
+
+  Bool_t FitRoads();
+  void SearchTree();
 
   const char* GetDBFileName() const override;
   Int_t DefineVariables(EMode mode = kDefine) override;

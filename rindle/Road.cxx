@@ -1,29 +1,482 @@
-/// Roads of the tree search (placeholder, see Road.h).
+/// Roads of one projection: building from found patterns, the road polygon,
+/// point collection and the exhaustive straight-line fits.
 
 #include "Road.h"
+
+#include "Combinations.h"
+#include "FitCoord.h"
+#include "Hitpattern.h"
+#include "Projection.h"
+#include "WirePlane.h"
+
+#include "TBits.h"
+#include "TMath.h"
+
+#include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <iostream>
+#include <map>
 
 ClassImp(Rindle::Road);
+ClassImp(Rindle::Road::Point);
 ClassImp(Rindle::Road::Corners);
 
 namespace Rindle {
 
-Road::Corners::Corners(Road* rd)
-  : fXLL(rd->fCornerX[0]), fXLR(rd->fCornerX[1]), fZL(rd->fZL), fXUL(rd->fCornerX[3]),
-    fXUR(rd->fCornerX[2]), fZU(rd->fZU)
+namespace {
+// more point combinations than this and a road is not fitted
+const UInt_t kMaxFitCombinations = 1000;
+// half-height of the road polygon beyond the first and last plane (m)
+const Double_t kEdgeMargin = 1e-3;
+// tolerance of the polygon comparison of Include (m)
+const Double_t kIncludeTolerance = 1e-6;
+} // namespace
+
+//---------------------------------------------------------------------------
+BuildInfo_t::BuildInfo_t(const Node_t& nd) : fCluster(nd.second)
+{
+  assert(fCluster.plane_pattern > 0 and fCluster.nplanes > 0);
+  const UInt_t npl = nd.first.link->GetPattern()->GetNbits();
+  fLimits.reserve(npl);
+  for (UInt_t i = 0; i < npl; ++i) fLimits.emplace_back(nd.first[i], UShort_t(nd.first[i] + 1));
+}
+
+void BuildInfo_t::ExpandWidth(const Node_t& nd)
+{
+  const UInt_t npl = nd.first.link->GetPattern()->GetNbits();
+  assert(fLimits.size() == npl or fLimits.empty());
+  if (fLimits.empty()) fLimits.assign(npl, std::make_pair(UShort_t(65534), UShort_t(0)));
+  for (UInt_t i = 0; i < npl; ++i) {
+    const UShort_t bin = nd.first[i];
+    fLimits[i].first = std::min(fLimits[i].first, bin);
+    fLimits[i].second = std::max(fLimits[i].second, UShort_t(bin + 1));
+  }
+}
+
+//---------------------------------------------------------------------------
+Road::Point::Point(Double_t x_, Double_t z_, Hit* hit_) : x(x_), z(z_), hit(hit_)
+{
+  assert(hit);
+}
+
+Road::FitResult::FitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov)
+{
+  Set(pos, slope, chi2, cov);
+}
+
+Road::FitResult::FitResult(const FitResult& orig)
+  : fPos(orig.fPos), fSlope(orig.fSlope), fChi2(orig.fChi2), fV{orig.fV[0], orig.fV[1], orig.fV[2]}
 {
 }
 
-Road::Road(const Projection* proj) : fProjection(proj)
+Road::FitResult& Road::FitResult::operator=(const FitResult& rhs)
+{
+  if (this != &rhs) Set(rhs.fPos, rhs.fSlope, rhs.fChi2, rhs.fV);
+  return *this;
+}
+
+void Road::FitResult::Set(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov)
+{
+  assert(cov);
+  fPos = pos;
+  fSlope = slope;
+  fChi2 = chi2;
+  std::copy(cov, cov + 3, fV);
+}
+
+bool Road::FitResult::Chi2IsLess(const FitResult* a, const FitResult* b)
+{
+  assert(a&&b);
+  return a->fChi2 < b->fChi2;
+}
+
+Road::Corners::Corners(Road* rd)
+  : fXLL(rd->fCornerX[0]), fXLR(rd->fCornerX[1]), fZL(rd->fZL),
+    fXUL(rd->fCornerX[3]), fXUR(rd->fCornerX[2]), fZU(rd->fZU)
+{
+}
+
+//---------------------------------------------------------------------------
+Road::Road() : fProjection(nullptr)
+{
+  InitNumbers();
+}
+
+Road::Road(const Projection* proj) : fProjection(proj), fBuild(std::make_unique<BuildInfo_t>())
 {
   assert(fProjection);
+  InitNumbers();
+}
+
+Road::Road(const Node_t& nd, const Projection* proj)
+  : fProjection(proj), fPatterns(1, const_cast<Node_t*>(&nd))
+{
+  assert(fProjection);
+  assert(CheckMatch(nd.second.hits));
+  InitNumbers();
+  fBuild = std::make_unique<BuildInfo_t>(nd);
+  fPoints.reserve(fProjection->GetNplanes());
+}
+
+Road::Road(const Road& orig)
+  : TObject(orig), fProjection(orig.fProjection), fZL(orig.fZL), fZU(orig.fZU), fPos(orig.fPos),
+    fSlope(orig.fSlope), fChi2(orig.fChi2), fDof(orig.fDof), fGood(orig.fGood), fTrack(orig.fTrack),
+    fPatterns(orig.fPatterns), fHits(orig.fHits)
+{
+  std::copy(orig.fCornerX, orig.fCornerX + 5, fCornerX);
+  std::copy(orig.fV, orig.fV + 3, fV);
+  CopyPointData(orig);
+  if (orig.fBuild) fBuild = std::make_unique<BuildInfo_t>(*orig.fBuild);
+}
+
+Road& Road::operator=(const Road& rhs)
+{
+  if (this == &rhs) return *this;
+  TObject::operator=(rhs);
+  fProjection = rhs.fProjection;
+  std::copy(rhs.fCornerX, rhs.fCornerX + 5, fCornerX);
+  fZL = rhs.fZL;
+  fZU = rhs.fZU;
+  fPos = rhs.fPos;
+  fSlope = rhs.fSlope;
+  fChi2 = rhs.fChi2;
+  std::copy(rhs.fV, rhs.fV + 3, fV);
+  fDof = rhs.fDof;
+  fGood = rhs.fGood;
+  fTrack = rhs.fTrack;
+  ClearPointData();
+  CopyPointData(rhs);
+  fBuild.reset(rhs.fBuild ? new BuildInfo_t(*rhs.fBuild) : nullptr);
+  return *this;
+}
+
+Road::~Road()
+{
+  ClearPointData();
+}
+
+void Road::InitNumbers()
+{
+  std::fill(fCornerX, fCornerX + 5, 0.);
+  fZL = fZU = fPos = fSlope = fChi2 = kBig;
+  std::fill(fV, fV + 3, kBig);
+  fDof = kMaxUInt;
+  fGood = kTRUE;
+  fTrack = nullptr;
+}
+
+void Road::ClearPointData()
+{
+  DeleteContainer(fFitData);
+  DeleteContainerOfContainers(fPoints);
+}
+
+//---------------------------------------------------------------------------
+Bool_t Road::CheckMatch(const Hset_t& hits) const
+{
+  return HitSet::CheckMatch(hits, fProjection->GetPlaneCombos());
+}
+
+Bool_t Road::IsInRange(const NodeDescriptor& nd) const
+{
+  assert(!fBuild->fLimits.empty());
+  const UInt_t front = fProjection->GetBinMaxDistF();
+  const UInt_t back = fProjection->GetBinMaxDistB();
+  const auto& first = fBuild->fLimits.front();
+  const auto& last = fBuild->fLimits.back();
+  const UInt_t bin0 = nd[0];
+  const UInt_t binL = nd[fBuild->fLimits.size() - 1];
+  return first.first <= bin0 + front && bin0 < first.second + front && last.first <= binL + back &&
+         binL < last.second + back;
+}
+
+Bool_t Road::Add(const Node_t& nd)
+{
+  assert(fBuild);
+  const HitSet& new_set = nd.second;
+  HitSet& cluster = fBuild->fCluster;
+  if (fPatterns.empty()) {
+    const Hset_t& new_hits = new_set.hits;
+    assert(CheckMatch(new_hits));
+    assert(new_set.nplanes > 0 && new_set.plane_pattern > 0);
+    cluster = new_set;
+    fBuild->ExpandWidth(nd);
+  } else {
+    const UInt_t maxdist = fProjection->GetHitMaxDist();
+    if (!IsInRange(nd.first) || !cluster.IsSimilarTo(new_set, maxdist)) return kFALSE;
+    if (maxdist > 0) {
+      cluster.hits.insert(new_set.hits.begin(), new_set.hits.end());
+      if (OuterBitsSet(new_set.plane_pattern, cluster.plane_pattern, fProjection->GetNplanes()))
+        fBuild->ExpandWidth(nd);
+    } else if (new_set.nplanes == cluster.nplanes) {
+      fBuild->ExpandWidth(nd);
+    }
+  }
+  fPatterns.push_back(const_cast<Node_t*>(&nd));
+  return kTRUE;
+}
+
+void Road::Finish()
+{
+  assert(fBuild);
+  for (Node_t* pattern : fPatterns) pattern->second.used = 1;
+  assert(fHits.empty());
+  fHits.swap(fBuild->fCluster.hits);
+  MakeEdges();
+  fBuild.reset();
+}
+
+// The road polygon: straight left and right edges through the first and last
+// plane's bin ranges, moved outwards so that every inner plane's range lies
+// between them.
+void Road::MakeEdges()
+{
+  const auto& limits = fBuild->fLimits;
+  const Hitpattern* hitpattern = fProjection->GetHitpattern();
+  const Double_t width = hitpattern->GetBinWidth(), offset = hitpattern->GetOffset();
+  const UInt_t last = limits.size() - 1;
+  auto left = [&](UInt_t i) { return limits[i].first * width - offset; };
+  auto right = [&](UInt_t i) { return limits[i].second * width - offset; };
+  const Double_t z0 = fProjection->GetPlaneZ(0), zL = fProjection->GetPlaneZ(last);
+  const Double_t slopeL = (left(last) - left(0)) / (zL - z0);
+  const Double_t slopeR = (right(last) - right(0)) / (zL - z0);
+  Double_t shiftL = 0, shiftR = 0;
+  for (UInt_t i = 1; i < last; ++i) {
+    const Double_t dz = fProjection->GetPlaneZ(i) - z0;
+    shiftL = std::min(shiftL, left(i) - (left(0) + slopeL * dz));
+    shiftR = std::max(shiftR, right(i) - (right(0) + slopeR * dz));
+  }
+  fZL = z0 - kEdgeMargin;
+  fZU = zL + kEdgeMargin;
+  assert(fZL < fZU);
+  fCornerX[0] = left(0) + shiftL + slopeL * (fZL - z0);
+  fCornerX[1] = right(0) + shiftR + slopeR * (fZL - z0);
+  fCornerX[2] = right(0) + shiftR + slopeR * (fZU - z0);
+  fCornerX[3] = left(0) + shiftL + slopeL * (fZU - z0);
+  fCornerX[4] = fCornerX[0];
+  assert(fCornerX[0] < fCornerX[1]);
+  assert(fCornerX[3] < fCornerX[2]);
+}
+
+//---------------------------------------------------------------------------
+Bool_t Road::CollectCoordinates()
+{
+  DeleteContainerOfContainers(fPoints);
+  Double_t zc[5] = {fZL, fZL, fZU, fZU, fZL};
+  TBits planepattern;
+  UInt_t lastplane = kMaxUInt;
+  for (Hit* hit : fHits) {
+    const Double_t z = hit->GetZ();
+    const UInt_t np = hit->GetPlaneNum();
+    const bool single = hit->GetDriftDist() == 0;
+    const Double_t candidates[2] = {single ? hit->GetPosR() : hit->GetPosL(), hit->GetPosR()};
+    for (int k = single ? 1 : 0; k < 2; ++k) {
+      const Double_t x = candidates[k];
+      if (!TMath::IsInside(x, z, 5, fCornerX, zc)) continue;
+      if (np != lastplane) {
+        fPoints.emplace_back();
+        planepattern.SetBitNumber(np);
+        lastplane = np;
+      }
+      fPoints.back().push_back(new Point(x, z, hit));
+    }
+  }
+  UInt_t patternvalue = 0;
+  assert(planepattern.GetNbytes() <= sizeof(patternvalue));
+  planepattern.Get(&patternvalue);
+  const TBits* combos = fProjection->GetPlaneCombos();
+  const bool allowed = patternvalue < combos->GetNbits() && combos->TestBitNumber(patternvalue);
+  return allowed && planepattern.CountBits() >= fProjection->GetMinFitPlanes();
+}
+
+Bool_t Road::Fit()
+{
+  assert(fGood);
+  DeleteContainer(fFitData);
+  if (!CollectCoordinates()) return kFALSE;
+  const UInt_t ncombos = SaturatedProduct(fPoints);
+  if (ncombos > kMaxFitCombinations) return kFALSE;
+  const UInt_t npts = fPoints.size();
+  fDof = npts - 2;
+  const auto& limits = fProjection->GetChisqLimits(npts - 2);
+  Pvec_t selected;
+  selected.reserve(npts);
+  for (UInt_t c = 0; c < ncombos; ++c) {
+    NthCombination(c, fPoints, selected);
+    assert(selected.size() == npts);
+    FitCombination(selected, limits.first, limits.second);
+  }
+  if (fFitData.empty()) return kFALSE;
+  std::sort(fFitData.begin(), fFitData.end(), FitResult::Chi2IsLess);
+  MakeFitCoords();
+  const FitResult& best = *fFitData.front();
+  fPos = best.fPos;
+  fSlope = best.fSlope;
+  fChi2 = best.fChi2;
+  std::copy(best.fV, best.fV + 3, fV);
+  return kTRUE;
+}
+
+// Weighted straight-line fit x = pos + slope z; keeps it when its chi-square
+// lies inside [lo, hi].
+Bool_t Road::FitCombination(const Pvec_t& selected, Double_t lo, Double_t hi)
+{
+  Double_t weight[32];
+  const UInt_t n = selected.size();
+  assert(n <= 32);
+  Double_t S = 0, Sz = 0, Szz = 0, Sx = 0, Sxz = 0;
+  for (UInt_t k = 0; k < n; ++k) {
+    const Point& p = *selected[k];
+    const Double_t w = weight[k] = 1 / (p.res() * p.res());
+    S += w;
+    Sz += w * p.z;
+    Szz += w * p.z * p.z;
+    Sx += w * p.x;
+    Sxz += w * p.x * p.z;
+  }
+  const Double_t D = S * Szz - Sz * Sz;
+  const Double_t slope = (S * Sxz - Sz * Sx) / D;
+  const Double_t pos = (Szz * Sx - Sz * Sxz) / D;
+  const Double_t cov[3] = {Szz / D, -Sz / D, S / D};
+  Double_t chi2 = 0;
+  for (UInt_t k = 0; k < n; ++k) {
+    const Double_t d = pos + slope * selected[k]->z - selected[k]->x;
+    chi2 += weight[k] * d * d;
+  }
+  if (!(lo <= chi2 && chi2 <= hi)) return kFALSE;
+  auto* result = new FitResult(pos, slope, chi2, cov);
+  result->fFitCoordinates = selected;
+  fFitData.push_back(result);
+  return kTRUE;
+}
+
+// Fit coordinates of every accepted fit, rank j for fit j; their 3D values
+// are filled by the chamber's 3D fit later.
+void Road::MakeFitCoords()
+{
+  for (UInt_t j = 0; j < fFitData.size(); ++j) {
+    const FitResult& fit = *fFitData[j];
+    for (Point* p : fit.fFitCoordinates) {
+      const FitCoord coord(p->hit, this, p->x, fit.fPos + fit.fSlope * p->z, fit.fSlope, kBig, kBig, j);
+      p->coord.push_back(p->hit->GetWirePlane()->AddFitCoord(coord));
+    }
+  }
+}
+
+//---------------------------------------------------------------------------
+Bool_t Road::Include(const Road* other)
+{
+  assert(other and !fBuild and fProjection == other->fProjection);
+  Hit::WireNumLess less;
+  if (std::includes(fHits.begin(), fHits.end(), other->fHits.begin(), other->fHits.end(), less)) {
+    fCornerX[0] = std::min(fCornerX[0], other->fCornerX[0]);
+    fCornerX[1] = std::max(fCornerX[1], other->fCornerX[1]);
+    fCornerX[2] = std::max(fCornerX[2], other->fCornerX[2]);
+    fCornerX[3] = std::min(fCornerX[3], other->fCornerX[3]);
+    fCornerX[4] = fCornerX[0];
+    return kTRUE;
+  }
+  const Double_t tol = kIncludeTolerance;
+  const bool sameZ = std::abs(fZL - other->fZL) < tol && std::abs(fZU - other->fZU) < tol;
+  const bool inside = other->fCornerX[0] + tol > fCornerX[0] && fCornerX[1] + tol > other->fCornerX[1] &&
+                      other->fCornerX[3] + tol > fCornerX[3] && fCornerX[2] + tol > other->fCornerX[2];
+  if (sameZ && inside) {
+    fHits.insert(other->fHits.begin(), other->fHits.end());
+    return kTRUE;
+  }
+  return kFALSE;
+}
+
+TVector2 Road::Intersect(const Road* other, Double_t z) const
+{
+  assert(other);
+  assert(fGood && other->fGood);
+  assert(fProjection->GetType() != other->fProjection->GetType());
+  const Double_t c1 = fProjection->GetCosAngle(), s1 = fProjection->GetSinAngle();
+  const Double_t c2 = other->fProjection->GetCosAngle(), s2 = other->fProjection->GetSinAngle();
+  const Double_t u1 = GetPos(z), u2 = other->GetPos(z);
+  const Double_t det = s2 * c1 - s1 * c2;
+  return TVector2((s2 * u1 - s1 * u2) / det, (c1 * u2 - c2 * u1) / det);
+}
+
+//---------------------------------------------------------------------------
+// The copies refer to copied points; the fit coordinates themselves are shared.
+void Road::CopyPointData(const Road& orig)
+{
+  if (orig.fPoints.empty()) {
+    assert(orig.fFitData.empty());
+    return;
+  }
+  std::map<const Point*, Point*> xref;
+  fPoints.resize(orig.fPoints.size());
+  for (size_t i = 0; i < orig.fPoints.size(); ++i) {
+    for (const Point* p : orig.fPoints[i]) {
+      auto* copy = new Point(*p);
+      fPoints[i].push_back(copy);
+      auto ins = xref.emplace(p, copy);
+      assert(ins.second);
+    }
+  }
+  for (const FitResult* fit : orig.fFitData) {
+    auto* copy = new FitResult(*fit);
+    for (const Point* p : fit->fFitCoordinates) {
+      auto found = xref.find(p);
+      assert(found != xref.end());
+      copy->fFitCoordinates.push_back(found->second);
+    }
+    fFitData.push_back(copy);
+  }
+}
+
+Int_t Road::Compare(const TObject* obj) const
+{
+  assert(obj && IsA() == obj->IsA());
+  const Double_t other = static_cast<const Road*>(obj)->fChi2;
+  if (fChi2 < other) return -1;
+  if (fChi2 > other) return 1;
+  return 0;
 }
 
 Double_t Road::GetChi2(UInt_t ifit) const
 {
   assert(ifit < GetNfits());
-  (void)ifit;
-  return fChi2;
+  return fFitData[ifit]->fChi2;
+}
+
+const Road::FitResult* Road::GetFitResult(UInt_t ifit) const
+{
+  assert(ifit < GetNfits());
+  return fFitData[ifit];
+}
+
+const Road::Pvec_t& Road::GetPoints(UInt_t ifit) const
+{
+  assert(ifit < GetNfits());
+  return fFitData[ifit]->GetPoints();
+}
+
+void Road::Print(Option_t*) const
+{
+  std::cout << "Road: " << fProjection->GetName() << " type, " << fHits.size() << " hits" << std::endl;
+  std::cout << " TL = (" << fCornerX[3] << "," << fZU << ") " << " TR = (" << fCornerX[2] << "," << fZU
+            << ")" << std::endl;
+  std::cout << " BL = (" << fCornerX[0] << "," << fZL << ") " << " BR = (" << fCornerX[1] << "," << fZL
+            << ")" << std::endl;
+  for (auto it = fHits.rbegin(); it != fHits.rend(); ++it) {
+    std::cout << " ";
+    (*it)->Print("");
+  }
+  if (fGood) {
+    std::cout << " fitpos = " << fPos << " (" << TMath::Sqrt(fV[0]) << ")" << " slope = " << fSlope
+              << " chi2 = " << fChi2 << " ndof = " << fDof << std::endl;
+  }
+}
+
+//---------------------------------------------------------------------------
+void CheckTypes::operator()(const Road* rd)
+{
+  fActive |= 1U << rd->GetProjection()->GetType();
 }
 
 } // namespace Rindle

@@ -1,68 +1,179 @@
 #ifndef Rindle_Road_h
 #define Rindle_Road_h
 
-/// A road: a band of one projection holding a group of similar templates,
-/// their hits and the accepted straight-line fits.  Roads live in their
-/// projection's road pool for one event.
+/// A road: a band in one projection holding a group of similar templates
+/// found by the tree search, their hits, the hit positions inside the band
+/// and every acceptable straight-line fit through one position per plane.
+/// Roads are per-event records owned by their projection's road pool; a
+/// road owns its points, fit results and build record, and refers to
+/// patterns, hits and fit coordinates of the projection and its planes.
 ///
-/// PLACEHOLDER: only the members that the projection's pools and output
-/// variables refer to.  Road building and fitting (construction from
-/// patterns, Add, Finish, Fit, the fit results and points) come with the
-/// tracking work, which replaces this class.
+/// Units: positions along the projection axis and z in metres, slopes dx/dz,
+/// bins of the finest level of the projection's hit pattern.
 
 #include "Hit.h"
+#include "Projection.h"
+#include "TreeWalk.h"
+
 #include "TObject.h"
+#include "TVector2.h"
+
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TOxTrack;
 
 namespace Rindle {
 
-class Projection;
+class FitCoord;
+
+/// Working data of a road while it is built: its hits and its bin range per
+/// plane (low inclusive, high exclusive). Owned by the road until Finish.
+struct BuildInfo_t {
+  BuildInfo_t() = default;
+  explicit BuildInfo_t(const Node_t& nd);
+  // widens the limits to include nd's bins
+  void ExpandWidth(const Node_t& nd);
+
+  HitSet fCluster;                                  // hits, with the seed's plane pattern
+  std::vector<std::pair<UShort_t, UShort_t>> fLimits; // per plane (low, high) bin
+};
 
 class Road : public TObject {
 public:
-  /// The corners of a road for an event display; one per road in the
-  /// projection's corner pool.
+  /// One hit position selected for fitting. Owned by its road.
+  class Point {
+  public:
+    Point() = default;
+    Point(Double_t x_, Double_t z_, Hit* hit_);
+    virtual ~Point() = default;
+    Double_t res() const { return hit->GetResolution(); }
+
+    Double_t x = 0;               // left or right position of the hit (m)
+    Double_t z = 0;               // z of the hit's plane (m)
+    Hit* hit = nullptr;           //! the hit; not owned
+    std::vector<FitCoord*> coord; //! fit coordinates made from this point; not owned
+
+    ClassDef(Point, 0)
+  };
+  typedef std::vector<Point*> Pvec_t;
+
+  /// One accepted straight-line fit. Owned by its road.
+  class FitResult {
+  public:
+    FitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov);
+    // copies the numbers, not the points
+    FitResult(const FitResult& orig);
+    FitResult& operator=(const FitResult& rhs);
+    void Set(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov);
+    const Pvec_t& GetPoints() const { return fFitCoordinates; }
+    bool operator<(const FitResult& rhs) const { return fChi2 < rhs.fChi2; }
+    static bool Chi2IsLess(const FitResult* a, const FitResult* b);
+
+    Double_t fPos;            // position at z = 0 (m)
+    Double_t fSlope;          // slope dx/dz
+    Double_t fChi2;           // chi-square
+    Double_t fV[3];           // covariance V11, V12, V22 of (position, slope)
+    Pvec_t fFitCoordinates;   // the points of the fit, one per plane; not owned
+  };
+
+  /// The corners of a road for the event display. Owned by the projection's
+  /// corner pool.
   class Corners : public TObject {
   public:
     Corners() = default;
     explicit Corners(Road* rd);
     ~Corners() override = default;
 
-    Double_t fXLL = 0;  // lower left corner x (m)
-    Double_t fXLR = 0;  // lower right corner x (m)
-    Double_t fZL = 0;   // lower edge z (m)
-    Double_t fXUL = 0;  // upper left corner x (m)
-    Double_t fXUR = 0;  // upper right corner x (m)
-    Double_t fZU = 0;   // upper edge z (m)
+    Double_t fXLL = 0, fXLR = 0, fZL = 0;  // lower left and right x, lower z (m)
+    Double_t fXUL = 0, fXUR = 0, fZU = 0;  // upper left and right x, upper z (m)
 
     ClassDefOverride(Corners, 0)
   };
 
-  Road() = default;
+  Road();  // for object input only
   explicit Road(const Projection* proj);
-  ~Road() override = default;
+  Road(const Node_t& nd, const Projection* proj);
+  Road(const Road& orig);
+  Road& operator=(const Road& rhs);
+  ~Road() override;
 
+  Bool_t Add(const Node_t& nd);
+  void Finish();
+  Bool_t Fit();
+  Bool_t Include(const Road* other);
+  // where the best-fit lines of this road and one of another projection cross at z (m)
+  TVector2 Intersect(const Road* other, Double_t z) const;
+
+  Int_t Compare(const TObject* obj) const override;
   Bool_t IsSortable() const override { return kTRUE; }
+  void Print(Option_t* opt = "") const override;
 
-  UInt_t GetNfits() const { return 0; }  // no fits until road fitting exists
-  // chi-square of fit ifit
-  Double_t GetChi2(UInt_t ifit = 0) const;
+  const Projection* GetProjection() const { return fProjection; }
   Double_t GetPos() const { return fPos; }
+  Double_t GetPos(Double_t z) const { return fPos + z * fSlope; }
   Double_t GetSlope() const { return fSlope; }
+  Double_t GetChi2(UInt_t ifit = 0) const;
+  UInt_t GetNfits() const { return fFitData.size(); }
+  UInt_t GetDof() const { return fDof; }
+  const FitResult* GetFitResult(UInt_t ifit) const;
+  const Pvec_t& GetPoints(UInt_t ifit) const;
+  Double_t GetPosErrsq(Double_t z) const { return fV[0] + 2 * z * fV[1] + z * z * fV[2]; }
+  const Hset_t& GetHits() const { return fHits; }
+  const NodeList_t& GetPatterns() const { return fPatterns; }
+  const Double_t* GetCornerX() const { return fCornerX; }
+  Double_t GetZL() const { return fZL; }
+  Double_t GetZU() const { return fZU; }
   Bool_t IsGood() const { return fGood; }
+  Bool_t IsVoid() const { return !fGood; }
+  void Void() { fGood = kFALSE; }
+  TOxTrack* GetTrack() const { return fTrack; }
+  void SetTrack(TOxTrack* track) { fTrack = track; }
 
 protected:
-  const Projection* fProjection = nullptr;  //! the projection of the road; not owned
-  Double_t fCornerX[5] = {0, 0, 0, 0, 0};   // corner x: LL, LR, UR, UL, LL again (m)
-  Double_t fZL = kBig;       // z of the lower edge (m)
-  Double_t fZU = kBig;       // z of the upper edge (m)
-  Double_t fPos = kBig;      // position at z = 0 of the best fit (m)
-  Double_t fSlope = kBig;    // slope of the best fit
-  Double_t fChi2 = kBig;     // chi-square of the best fit
-  Double_t fV[3] = {kBig, kBig, kBig};  // covariance of (pos, slope): V11, V12, V22
-  UInt_t fDof = kMaxUInt;    // degrees of freedom of the fits
-  Bool_t fGood = kTRUE;      // built and fitted successfully
+  Bool_t CheckMatch(const Hset_t& hits) const;
+  Bool_t IsInRange(const NodeDescriptor& nd) const;
+  Bool_t CollectCoordinates();
+  void CopyPointData(const Road& orig);
+
+private:
+  void InitNumbers();
+  void MakeEdges();
+  Bool_t FitCombination(const Pvec_t& selected, Double_t lo, Double_t hi);
+  void MakeFitCoords();
+  void ClearPointData();
+
+  const Projection* fProjection;    //! the projection the road belongs to; not owned
+  Double_t fCornerX[5];             // corner x: lower left, lower right, upper right, upper left, lower left (m)
+  Double_t fZL;                     // z of the lower edge (m)
+  Double_t fZU;                     // z of the upper edge (m)
+  Double_t fPos;                    // best-fit position at z = 0 (m)
+  Double_t fSlope;                  // best-fit slope
+  Double_t fChi2;                   // best-fit chi-square
+  Double_t fV[3];                   // best-fit covariance V11, V12, V22
+  UInt_t fDof;                      // degrees of freedom of the fits
+  Bool_t fGood;                     // built and fitted successfully
+  TOxTrack* fTrack;                 //! lowest-chi2 3D track using this road; not owned
+  NodeList_t fPatterns;             //! the road's patterns; not owned
+  Hset_t fHits;                     //! the road's hits; not owned
+  std::vector<Pvec_t> fPoints;      //! one list per plane with points; points owned
+  std::vector<FitResult*> fFitData; //! accepted fits, ascending chi-square; owned
+  std::unique_ptr<BuildInfo_t> fBuild; //! working data until Finish; owned
 
   ClassDefOverride(Road, 1) // Region containing track candidate hits and fit results
+};
+
+/// Collects the projection types of roads and tells whether every required
+/// type has been seen.
+struct CheckTypes {
+  explicit CheckTypes(UInt_t req) : fReq(req) {}
+  void operator()(const Road* rd);
+  explicit operator bool() const { return (fActive & fReq) == fReq; }
+
+  UInt_t fReq;          // bit t set for every required projection type t
+  UInt_t fActive = 0;   // bit t set for every type seen
 };
 
 } // namespace Rindle

@@ -1,0 +1,312 @@
+/// Coarse tracking of the tree-search chamber: the roads of the u, v and x
+/// projections are matched in space, every matching combination is fitted
+/// with a straight 3D line, and the best set of combinations that share no
+/// road becomes the event's tracks, best chi-square per degree of freedom
+/// first.
+
+#include "MWDC.h"
+
+#include "Combinations.h"
+#include "FitCoord.h"
+#include "Projection.h"
+#include "Road.h"
+#include "WirePlane.h"
+
+#include "TOxTrack.h"
+
+#include "TClonesArray.h"
+#include "TDecompChol.h"
+#include "TMatrixDSym.h"
+#include "TVector2.h"
+#include "TVectorD.h"
+
+#include <cassert>
+#include <map>
+
+namespace Rindle {
+
+namespace {
+const UInt_t kNpar = 4;  // x0, mx, y0, my
+
+// The chamber-frame line's coordinate and slope along a projection axis at z.
+void ProjectLine(const std::vector<Double_t>& coef, const TVector2& axis, Double_t z, Double_t& pos,
+                 Double_t& slope)
+{
+  slope = axis.X() * coef[1] + axis.Y() * coef[3];
+  pos = axis.X() * coef[0] + axis.Y() * coef[2] + slope * z;
+}
+
+// Strictly inside the plane's x and y size around its origin.
+bool InsidePlane(const TVector2& point, const WirePlane* plane)
+{
+  const TVector3& origin = plane->GetOrigin();
+  return TMath::Abs(point.X() - origin.X()) < plane->GetXSize() &&
+         TMath::Abs(point.Y() - origin.Y()) < plane->GetYSize();
+}
+} // namespace
+
+//---------------------------------------------------------------------------
+Int_t MWDC::CoarseTrack(TClonesArray& tracks)
+{
+  fTrackCovar.clear();
+  if (!IsOK()) return -1;
+  if (fFailNhits) return -1;
+  if (!TestBit(kDoCoarse)) return 0;
+
+  std::vector<Rvec_t> roads;
+  roads.reserve(kTypeEnd);
+  UInt_t typemask = 0;
+  Bool_t failed = kFALSE;
+  for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) {
+    Projection* proj = fProj[type];
+    const Int_t n = proj->Track();
+    if (n < 0) {
+      failed = kTRUE;
+    } else if (n > 0) {
+      typemask |= 1U << type;
+      roads.push_back(GoodRoads(proj));
+    }
+  }
+  if (failed) {
+    fFailNpat = 1;
+    return -1;
+  }
+  if (roads.size() < kTypeEnd) return 0;
+
+  std::list<std::pair<Double_t, Rvec_t>> combos;
+  Rset_t used;
+  const UInt_t nfound = MatchRoads(roads, combos, used);
+  if (nfound == 1)
+    AddSingleTrack(tracks, combos.front());
+  else if (nfound > 1)
+    AddBestTracks(tracks, combos, used, typemask);
+  fN3dFits = nfound;
+  return 0;
+}
+
+MWDC::Rvec_t MWDC::GoodRoads(const Projection* proj) const
+{
+  Rvec_t good;
+  for (UInt_t i = 0; i < proj->GetNroads(); ++i) {
+    Road* rd = proj->GetRoad(i);
+    assert(rd);
+    if (rd->IsGood()) good.push_back(rd);
+  }
+  return good;
+}
+
+// Fits one accepted combination; false (after the report) when the fit has
+// no degree of freedom left.
+Bool_t MWDC::FitCombination(const std::pair<Double_t, Rvec_t>& combo, FitRes_t& result) const
+{
+  result.matchval = combo.first;
+  result.ndof = FitTrack(combo.second, result.coef, result.chi2, &result.covar);
+  if (result.ndof >= 1) return kTRUE;
+  FitErrPrint(result.ndof);
+  return kFALSE;
+}
+
+void MWDC::AddSingleTrack(TClonesArray& tracks, const std::pair<Double_t, Rvec_t>& combo)
+{
+  FitRes_t result;
+  if (FitCombination(combo, result)) KeepTrack(tracks, combo.second, result);
+}
+
+// Chooses disjoint combinations in ascending chi2/ndof while roads of every
+// projection type with roads remain.
+void MWDC::AddBestTracks(TClonesArray& tracks, const std::list<std::pair<Double_t, Rvec_t>>& combos,
+                         const Rset_t& used, UInt_t typemask)
+{
+  std::map<Rset_t, FitRes_t> results;
+  std::multimap<Double_t, Rset_t> byquality;
+  for (const auto& combo : combos) {
+    FitRes_t result;
+    if (!FitCombination(combo, result)) continue;
+    const Rset_t set(combo.second.begin(), combo.second.end());
+    auto ins = results.emplace(set, result);
+    assert(ins.second);
+    byquality.emplace(result.chi2 / result.ndof, set);
+  }
+  std::vector<Rset_t> chosen;
+  OptimalN(used, byquality, chosen, CheckTypes(typemask));
+  for (const Rset_t& set : chosen) {
+    auto found = results.find(set);
+    assert(found != results.end());
+    KeepTrack(tracks, Rvec_t(set.begin(), set.end()), found->second);
+  }
+}
+
+// Only kept tracks publish their 3D values in their roads' fit coordinates.
+void MWDC::KeepTrack(TClonesArray& tracks, const Rvec_t& roads, const FitRes_t& result)
+{
+  Set3DTrackInfo(roads, result.coef);
+  NewTrack(tracks, result);
+  fTrackCovar.push_back(result.covar);
+}
+
+const TMatrixDSym* MWDC::GetTrackCovariance(UInt_t i) const
+{
+  return i < fTrackCovar.size() ? &fTrackCovar[i] : nullptr;
+}
+
+void MWDC::Set3DTrackInfo(const Rvec_t& roads, const std::vector<Double_t>& coef) const
+{
+  for (const Road* rd : roads) {
+    const TVector2& axis = rd->GetProjection()->GetAxis();
+    for (const Road::Point* p : rd->GetPoints(0)) {
+      assert(!p->coord.empty());
+      Double_t pos, slope;
+      ProjectLine(coef, axis, p->z, pos, slope);
+      p->coord.front()->Set3DTrkInfo(pos, slope);
+    }
+  }
+}
+
+//---------------------------------------------------------------------------
+UInt_t MWDC::MatchRoads(const std::vector<Rvec_t>& roads, std::list<std::pair<Double_t, Rvec_t>>& combos_found,
+                        Rset_t& unique_found)
+{
+  const Bool_t fast = TestBit(k3dFastMatch);
+  assert(roads.size() >= 2);
+  assert(!fast || roads.size() == 3);
+  combos_found.clear();
+  unique_found.clear();
+  const UInt_t ncombos = SaturatedProduct(roads);
+  fNcombos = ncombos;
+  const WirePlane* front = fPlanes.front();
+  const WirePlane* back = fPlanes.back();
+  const Double_t zback = back->GetZ();
+
+  Rvec_t selected;
+  selected.reserve(roads.size());
+  UInt_t nfound = 0;
+  for (UInt_t i = 0; i < ncombos; ++i) {
+    NthCombination(i, roads, selected);
+    Double_t matchval = 0;
+    const bool inside = fast ? FastMatch(selected, front, back, zback, matchval)
+                             : GeneralMatch(selected, front, back, zback, matchval);
+    if (!inside || !(matchval < f3dMatchCut)) continue;
+    combos_found.emplace_back(matchval, selected);
+    unique_found.insert(selected.begin(), selected.end());
+    ++nfound;
+  }
+  return nfound;
+}
+
+// One crossing of the u and v roads at the front and the back, compared with
+// the x road after projection onto the x axis.
+Bool_t MWDC::FastMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back,
+                       Double_t zback, Double_t& matchval) const
+{
+  const Road* u = selected[kUPlane];
+  const Road* v = selected[kVPlane];
+  const Road* x = selected[kXPlane];
+  const TVector2 pf = u->Intersect(v, 0);
+  if (!InsidePlane(pf, front)) return kFALSE;
+  const TVector2 pb = u->Intersect(v, zback);
+  if (!InsidePlane(pb, back)) return kFALSE;
+  const TVector2& a = x->GetProjection()->GetAxis();
+  const TVector2 F = x->GetPos(0) * a;
+  const TVector2 B = x->GetPos(zback) * a;
+  const TVector2 P = ((a * pf) / (a * a)) * a;
+  const TVector2 Q = ((a * pb) / (a * a)) * a;
+  matchval = f3dMatchvalScalefact * ((P - F).Mod2() + (Q - B).Mod2());
+  return kTRUE;
+}
+
+// Every pair of roads crosses at the front and at the back; the spread of the
+// crossings around their means is the match value.
+Bool_t MWDC::GeneralMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back,
+                          Double_t zback, Double_t& matchval) const
+{
+  std::vector<TVector2> fronts, backs;
+  TVector2 cf, cb;
+  for (size_t i = 0; i < selected.size(); ++i) {
+    for (size_t j = i + 1; j < selected.size(); ++j) {
+      fronts.push_back(selected[i]->Intersect(selected[j], 0));
+      backs.push_back(selected[i]->Intersect(selected[j], zback));
+      cf += fronts.back();
+      cb += backs.back();
+    }
+  }
+  cf /= fronts.size();
+  cb /= backs.size();
+  if (!InsidePlane(cf, front) || !InsidePlane(cb, back)) return kFALSE;
+  matchval = 0;
+  for (size_t k = 0; k < fronts.size(); ++k) matchval += (fronts[k] - cf).Mod2() + (backs[k] - cb).Mod2();
+  return kTRUE;
+}
+
+//---------------------------------------------------------------------------
+// Weighted least squares of (x0, mx, y0, my) to the best-fit points of the
+// roads; a point of a projection with axis (ax, ay) measures
+// ax x(z) + ay y(z).
+Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t& chi2,
+                     TMatrixDSym* coef_covar) const
+{
+  TMatrixDSym normal(kNpar);
+  TVectorD rhs(kNpar);
+  Int_t npoints = 0;
+  for (const Road* rd : roads) {
+    assert(rd->GetNfits() > 0);
+    const TVector2& axis = rd->GetProjection()->GetAxis();
+    for (const Road::Point* p : rd->GetPoints(0)) {
+      const Double_t row[kNpar] = {axis.X(), axis.X() * p->z, axis.Y(), axis.Y() * p->z};
+      const Double_t w = 1 / (p->res() * p->res());
+      for (UInt_t j = 0; j < kNpar; ++j) {
+        rhs(j) += w * row[j] * p->x;
+        for (UInt_t k = 0; k <= j; ++k) normal(j, k) += w * row[j] * row[k];
+      }
+      ++npoints;
+    }
+  }
+  assert(npoints > 4);
+  for (UInt_t j = 0; j < kNpar; ++j)
+    for (UInt_t k = 0; k < j; ++k) normal(k, j) = normal(j, k);
+
+  TDecompChol chol(normal);
+  const Bool_t decomposed = chol.Decompose();
+  assert(decomposed);
+  const Bool_t solved = chol.Solve(rhs);
+  assert(solved);
+  coef.assign(rhs.GetMatrixArray(), rhs.GetMatrixArray() + kNpar);
+
+  chi2 = 0;
+  for (const Road* rd : roads) {
+    const TVector2& axis = rd->GetProjection()->GetAxis();
+    for (const Road::Point* p : rd->GetPoints(0)) {
+      Double_t pos, slope;
+      ProjectLine(coef, axis, p->z, pos, slope);
+      const Double_t pull = (pos - p->x) / p->res();
+      chi2 += pull * pull;
+    }
+  }
+  if (coef_covar) {
+    if (coef_covar->GetNrows() != Int_t(kNpar)) coef_covar->ResizeTo(kNpar, kNpar);
+    chol.Invert(*coef_covar);
+  }
+  return npoints - kNpar;
+}
+
+// The fitted line's crossing with the spectrometer frame's z = 0: the
+// chamber origin shifts the line, no rotation is applied.
+TOxTrack* MWDC::NewTrack(TClonesArray& tracks, const FitRes_t& fit_par)
+{
+  const Double_t x0 = fit_par.coef[0], mx = fit_par.coef[1];
+  const Double_t y0 = fit_par.coef[2], my = fit_par.coef[3];
+  const Double_t x = fOrigin.X() + x0 - mx * fOrigin.Z();
+  const Double_t y = fOrigin.Y() + y0 - my * fOrigin.Z();
+  TOxTrack* track = AddTrack(tracks, x, y, mx, my);
+  assert(track);
+  track->SetD(x, y, mx, my);
+  track->SetChi2(fit_par.chi2, fit_par.ndof);
+  return track;
+}
+
+void MWDC::FitErrPrint(Int_t err) const
+{
+  Error(Here("FitTrack"), "Event %d: Failure fitting 3D track, err = %d. Should never happen. Call expert.",
+        fEvNum, err);
+}
+
+} // namespace Rindle

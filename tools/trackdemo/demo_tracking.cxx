@@ -1,0 +1,172 @@
+// demo-tracking: the tree-search chamber and the analytical optics on
+// generated events with 0 to 3 protons and 0 to 20 random noise hits per
+// plane. The protons are drawn from a generated run (real kinematics through
+// the magnet), combined into events by the generator's chamber model, and
+// reconstructed as the replay does; the program prints the single-track
+// efficiency, the fake-track rate, residuals and pulls of the chamber's
+// track, and the target quantities after the optics against the truth.
+// Usage: demo-tracking [events=10000] [seed=1]
+
+#include "ArmSetup.h"
+#include "ChamberHits.h"
+#include "EventGenerator.h"
+#include "MessageLimiter.h"
+#include "ReconSummary.h"
+#include "TruthReader.h"
+
+#include "TOxCorvane.h"
+#include "TOxDB.h"
+#include "TOxEvData.h"
+#include "TOxGlobals.h"
+#include "TOxRawWriter.h"
+
+#include "TList.h"
+#include "TRandom3.h"
+#include "TStopwatch.h"
+#include "TSystem.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kMaxTracks = 3;
+const int kMaxNoise = 20;
+
+struct PoolTrack {
+  Evgen::TrackAtDetector line;     // what the chamber sees
+  CorvaneReplay::TrueTrack truth;  // with the target quantities
+};
+
+// Every coincidence proton of a clean generated run.
+std::vector<PoolTrack> MakePool(const std::string& dir, long nevents, unsigned seed, std::string& dbDir,
+                                TDatime& date)
+{
+  Evgen::GeneratorConfig config;
+  config.run = 1;
+  config.nevents = nevents;
+  config.outdir = dir;
+  config.seed = seed;
+  Evgen::EventGenerator gen(config);
+  if (!gen.Init() || !gen.Run()) {
+    std::fprintf(stderr, "demo-tracking: the generator failed\n");
+    std::exit(1);
+  }
+  dbDir = gen.GetDatabaseDir();
+  date.Set(config.runDate, kFALSE);
+  CorvaneReplay::TruthReader truth(gen.GetTruthFile());
+  std::vector<PoolTrack> pool;
+  for (long i = 0; i < truth.GetEntries(); ++i) {
+    for (const CorvaneReplay::TrueTrack& t : truth.Read(i)) {
+      PoolTrack p;
+      p.truth = t;
+      p.line.x = t.x;
+      p.line.y = t.y;
+      p.line.theta = t.th;
+      p.line.phi = t.ph;
+      pool.push_back(p);
+    }
+  }
+  return pool;
+}
+
+// One chamber model per noise level, each with its own random streams.
+std::vector<std::unique_ptr<Evgen::ChamberHits>> MakeChambers(const Evgen::ChamberGeometry& geo, unsigned seed)
+{
+  std::vector<std::unique_ptr<Evgen::ChamberHits>> chambers;
+  for (int n = 0; n <= kMaxNoise; ++n) {
+    Evgen::ChamberNoise noise;
+    noise.randomHits = n > 0;
+    noise.randomPerPlane = n;
+    chambers.push_back(std::make_unique<Evgen::ChamberHits>(geo, noise, Evgen::ChamberTiming(), seed + 7 * n));
+  }
+  return chambers;
+}
+
+void PrintLine(const char* what, const CorvaneReplay::ReconSummary& s)
+{
+  std::printf("  %-34s %7ld events  efficiency %7.3f %%  (%ld of %ld)  fakes/event %.4f\n", what, s.GetEvents(),
+              100 * s.GetEfficiency(true), s.GetFoundTracks(true), s.GetTrueTracks(true), s.GetFakeRate());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  const long nevents = argc > 1 ? std::atol(argv[1]) : 10000;
+  const unsigned seed = argc > 2 ? std::atoi(argv[2]) : 1;
+  char top[] = "/tmp/demo-tracking-XXXXXX";
+  if (!mkdtemp(top)) return 1;
+  CorvaneReplay::MessageLimiter limiter(1);
+
+  std::string dbDir;
+  TDatime date;
+  const std::vector<PoolTrack> pool = MakePool(top, std::max(100L, nevents / 2), seed, dbDir, date);
+  Evgen::ChamberGeometry geo;
+  if (!geo.Read(dbDir, date)) return 1;
+  auto chambers = MakeChambers(geo, seed);
+
+  OxDB::SetDBDir(dbDir.c_str());
+  TOxCorvane* arm = CorvaneReplay::BuildArm();
+  if (arm->Init(date) != 0) {
+    std::fprintf(stderr, "demo-tracking: initialisation failed\n");
+    return 1;
+  }
+
+  TRandom3 rng(seed);
+  CorvaneReplay::ReconSummary all, single[4];  // single tracks at noise 0, 1-5, 6-10, 11-20
+  const char* const singleNames[4] = {"1 track, no noise", "1 track, 1-5 noise/plane", "1 track, 6-10 noise/plane",
+                                      "1 track, 11-20 noise/plane"};
+  CorvaneReplay::ReconSummary byTracks[kMaxTracks + 1];
+  TOxEvData evdata;
+  TOxRawEvent raw;
+  std::vector<uint32_t> record;
+  TStopwatch clock;
+  double recoSeconds = 0;
+  for (long ev = 0; ev < nevents; ++ev) {
+    const int ntracks = rng.Integer(kMaxTracks + 1);
+    const int noise = rng.Integer(kMaxNoise + 1);
+    Evgen::ChamberHits& chamber = *chambers[noise];
+    CorvaneReplay::TrueTracks truth;
+    raw.Reset(1, ev + 1);
+    chamber.StartEvent();
+    for (int k = 0; k < ntracks; ++k) {
+      const PoolTrack& p = pool[rng.Integer(pool.size())];
+      chamber.AddTrack(k, p.line);
+      truth.push_back(p.truth);
+    }
+    chamber.FinishEvent(raw);
+    raw.Serialize(record);
+    evdata.LoadEvent(record.data(), record.size());
+    TStopwatch reco;
+    CorvaneReplay::ProcessEvent(*arm, evdata);
+    recoSeconds += reco.RealTime();
+    const CorvaneReplay::RecoTracks tracks = CorvaneReplay::ArmTracks(*arm);
+    all.AddEvent(tracks, truth);
+    byTracks[ntracks].AddEvent(tracks, truth);
+    if (ntracks == 1) single[noise == 0 ? 0 : noise <= 5 ? 1 : noise <= 10 ? 2 : 3].AddEvent(tracks, truth);
+  }
+  clock.Stop();
+
+  std::printf("\ndemo-tracking: %ld events, 0-%d protons and 0-%d random hits per plane each\n", nevents, kMaxTracks,
+              kMaxNoise);
+  std::printf("  pool of %zu generated protons; reconstruction %.1f us/event on average (%.1f s in all)\n\n",
+              pool.size(), 1e6 * recoSeconds / nevents, clock.RealTime());
+  std::printf("Single-track efficiency (tracks with every plane hit) and fakes\n");
+  for (int i = 0; i < 4; ++i) PrintLine(singleNames[i], single[i]);
+  for (int k = 0; k <= kMaxTracks; ++k) {
+    const std::string what = std::to_string(k) + " protons, any noise";
+    PrintLine(what.c_str(), byTracks[k]);
+  }
+  std::printf("\nAll events\n");
+  all.Print(std::cout);
+  std::printf("\nSingle tracks without noise\n");
+  single[0].Print(std::cout);
+  gOxApps->Delete();
+  gSystem->Exec((std::string("rm -rf ") + top).c_str());
+  return 0;
+}

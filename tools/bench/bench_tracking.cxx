@@ -3,7 +3,7 @@
 // road fits, 3D matching and fit, and optics, against the number of random
 // noise hits per plane; then the full replay rate through the analyzer
 // against the bare event loop (read and decode) on the same raw data.
-// Usage: bench_tracking [events=300] [repetitions=3]
+// Usage: bench_tracking [events=100] [repetitions=3]
 
 #include "ArmSetup.h"
 #include "EventGenerator.h"
@@ -172,7 +172,7 @@ double ReplayRate(const Run& run)
 
 int main(int argc, char** argv)
 {
-  const long nevents = argc > 1 ? std::atol(argv[1]) : 300;
+  const long nevents = argc > 1 ? std::atol(argv[1]) : 100;
   const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   char top[] = "/tmp/bench-tracking-XXXXXX";
   if (!mkdtemp(top)) return 1;

@@ -152,6 +152,11 @@ Int_t TOxAnalyzer::OpenOutput()
   }
   fTree = new TTree("T", "Corvane replay");
   fTree->SetDirectory(fFile);
+  // Hundreds of small branches: flushing after a fixed number of entries
+  // lets ROOT size every basket to that many entries at the first flush,
+  // instead of each branch growing its own default-sized baskets.
+  constexpr Long64_t kAutoFlushEntries = 1000;
+  fTree->SetAutoFlush(kAutoFlushEntries);
   if (fEvent)
     fTree->Branch("Event_Branch", &fEvent);
   return 0;

@@ -188,8 +188,8 @@ void TOxOutput::Evaluate(Slot& slot)
     slot.fArray.resize(std::max<size_t>(n, 2 * slot.fArray.size()));
     slot.fBranch->SetAddress(slot.fArray.data());
   }
-  for (Int_t i = 0; i < n; ++i)
-    slot.fArray[i] = var->GetValue(i);
+  if (n > 0)
+    var->ReadValues(slot.fArray.data(), n);
   slot.fCount = n;
   slot.fNWritten += n;
 }

@@ -2,6 +2,7 @@
 
 #include "TClass.h"
 #include "TClonesArray.h"
+#include "TInterpreter.h"
 #include "TMethodCall.h"
 
 #include <cstdio>
@@ -18,6 +19,11 @@ TOxVar::TOxVar(const char* name, const char* description, const char* definition
 {
   if (TDataType* dt = TDataType::GetDataType(source.fType))
     fElemSize = dt->Size();
+  if (fCall && fCall->IsValid() && gInterpreter) {
+    TInterpreter::CallFuncIFacePtr_t iface = gInterpreter->CallFunc_IFacePtr(fCall->GetCallFunc());
+    if (iface.fKind == TInterpreter::CallFuncIFacePtr_t::kGeneric)
+      fInvoke = iface.fGeneric;
+  }
 }
 
 TOxVar::~TOxVar() = default;
@@ -96,7 +102,11 @@ const char* TOxVar::EntryAddress(Int_t i) const
   const TClonesArray* pool = GetPool();
   if (!pool || i < 0 || i > pool->GetLast())
     return nullptr;
-  const TObject* entry = pool->UncheckedAt(i);
+  return EntryPart(pool->UncheckedAt(i));
+}
+
+const char* TOxVar::EntryPart(const TObject* entry) const
+{
   if (!entry)
     return nullptr;
   TClass* cl = entry->IsA();
@@ -116,7 +126,10 @@ Double_t TOxVar::Call(const void* object) const
 {
   // room for any number type the call may return
   alignas(16) unsigned char result[16] = {};
-  fCall->Execute(const_cast<void*>(object), nullptr, 0, result);
+  if (fInvoke)
+    fInvoke(const_cast<void*>(object), 0, nullptr, result);
+  else
+    fCall->Execute(const_cast<void*>(object), nullptr, 0, result);
   return ReadNumber(fSource.fType, result);
 }
 
@@ -149,6 +162,80 @@ Double_t TOxVar::GetValue(Int_t i) const
   }
   }
   return kNoValue;
+}
+
+namespace {
+
+template <typename T>
+void CopyAs(Double_t* out, const char* first, Int_t n)
+{
+  const T* in = reinterpret_cast<const T*>(first);
+  for (Int_t i = 0; i < n; ++i)
+    out[i] = in[i];
+}
+
+// n consecutive numbers of one type; false for a type ReadNumber does not know
+Bool_t CopyNumbers(EDataType type, Double_t* out, const char* first, Int_t n)
+{
+  switch (type) {
+  case kChar_t: case kchar: CopyAs<Char_t>(out, first, n); return kTRUE;
+  case kUChar_t:   CopyAs<UChar_t>(out, first, n); return kTRUE;
+  case kShort_t:   CopyAs<Short_t>(out, first, n); return kTRUE;
+  case kUShort_t:  CopyAs<UShort_t>(out, first, n); return kTRUE;
+  case kInt_t: case kCounter: CopyAs<Int_t>(out, first, n); return kTRUE;
+  case kUInt_t: case kBits:   CopyAs<UInt_t>(out, first, n); return kTRUE;
+  case kLong_t:    CopyAs<Long_t>(out, first, n); return kTRUE;
+  case kULong_t:   CopyAs<ULong_t>(out, first, n); return kTRUE;
+  case kLong64_t:  CopyAs<Long64_t>(out, first, n); return kTRUE;
+  case kULong64_t: CopyAs<ULong64_t>(out, first, n); return kTRUE;
+  case kFloat_t: case kFloat16_t:   CopyAs<Float_t>(out, first, n); return kTRUE;
+  case kDouble_t: case kDouble32_t: CopyAs<Double_t>(out, first, n); return kTRUE;
+  case kBool_t:    CopyAs<Bool_t>(out, first, n); return kTRUE;
+  default:         return kFALSE;
+  }
+}
+
+} // namespace
+
+void TOxVar::ReadValues(Double_t* out, Int_t n) const
+{
+  if (n <= 0)
+    return;
+  const char* base = static_cast<const char*>(fSource.fAddr);
+  const char* first = nullptr;
+  switch (fSource.fKind) {
+  case kFixedArray:
+  case kCountedArray:
+    first = base;
+    break;
+  case kPointerArray:
+    first = *reinterpret_cast<const char* const*>(base);
+    break;
+  case kPoolMember:
+  case kPoolMethod:
+    ReadEntries(out, n);
+    return;
+  default:
+    break;
+  }
+  if (!first || !CopyNumbers(fSource.fType, out, first, n))
+    for (Int_t i = 0; i < n; ++i)
+      out[i] = GetValue(i);
+}
+
+void TOxVar::ReadEntries(Double_t* out, Int_t n) const
+{
+  const TClonesArray* pool = GetPool();
+  Int_t nentries = pool ? pool->GetLast() + 1 : 0;
+  for (Int_t i = 0; i < n; ++i) {
+    const char* entry = i < nentries ? EntryPart(pool->UncheckedAt(i)) : nullptr;
+    if (!entry)
+      out[i] = kNoValue;
+    else if (fSource.fKind == kPoolMember)
+      out[i] = ReadNumber(fSource.fType, entry + fSource.fOffset);
+    else
+      out[i] = Call(entry);
+  }
 }
 
 void TOxVar::Print(Option_t*) const

@@ -81,6 +81,9 @@ public:
   Int_t    GetLen() const;
   Double_t GetValue(Int_t i = 0) const;
   Double_t GetValueAsDouble(Int_t i = 0) const { return GetValue(i); }
+  /// Writes the first `n` values into `out` (n at most GetLen(), as
+  /// GetValue(0..n-1) would give them) with the type and kind decided once.
+  void     ReadValues(Double_t* out, Int_t n) const;
   Bool_t   IsArray() const { return fSource.fKind != kScalar && fSource.fKind != kMethod; }
   EKind    GetKind() const { return fSource.fKind; }
   const void* GetOwner() const { return fOwner; }
@@ -100,12 +103,17 @@ private:
   Int_t       ReadCount() const;
   const char* EntryAddress(Int_t i) const;
   Double_t    Call(const void* object) const;
+  const char* EntryPart(const TObject* entry) const;
+  void        ReadEntries(Double_t* out, Int_t n) const;
 
   TString     fDefinition;       // definition text, for listings
   const void* fOwner = nullptr;  //! tag of the object that defined the variable, not owned
   Source      fSource;           //!
   Int_t       fElemSize = 0;     //! bytes of one array element
   std::unique_ptr<TMethodCall> fCall; //! owned accessor call
+  // The interpreter's compiled wrapper behind fCall, called directly: the
+  // same code TMethodCall::Execute reaches, without its per-call set-up.
+  void (*fInvoke)(void*, int, void**, void*) = nullptr; //!
   // Pool entries are of one class per pool; the shift from an entry's
   // TObject to its fEntryClass part is kept for the last class seen.
   mutable TClass* fLastClass = nullptr; //!

@@ -181,8 +181,10 @@ protected:
                      const Rset_t& used, UInt_t typemask);
   void KeepTrack(TClonesArray& tracks, const Rvec_t& roads, const FitRes_t& result);
   void Set3DTrackInfo(const Rvec_t& roads, const std::vector<Double_t>& coef) const;
-  Bool_t FastMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back, Double_t zback,
-                   Double_t& matchval) const;
+  UInt_t FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
+                      std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const;
+  UInt_t GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
+                         std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const;
   Bool_t GeneralMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back,
                       Double_t zback, Double_t& matchval) const;
 

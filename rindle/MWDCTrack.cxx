@@ -20,6 +20,7 @@
 #include "TVector2.h"
 #include "TVectorD.h"
 
+#include <algorithm>
 #include <cassert>
 #include <map>
 
@@ -42,6 +43,20 @@ bool InsidePlane(const TVector2& point, const WirePlane* plane)
   const TVector3& origin = plane->GetOrigin();
   return TMath::Abs(point.X() - origin.X()) < plane->GetXSize() &&
          TMath::Abs(point.Y() - origin.Y()) < plane->GetYSize();
+}
+// Squared distance of two points; the same arithmetic as (p - q).Mod2()
+// without the temporary.
+Double_t Distance2(const TVector2& p, const TVector2& q)
+{
+  const Double_t dx = p.X() - q.X(), dy = p.Y() - q.Y();
+  return dx * dx + dy * dy;
+}
+
+void AddCombo(Double_t matchval, const std::vector<Road*>& selected,
+              std::list<std::pair<Double_t, std::vector<Road*>>>& combos_found, std::set<Road*>& unique_found)
+{
+  combos_found.emplace_back(matchval, selected);
+  unique_found.insert(selected.begin(), selected.end());
 }
 } // namespace
 
@@ -173,45 +188,75 @@ UInt_t MWDC::MatchRoads(const std::vector<Rvec_t>& roads, std::list<std::pair<Do
   unique_found.clear();
   const UInt_t ncombos = SaturatedProduct(roads);
   fNcombos = ncombos;
+  return fast ? FastMatchAll(roads, ncombos, combos_found, unique_found)
+              : GeneralMatchAll(roads, ncombos, combos_found, unique_found);
+}
+
+// One crossing of the u and v roads at the front and the back, compared with
+// the x road after projection onto the x axis. The crossings depend on the u
+// and v roads only and the x positions on the x road only, so each is worked
+// out once; combinations are visited in NthCombination order (x fastest), at
+// most ncombos of them.
+UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
+                          std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const
+{
+  const Rvec_t& us = roads[kUPlane];
+  const Rvec_t& vs = roads[kVPlane];
+  const Rvec_t& xs = roads[kXPlane];
+  if (us.empty() || vs.empty() || xs.empty()) return 0;
   const WirePlane* front = fPlanes.front();
   const WirePlane* back = fPlanes.back();
   const Double_t zback = back->GetZ();
+  const TVector2& a = xs.front()->GetProjection()->GetAxis();
+  std::vector<std::pair<TVector2, TVector2>> xpos;  // x roads at the front and the back (m)
+  xpos.reserve(xs.size());
+  for (const Road* x : xs) xpos.emplace_back(x->GetPos(0) * a, x->GetPos(zback) * a);
 
+  Rvec_t selected(roads.size());
+  UInt_t nvisited = 0, nfound = 0;
+  for (Road* u : us) {
+    for (Road* v : vs) {
+      if (nvisited >= ncombos) return nfound;
+      const UInt_t nx = std::min<UInt_t>(xs.size(), ncombos - nvisited);
+      nvisited += nx;
+      const TVector2 pf = u->Intersect(v, 0);
+      if (!InsidePlane(pf, front)) continue;
+      const TVector2 pb = u->Intersect(v, zback);
+      if (!InsidePlane(pb, back)) continue;
+      const TVector2 P = ((a * pf) / (a * a)) * a;
+      const TVector2 Q = ((a * pb) / (a * a)) * a;
+      selected[kUPlane] = u;
+      selected[kVPlane] = v;
+      for (UInt_t k = 0; k < nx; ++k) {
+        const Double_t matchval =
+            f3dMatchvalScalefact * (Distance2(P, xpos[k].first) + Distance2(Q, xpos[k].second));
+        if (!(matchval < f3dMatchCut)) continue;
+        selected[kXPlane] = xs[k];
+        AddCombo(matchval, selected, combos_found, unique_found);
+        ++nfound;
+      }
+    }
+  }
+  return nfound;
+}
+
+UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
+                             std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const
+{
+  const WirePlane* front = fPlanes.front();
+  const WirePlane* back = fPlanes.back();
+  const Double_t zback = back->GetZ();
   Rvec_t selected;
   selected.reserve(roads.size());
   UInt_t nfound = 0;
   for (UInt_t i = 0; i < ncombos; ++i) {
     NthCombination(i, roads, selected);
     Double_t matchval = 0;
-    const bool inside = fast ? FastMatch(selected, front, back, zback, matchval)
-                             : GeneralMatch(selected, front, back, zback, matchval);
-    if (!inside || !(matchval < f3dMatchCut)) continue;
-    combos_found.emplace_back(matchval, selected);
-    unique_found.insert(selected.begin(), selected.end());
+    if (!GeneralMatch(selected, front, back, zback, matchval) || !(matchval < f3dMatchCut)) continue;
+    AddCombo(matchval, selected, combos_found, unique_found);
     ++nfound;
   }
   return nfound;
-}
-
-// One crossing of the u and v roads at the front and the back, compared with
-// the x road after projection onto the x axis.
-Bool_t MWDC::FastMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back,
-                       Double_t zback, Double_t& matchval) const
-{
-  const Road* u = selected[kUPlane];
-  const Road* v = selected[kVPlane];
-  const Road* x = selected[kXPlane];
-  const TVector2 pf = u->Intersect(v, 0);
-  if (!InsidePlane(pf, front)) return kFALSE;
-  const TVector2 pb = u->Intersect(v, zback);
-  if (!InsidePlane(pb, back)) return kFALSE;
-  const TVector2& a = x->GetProjection()->GetAxis();
-  const TVector2 F = x->GetPos(0) * a;
-  const TVector2 B = x->GetPos(zback) * a;
-  const TVector2 P = ((a * pf) / (a * a)) * a;
-  const TVector2 Q = ((a * pb) / (a * a)) * a;
-  matchval = f3dMatchvalScalefact * ((P - F).Mod2() + (Q - B).Mod2());
-  return kTRUE;
 }
 
 // Every pair of roads crosses at the front and at the back; the spread of the

@@ -11,8 +11,8 @@
 #include "TBits.h"
 #include "TClonesArray.h"
 
+#include <algorithm>
 #include <cassert>
-#include <iterator>
 #include <utility>
 #include <sys/time.h>
 
@@ -31,6 +31,14 @@ Double_t MicrosecondsSince(const timeval& start)
     usec += 1000000;
   }
   return Double_t(sec * 1000000 + usec);
+}
+
+// A tree node outside any set, holding an empty record of pattern nd.
+NodeSet_t::node_type DetachedNode(const NodeDescriptor& nd)
+{
+  NodeSet_t scratch;
+  scratch.emplace(nd, HitSet());
+  return scratch.extract(scratch.begin());
 }
 } // namespace
 
@@ -54,17 +62,19 @@ NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor
     return kSkipChildNodes;
   if (UInt_t(nd.depth) + 1 < fHitpattern->GetNlevels()) return kRecurse;
 
-  Node_t node(nd, HitSet());
-  HitSet& set = node.second;
+  // HitSet has no move constructor: the record is built inside a detached
+  // tree node and that node is handed over, so its hits are never copied.
+  NodeSet_t::node_type node = DetachedNode(nd);
+  HitSet& set = node.value().second;
   for (UInt_t i = 0; i < fHitpattern->GetNplanes(); ++i) {
-    const std::vector<Hit*>& hits = fHitpattern->GetHits(i, nd[i]);
-    set.hits.insert(hits.begin(), hits.end());
+    // the bins' hits come mostly in the set's order, so the end is the best hint
+    for (Hit* hit : fHitpattern->GetHits(i, nd[i])) set.hits.insert(set.hits.end(), hit);
   }
   set.plane_pattern = match.first;
   set.nplanes = match.second;
-  assert(HitSet::GetMatchValue(node.second.hits) == match.first);
+  assert(HitSet::GetMatchValue(set.hits) == match.first);
   auto ins = fMatches->insert(std::move(node));
-  assert(ins.second);
+  assert(ins.inserted);
   return fMatches->size() > fMaxMatches ? kError : kSkipChildNodes;
 }
 
@@ -106,25 +116,30 @@ void Projection::SearchTree()
 }
 
 // Every found pattern ends up in exactly one road; the first pattern a road
-// rejects seeds the next one.
+// rejects seeds the next one. The patterns are walked in set order through a
+// list of the unclaimed ones, which each finished road shortens: all those
+// between a seed and the next seed joined the seed's road.
 Int_t Projection::MakeRoads()
 {
-  auto seed = fPatternsFound.begin();
-  while (seed != fPatternsFound.end()) {
-    Node_t& nd1 = const_cast<Node_t&>(*seed);
+  std::vector<Node_t*> unclaimed;
+  unclaimed.reserve(fPatternsFound.size());
+  for (const Node_t& nd : fPatternsFound) unclaimed.push_back(const_cast<Node_t*>(&nd));
+  while (!unclaimed.empty()) {
+    Node_t& nd1 = *unclaimed.front();
     assert(!nd1.second.used);
     Road* rd = new ((*fRoads)[GetNroads()]) Road(nd1, this);
-    auto next = fPatternsFound.end();
-    for (auto it = std::next(seed); it != fPatternsFound.end(); ++it) {
-      if (it->second.used) continue;
-      if (!rd->Add(*it) && next == fPatternsFound.end()) next = it;
+    size_t next = unclaimed.size();
+    for (size_t k = 1; k < unclaimed.size(); ++k) {
+      if (!rd->Add(*unclaimed[k]) && next == unclaimed.size()) next = k;
     }
     rd->Finish();
     if (TestBit(kEventDisplay)) {
       assert(fRoads->GetLast() == fRoadCorners->GetLast()+1);
       new ((*fRoadCorners)[fRoads->GetLast()]) Road::Corners(rd);
     }
-    seed = next;
+    auto used = [](const Node_t* nd) { return nd->second.used != 0; };
+    unclaimed.erase(std::remove_if(unclaimed.begin() + next, unclaimed.end(), used), unclaimed.end());
+    unclaimed.erase(unclaimed.begin(), unclaimed.begin() + next);
   }
   return 0;
 }

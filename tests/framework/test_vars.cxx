@@ -25,11 +25,17 @@ TOxVar* DefineOne(TOxVarList& list, const Detector& det, const char* def,
   return list.FindByName("D.v");
 }
 
+// The values one by one; the bulk read the output uses must give the same.
 std::vector<Double_t> Values(const TOxVar& var)
 {
   std::vector<Double_t> out;
   for (Int_t i = 0; i < var.GetLen(); ++i)
     out.push_back(var.GetValue(i));
+  std::vector<Double_t> bulk(out.size() + 1, -1.0);
+  var.ReadValues(bulk.data(), static_cast<Int_t>(out.size()));
+  EXPECT_EQ(bulk.back(), -1.0) << var.GetName() << ": written beyond the length asked for";
+  bulk.pop_back();
+  EXPECT_EQ(bulk, out) << var.GetName() << ": ReadValues differs from GetValue";
   return out;
 }
 
@@ -201,8 +207,9 @@ TEST(TOxVarList, PoolMembersAndAccessorsOnePerEntry)
     ASSERT_NE(var, nullptr) << c.def;
     EXPECT_TRUE(var->IsArray());
     ASSERT_EQ(var->GetLen(), 3) << c.def;
+    const std::vector<Double_t> values = Values(*var);
     for (Int_t i = 0; i < 3; ++i)
-      EXPECT_DOUBLE_EQ(var->GetValue(i), c.expected[i]) << c.def << " entry " << i;
+      EXPECT_DOUBLE_EQ(values[i], c.expected[i]) << c.def << " entry " << i;
     EXPECT_EQ(var->GetValue(3), TOxVar::kNoValue);
   }
 }
@@ -249,8 +256,7 @@ TEST(TOxVarList, PoolEntriesOfABaseOfTheNamedClassGiveNoValue)
   TOxVar* var = DefineOne(list, det, "fHitsByValue.VarTest::MCHit.fMCPos");
   ASSERT_NE(var, nullptr);
   ASSERT_EQ(var->GetLen(), 3);
-  for (Int_t i = 0; i < 3; ++i)
-    EXPECT_EQ(var->GetValue(i), TOxVar::kNoValue);
+  EXPECT_EQ(Values(*var), std::vector<Double_t>(3, TOxVar::kNoValue));
 }
 
 TEST(TOxVarList, PoolPointerThatIsNullHasNoEntries)

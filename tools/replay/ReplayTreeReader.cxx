@@ -22,7 +22,14 @@ ReplayTreeReader::ReplayTreeReader(const std::string& path) : fFile(TFile::Open(
     return;
   }
   fTree->SetBranchStatus("*", 0);
-  for (const char* name : kColumns) Bind(name);
+  bool complete = true;
+  for (const char* name : kColumns) complete &= Bind(name);
+  if (!complete) {
+    // without the track variables there is nothing to read back
+    ::Error("ReplayTreeReader", "%s lacks track variables CV.tr.*; no tracks are read.", path.c_str());
+    fTree = nullptr;
+    return;
+  }
   if (fTree->GetBranch("Event_Branch")) {
     // the split header's leaves carry their member names
     fTree->SetBranchStatus("Event_Branch", 1);
@@ -37,7 +44,7 @@ ReplayTreeReader::~ReplayTreeReader()
   delete fEvent;
 }
 
-void ReplayTreeReader::Bind(const char* name)
+bool ReplayTreeReader::Bind(const char* name)
 {
   auto column = std::make_unique<Column>();
   column->name = name;
@@ -51,7 +58,9 @@ void ReplayTreeReader::Bind(const char* name)
     fTree->SetBranchAddress(branch.c_str(), column->values);
     fTree->SetBranchAddress(count.c_str(), &column->count);
   }
+  const bool found = fTree->GetBranch(branch.c_str()) && fTree->GetBranch(count.c_str());
   fColumns.push_back(std::move(column));
+  return found;
 }
 
 const ReplayTreeReader::Column& ReplayTreeReader::Get(const char* name) const

@@ -37,7 +37,8 @@ private:
     int count = 0;
     double values[kMaxTracks];
   };
-  void Bind(const char* name);
+  /// Binds CV.tr.<name> and its count; false when either is missing.
+  bool Bind(const char* name);
   const Column& Get(const char* name) const;
 
   std::unique_ptr<TFile> fFile;

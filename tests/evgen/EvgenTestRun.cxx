@@ -6,27 +6,10 @@
 
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace EvgenTest {
-
-ScratchDir::ScratchDir(const std::string& tag)
-{
-  static int counter = 0;
-  fPath = (fs::temp_directory_path() /
-           ("evgen_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++)))
-            .string();
-  fs::remove_all(fPath);
-  fs::create_directories(fPath);
-}
-
-ScratchDir::~ScratchDir()
-{
-  std::error_code ec;
-  fs::remove_all(fPath, ec);
-}
 
 Evgen::GeneratorConfig SmallRun(const std::string& dir, long nevents)
 {

@@ -9,6 +9,8 @@
 
 #include "TOxEvData.h"
 
+#include "../framework/TempDir.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,15 +20,7 @@ namespace EvgenTest {
 
 /// A fresh directory under the system's temporary directory, removed when
 /// the object goes.
-class ScratchDir {
-public:
-  explicit ScratchDir(const std::string& tag);
-  ~ScratchDir();
-  const std::string& Path() const { return fPath; }
-
-private:
-  std::string fPath;
-};
+using ScratchDir = TempDir;
 
 /// Configuration of a short run into dir (seed 7, 50 events, one segment).
 Evgen::GeneratorConfig SmallRun(const std::string& dir, long nevents = 50);

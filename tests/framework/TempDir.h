@@ -5,20 +5,32 @@
 /// the test, with a helper to write small text files into it.
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TSystem.h"
 
 class TempDir {
 public:
-  TempDir()
+  /// tag names the test in the directory name, for a reader of /tmp.
+  explicit TempDir(const std::string& tag = "test")
   {
-    char templ[] = "/tmp/corvane-test-XXXXXX";
-    const char* made = mkdtemp(templ);
-    fPath = made ? made : "/tmp";
+    const std::string pattern =
+      (std::filesystem::temp_directory_path() / ("corvane-" + tag + "-XXXXXX")).string();
+    std::vector<char> templ(pattern.begin(), pattern.end());
+    templ.push_back('\0');
+    const char* made = mkdtemp(templ.data());
+    fPath = made ? made : std::filesystem::temp_directory_path().string();
+    fMade = made != nullptr;
   }
-  ~TempDir() { gSystem->Exec(("rm -rf '" + fPath + "'").c_str()); }
+  ~TempDir()
+  {
+    std::error_code ec;
+    if (fMade)
+      std::filesystem::remove_all(fPath, ec);
+  }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
@@ -36,6 +48,7 @@ public:
 
 private:
   std::string fPath;
+  bool fMade = false; // only a directory made here is removed
 };
 
 #endif

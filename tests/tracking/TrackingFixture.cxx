@@ -20,24 +20,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace TrackingTest {
-
-ScratchDir::ScratchDir(const std::string& tag)
-  : fPath((fs::temp_directory_path() / ("tracking_" + tag + "_" + std::to_string(getpid()))).string())
-{
-  fs::remove_all(fPath);
-  fs::create_directories(fPath);
-}
-
-ScratchDir::~ScratchDir()
-{
-  std::error_code ec;
-  fs::remove_all(fPath, ec);
-}
 
 void WriteDatabase(const std::string& dir, const std::string& extraChamberLines)
 {

@@ -12,6 +12,8 @@
 
 #include "TOxEvData.h"
 
+#include "../framework/TempDir.h"
+
 #include "TDatime.h"
 
 #include <memory>
@@ -29,15 +31,7 @@ namespace TrackingTest {
 
 /// A fresh directory under the system's temporary directory, removed when
 /// the object goes.
-class ScratchDir {
-public:
-  explicit ScratchDir(const std::string& tag);
-  ~ScratchDir();
-  const std::string& Path() const { return fPath; }
-
-private:
-  std::string fPath;
-};
+using ScratchDir = TempDir;
 
 /// Copies the sample database into dir and appends extra lines to the
 /// chamber's file (later lines win).

@@ -210,10 +210,10 @@ void TOxAnalyzer::ProcessEvent()
   TProcessID::SetObjectCount(objectCount);
 }
 
-void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds) const
+void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds)
 {
   const Double_t rate = seconds > 0 ? fNread / seconds : 0;
-  const_cast<TOxAnalyzer*>(this)->fRate = rate;
+  fRate = rate;
   TString line = TString::Format("Run %d (%s): %u events read, %u skipped, %u analysed, "
                                  "%.0f events/s",
                                  run->GetNumber(), run->GetName(), fNread, fNskipped, fNanalyzed,
@@ -246,7 +246,7 @@ void TOxAnalyzer::Finish()
   delete fCuts;
   fCuts = nullptr;
   if (fFile) {
-    fFile->cd();
+    TDirectory::TContext keep(fFile); // writing must not change the caller's directory
     fTree->Write("", TObject::kOverwrite);
     fFile->Close();
     delete fFile; // deletes the tree

@@ -56,7 +56,7 @@ protected:
   Int_t OpenOutput();
   Int_t InitOutput();
   void  ProcessEvent();
-  void  PrintRunSummary(TOxRunBase* run, Double_t seconds) const;
+  void  PrintRunSummary(TOxRunBase* run, Double_t seconds);
 
   TString     fOutputFileName;             // ROOT output file
   TString     fOdefFileName;               // output-definition file

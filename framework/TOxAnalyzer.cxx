@@ -143,7 +143,8 @@ Int_t TOxAnalyzer::OpenOutput()
   if (dir.Length() && gSystem->AccessPathName(dir))
     gSystem->mkdir(dir, kTRUE);
   TDirectory::TContext keep; // creating the file must not change the caller's directory
-  fFile = TFile::Open(fOutputFileName, "RECREATE", "Corvane replay", 1);
+  // LZ4, level 1: fast enough not to dominate a replay of hundreds of branches
+  fFile = TFile::Open(fOutputFileName, "RECREATE", "Corvane replay", 401);
   if (!fFile || fFile->IsZombie()) {
     Error("ProcessRun", "Cannot create output file %s.", fOutputFileName.Data());
     delete fFile;

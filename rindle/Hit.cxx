@@ -14,6 +14,7 @@ Hit::Hit(Int_t wnum, Double_t pos, Int_t tdc, Double_t time, Double_t res, WireP
     fResolution(res), fWirePlane(wp)
 {
   assert(fWirePlane);
+  fPlaneNum = fWirePlane->GetPlaneNum();
 }
 
 Int_t Hit::Compare(const TObject* obj) const
@@ -46,11 +47,6 @@ Double_t Hit::GetZ() const
   return fWirePlane ? fWirePlane->GetZ() : kBig;
 }
 
-UInt_t Hit::GetPlaneNum() const
-{
-  return fWirePlane ? fWirePlane->GetPlaneNum() : kMaxUInt;
-}
-
 void Hit::Print(Option_t* opt) const
 {
   std::cout << "Hit: wire=" << fWireNum << "/" << (fWirePlane ? fWirePlane->GetName() : "??")
@@ -63,14 +59,6 @@ void MCHit::Print(Option_t*) const
 {
   Hit::Print("C");
   std::cout << " MCpos=" << fMCPos << std::endl;
-}
-
-bool Hit::WireNumLess::operator()(const Hit* a, const Hit* b) const
-{
-  assert(a && b);
-  if (a->GetPlaneNum() != b->GetPlaneNum()) return a->GetPlaneNum() < b->GetPlaneNum();
-  if (a->GetWireNum() != b->GetWireNum()) return a->GetWireNum() < b->GetWireNum();
-  return a->GetDriftTime() < b->GetDriftTime();
 }
 
 Hit::WireDistLess::WireDistLess(Int_t maxdist) : fMaxdist(maxdist)

@@ -6,6 +6,7 @@
 /// wire plane's clones array; hit sets refer to them without owning them.
 
 #include "TObject.h"
+#include <cassert>
 #include <set>
 
 class TBits;
@@ -49,11 +50,18 @@ public:
   Double_t GetPosR() const { return fPosR; }
   Double_t GetResolution() const { return fResolution; }
   WirePlane* GetWirePlane() const { return fWirePlane; }
-  UInt_t GetPlaneNum() const;
+  // inline: every comparison of hit sets reads it
+  UInt_t GetPlaneNum() const { return fPlaneNum; }
 
   /// Orders hits by plane number, wire number and drift time.
   struct WireNumLess {
-    bool operator()(const Hit* a, const Hit* b) const;
+    bool operator()(const Hit* a, const Hit* b) const
+    {
+      assert(a && b);
+      if (a->fPlaneNum != b->fPlaneNum) return a->fPlaneNum < b->fPlaneNum;
+      if (a->fWireNum != b->fWireNum) return a->fWireNum < b->fWireNum;
+      return a->fTime < b->fTime;
+    }
   };
 
   /// Orders hits by plane, treating hits of one plane whose wires differ by at
@@ -77,6 +85,8 @@ protected:
   Double_t fPosR = 0;                 // track position if it passed right of the wire (m)
   Double_t fResolution = 0;           // position resolution (m)
   WirePlane* fWirePlane = nullptr;    //! the plane; not owned
+  UInt_t fPlaneNum = kMaxUInt;        //! the plane's number in its projection when the hit was made
+                                      //  (hits live one event, planes are numbered at Init)
   Int_t fCl = 0;                      // 1 if a neighbouring wire has a hit
   Int_t fMulti = 0;                   // 1 if the wire has more than one hit
   Double_t fTdiff = 0;                // time since the previous hit of the wire (s)

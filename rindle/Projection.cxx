@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <cmath>
 #include <iostream>
 
@@ -333,12 +334,24 @@ Bool_t Projection::IsAllowedMissing(const std::vector<int>& missing) const
 // Chi-square window of road fits by degrees of freedom: the fraction
 // fConfLevel of the distribution lies below the low limit, as much above
 // the high limit.
+namespace {
+// The chi-square below which the fraction p of the distribution with k
+// degrees of freedom lies. ROOT's quantile is finite (and complains) at
+// p = 1, where the window must stay open: level 0 keeps every fit.
+Double_t ChisqQuantile(Double_t p, UInt_t k)
+{
+  if (p <= 0) return 0;
+  if (p >= 1) return std::numeric_limits<Double_t>::infinity();
+  return TMath::ChisquareQuantile(p, k);
+}
+} // namespace
+
 void Projection::MakeChisqLimits()
 {
   const UInt_t n = GetNplanes();
   fChisqLimits.assign(n - 1, pdbl_t(0, 0));
   for (UInt_t k = fMinFitPlanes - 2; k <= n - 2; ++k)
-    fChisqLimits[k] = pdbl_t(TMath::ChisquareQuantile(fConfLevel, k), TMath::ChisquareQuantile(1 - fConfLevel, k));
+    fChisqLimits[k] = pdbl_t(ChisqQuantile(fConfLevel, k), ChisqQuantile(1 - fConfLevel, k));
 }
 
 //---------------------------------------------------------------------------

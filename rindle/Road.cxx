@@ -217,13 +217,18 @@ Bool_t Road::Add(const Node_t& nd)
   return kTRUE;
 }
 
+// A road that never took a pattern has no bin ranges to draw its polygon
+// from: it is finished void, with its corners left at 0.
 void Road::Finish()
 {
   assert(fBuild);
   for (Node_t* pattern : fPatterns) pattern->second.used = 1;
   assert(fHits.empty());
   fHits.swap(fBuild->fCluster.hits);
-  MakeEdges();
+  if (fBuild->fLimits.empty())
+    Void();
+  else
+    MakeEdges();
   fBuild.reset();
 }
 

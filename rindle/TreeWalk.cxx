@@ -11,16 +11,6 @@ UShort_t NodeDescriptor::End() const
   return (*this)[link->GetPattern()->GetNbits() - 1];
 }
 
-bool NodeDescriptor::operator<(const NodeDescriptor& rhs) const
-{
-  UInt_t n = link->GetPattern()->GetNbits();
-  for (UInt_t i = 0; i < n; ++i) {
-    UShort_t a = (*this)[i], b = rhs[i];
-    if (a != b) return a < b;
-  }
-  return false;
-}
-
 bool NodeDescriptor::operator==(const NodeDescriptor& rhs) const
 {
   return shift == rhs.shift && mirrored == rhs.mirrored && *link->GetPattern() == *rhs.link->GetPattern();

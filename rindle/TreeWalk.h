@@ -34,8 +34,17 @@ public:
   }
   UShort_t Start() const { return shift; }
   UShort_t End() const;
-  // plane by plane from plane 0, the smaller bin first
-  bool operator<(const NodeDescriptor& rhs) const;
+  // plane by plane from plane 0, the smaller bin first; inline, as the set of
+  // found patterns orders by it
+  bool operator<(const NodeDescriptor& rhs) const
+  {
+    const UInt_t n = link->GetPattern()->GetNbits();
+    for (UInt_t i = 0; i < n; ++i) {
+      const UShort_t a = (*this)[i], b = rhs[i];
+      if (a != b) return a < b;
+    }
+    return false;
+  }
   // same shift, mirror flag and pattern bins
   bool operator==(const NodeDescriptor& rhs) const;
 

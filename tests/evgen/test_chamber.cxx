@@ -149,9 +149,12 @@ TEST(ChamberHits, RawValuesDecodeBackToTheGeneratedTimes)
   TFile file((dir.Path() + "/truth_4711.root").c_str());
   TTree* t = file.Get<TTree>("truth");
   ASSERT_TRUE(t);
-  std::vector<int>*plane = nullptr, *wire = nullptr, *crate = nullptr, *slot = nullptr,
-                  *chan = nullptr, *rawv = nullptr;
-  std::vector<double>* time = nullptr;
+  // the test owns the branch objects (ROOT would leave those it allocates to us)
+  std::vector<int> planes, wires, crates, slots, chans, raws;
+  std::vector<double> times;
+  std::vector<int>*plane = &planes, *wire = &wires, *crate = &crates, *slot = &slots, *chan = &chans,
+                  *rawv = &raws;
+  std::vector<double>* time = &times;
   t->SetBranchAddress("mwdc_hit_plane", &plane);
   t->SetBranchAddress("mwdc_hit_wire", &wire);
   t->SetBranchAddress("mwdc_hit_crate", &crate);

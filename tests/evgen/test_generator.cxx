@@ -30,7 +30,8 @@ std::vector<std::vector<T>> ReadBranch(const std::string& file, const char* bran
   std::vector<std::vector<T>> out;
   if (!t)
     return out;
-  std::vector<T>* v = nullptr;
+  std::vector<T> buffer;  // ours: ROOT leaves the objects it allocates to the caller
+  std::vector<T>* v = &buffer;
   t->SetBranchAddress(branch, &v);
   for (Long64_t i = 0; i < t->GetEntries(); ++i) {
     t->GetEntry(i);

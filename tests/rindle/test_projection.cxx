@@ -14,6 +14,8 @@
 #include "WirePlane.h"
 
 #include "TBits.h"
+
+#include <cmath>
 #include "TMath.h"
 #include "TOxVar.h"
 #include "TOxVarList.h"
@@ -226,9 +228,17 @@ TEST_F(ProjectionTest, ChiSquareWindowByDegreesOfFreedom)
   ASSERT_EQ(Init(SixXPlanes().Set("CV.mwdc.x.min_fit_planes", "5")), TOxAnalysisObject::kOK);
   EXPECT_EQ(X()->GetChisqLimits(2), Projection::pdbl_t(0, 0));
   EXPECT_GT(X()->GetChisqLimits(3).second, 0);
-  // confidence level 0 keeps every chi-square
-  ASSERT_EQ(Init(SixXPlanes().Set("CV.mwdc.chi2_conflevel", "0")), TOxAnalysisObject::kOK);
-  EXPECT_EQ(X()->GetChisqLimits(1).first, 0);
+  // confidence level 0 keeps every chi-square: the window is open above,
+  // without ROOT's complaint about a quantile at probability 1
+  {
+    CaptureMessages messages;
+    ASSERT_EQ(Init(SixXPlanes().Set("CV.mwdc.chi2_conflevel", "0")), TOxAnalysisObject::kOK);
+    EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
+  }
+  for (UInt_t k = 1; k <= 4; ++k) {
+    EXPECT_EQ(X()->GetChisqLimits(k).first, 0);
+    EXPECT_TRUE(std::isinf(X()->GetChisqLimits(k).second)) << k;
+  }
 }
 
 TEST_F(ProjectionTest, TreeLevelsWidthAndBinWindows)

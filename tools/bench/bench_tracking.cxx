@@ -1,9 +1,12 @@
 // bench_tracking: reconstruction time per event of the Corvane chamber and
-// optics on generated runs, split into decode, tree search, road building,
-// road fits, 3D matching and fit, and optics, against the number of random
+// optics on generated runs, split into clearing the previous event, decode
+// (with hit-pattern filling), tree search, road building, road fits, 3D
+// matching and fit, and optics, against the number of random
 // noise hits per plane; then the full replay rate through the analyzer
 // against the bare event loop (read and decode) on the same raw data.
-// Usage: bench_tracking [events=100] [repetitions=3]
+// Usage: bench_tracking [events=100] [repetitions=3] [noise hits per plane...=0 5 20 50]
+// The replay rates are measured on the runs with at most 5 noise hits per
+// plane (on the first run when there is none).
 
 #include "ArmSetup.h"
 #include "EventGenerator.h"
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,9 +106,9 @@ double VarSum(const char* const names[3])
   return s;
 }
 
-enum EStage { kDecode, kSearch, kRoads, kFits, k3D, kOptics, kTotal, kNstages };
-const char* const kStageNames[kNstages] = {"decode", "tree search", "roads", "road fits", "3D match+fit",
-                                           "optics", "total"};
+enum EStage { kClear, kDecode, kSearch, kRoads, kFits, k3D, kOptics, kTotal, kNstages };
+const char* const kStageNames[kNstages] = {"clear", "decode", "tree search", "roads", "road fits",
+                                           "3D match+fit", "optics", "total"};
 
 // Mean time per event and stage for one pass over the events.
 std::vector<double> TimeStages(TOxCorvane& arm, const Run& run)
@@ -116,6 +120,7 @@ std::vector<double> TimeStages(TOxCorvane& arm, const Run& run)
   for (const auto& ev : run.events) {
     const Clock::time_point t0 = Clock::now();
     arm.Clear();
+    const Clock::time_point tc = Clock::now();
     arm.Decode(*ev);
     const Clock::time_point t1 = Clock::now();
     arm.CoarseTrack();
@@ -125,7 +130,8 @@ std::vector<double> TimeStages(TOxCorvane& arm, const Run& run)
     arm.Reconstruct();
     const Clock::time_point t3 = Clock::now();
     const double s = VarSum(search), r = VarSum(roads), f = VarSum(fits);
-    sum[kDecode] += Microseconds(t0, t1);
+    sum[kClear] += Microseconds(t0, tc);
+    sum[kDecode] += Microseconds(tc, t1);
     sum[kSearch] += s;
     sum[kRoads] += r;
     sum[kFits] += f;
@@ -149,12 +155,13 @@ double ReadOnlyRate(const std::string& file)
   return n / (Microseconds(t0, Clock::now()) * 1e-6);
 }
 
-double ReplayRate(const Run& run)
+// odef: the output definition, e.g. "block CV.*" for every variable of the arm
+double ReplayRate(const Run& run, const std::string& odefText)
 {
   OxDB::SetDBDir((run.dir + "/DB").c_str());
   CorvaneReplay::BuildArm();
   const std::string odef = run.dir + "/bench.odef";
-  std::ofstream(odef) << "block CV.*\n";
+  std::ofstream(odef) << odefText << "\n";
   auto* analyzer = new TOxAnalyzer;
   analyzer->SetOutputFileName((run.dir + "/replay.root").c_str());
   analyzer->SetOutputDefinitionFile(odef.c_str());
@@ -178,13 +185,17 @@ int main(int argc, char** argv)
   if (!mkdtemp(top)) return 1;
   CorvaneReplay::MessageLimiter limiter(0);
   const std::string sourceDB = WriteSourceDB(top);
-  const double noises[] = {0, 5, 20, 50};
+  std::vector<double> noises = {0, 5, 20, 50};
+  if (argc > 3) {
+    noises.clear();
+    for (int i = 3; i < argc; ++i) noises.push_back(std::atof(argv[i]));
+  }
 
   std::printf("%-32s", "noise hits per plane");
   for (double n : noises) std::printf(" %10.0f", n);
   std::printf("  unit\n");
   std::vector<std::vector<double>> table(kNstages);
-  Run replayRun;
+  std::list<std::pair<double, Run>> replayRuns;  // (noise, run); Run moves only
   for (double noise : noises) {
     Run run = Generate(top, sourceDB, noise, nevents);
     OxDB::SetDBDir((run.dir + "/DB").c_str());
@@ -200,7 +211,7 @@ int main(int argc, char** argv)
     }
     for (int s = 0; s < kNstages; ++s) table[s].push_back(Median(passes[s]));
     gOxApps->Delete();
-    if (noise == 5) replayRun = std::move(run);
+    if (noise <= 5 || replayRuns.empty()) replayRuns.emplace_back(noise, std::move(run));
   }
   for (int s = 0; s < kNstages; ++s) {
     std::printf("%-32s", kStageNames[s]);
@@ -208,14 +219,19 @@ int main(int argc, char** argv)
     std::printf("  us/event\n");
   }
 
-  std::vector<double> bare, full;
-  const std::string raw = replayRun.dir + "/r58213_1.dat.0";
-  for (int r = 0; r < reps; ++r) {
-    bare.push_back(ReadOnlyRate(raw));
-    full.push_back(ReplayRate(replayRun));
+  for (const auto& [noise, run] : replayRuns) {
+    std::vector<double> bare, full, tracks;
+    const std::string raw = run.dir + "/r58213_1.dat.0";
+    for (int r = 0; r < reps; ++r) {
+      bare.push_back(ReadOnlyRate(raw));
+      full.push_back(ReplayRate(run, "block CV.*"));
+      tracks.push_back(ReplayRate(run, "block CV.tr.*"));
+    }
+    std::printf("\n%g noise hits per plane\n", noise);
+    std::printf("  %-48s %10.0f %10s\n", "bare loop: read + decode", Median(bare), "events/s");
+    std::printf("  %-48s %10.0f %10s\n", "replay writing every CV variable", Median(full), "events/s");
+    std::printf("  %-48s %10.0f %10s\n", "replay writing the track variables CV.tr.*", Median(tracks), "events/s");
   }
-  std::printf("%-44s %14.0f %10s\n", "bare loop: read + decode (5 noise/plane)", Median(bare), "events/s");
-  std::printf("%-44s %14.0f %10s\n", "full replay: chamber, optics, tree T", Median(full), "events/s");
   gSystem->Exec((std::string("rm -rf ") + top).c_str());
   return 0;
 }

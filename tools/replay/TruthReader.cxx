@@ -16,7 +16,14 @@ TruthReader::TruthReader(const std::string& path) : fFile(TFile::Open(path.c_str
   Connect();
 }
 
-TruthReader::~TruthReader() = default;
+// ROOT allocates the vectors of the branches set with null pointers and
+// leaves them to the caller: they go after the file and its tree.
+TruthReader::~TruthReader()
+{
+  fFile.reset();
+  for (auto* v : {fX, fY, fTh, fPh, fP, fDp, fTgY, fTgTh, fTgPh, fVz}) delete v;
+  for (auto* v : {fCrTrack, fCrHit}) delete v;
+}
 
 void TruthReader::Connect()
 {

@@ -122,6 +122,9 @@ protected:
     UInt_t GetNtest() const { return fNtest; }
 
   private:
+    // records a deepest-level match with its hits
+    ETreeOp Record(const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match);
+
     const Hitpattern* fHitpattern;  // the event's hit pattern; not owned
     const TBits* fPlaneCombos;      // allowed plane patterns; not owned
     NodeSet_t* fMatches;            // the set to fill; not owned

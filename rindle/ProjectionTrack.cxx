@@ -53,7 +53,8 @@ Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const TBits
 // A node whose planes with hits are not an allowed combination cuts off its
 // whole subtree; deepest-level matches are recorded with their hits. The
 // walk is aborted as soon as more than the allowed number of matches exist,
-// so that the limit bounds the work of a noisy event.
+// so that the limit bounds the work of a noisy event. This runs for every
+// node of the walk: the rare recording is kept out of line.
 NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor& nd)
 {
   ++fNtest;
@@ -61,7 +62,12 @@ NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor
   if (match.first >= fPlaneCombos->GetNbits() || !fPlaneCombos->TestBitNumber(match.first))
     return kSkipChildNodes;
   if (UInt_t(nd.depth) + 1 < fHitpattern->GetNlevels()) return kRecurse;
+  return Record(nd, match);
+}
 
+NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd,
+                                                         std::pair<UInt_t, UInt_t> match)
+{
   // HitSet has no move constructor: the record is built inside a detached
   // tree node and that node is handed over, so its hits are never copied.
   NodeSet_t::node_type node = DetachedNode(nd);

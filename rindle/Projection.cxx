@@ -19,9 +19,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <limits>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 ClassImp(Rindle::Projection);
 
@@ -331,9 +331,6 @@ Bool_t Projection::IsAllowedMissing(const std::vector<int>& missing) const
   return kTRUE;
 }
 
-// Chi-square window of road fits by degrees of freedom: the fraction
-// fConfLevel of the distribution lies below the low limit, as much above
-// the high limit.
 namespace {
 // The chi-square below which the fraction p of the distribution with k
 // degrees of freedom lies. ROOT's quantile is finite (and complains) at
@@ -346,6 +343,9 @@ Double_t ChisqQuantile(Double_t p, UInt_t k)
 }
 } // namespace
 
+// Chi-square window of road fits by degrees of freedom: the fraction
+// fConfLevel of the distribution lies below the low limit, as much above
+// the high limit.
 void Projection::MakeChisqLimits()
 {
   const UInt_t n = GetNplanes();

@@ -403,9 +403,10 @@ void MWDC::SetFastMatch()
   ResetBit(k3dFastMatch);
   const Double_t pu = TMath::Abs(fProj[kUPlane]->GetAngle());
   const Double_t pv = TMath::Abs(fProj[kVPlane]->GetAngle());
-  // the scale factor of the fast match assumes u and v at mirrored angles,
-  // so an asymmetric layout (in either direction) takes the full match
-  if (TMath::Abs(pv - pu) < kFastMatchTolerance) {
+  // The u/v crossing of the fast match is exact for any angles; only its
+  // match-value scale assumes mirrored u and v. The rule is one-sided on
+  // purpose: a v angle flatter than u (pv < pu) keeps the fast match.
+  if (pv - pu < kFastMatchTolerance) {
     SetBit(k3dFastMatch);
     const Double_t t = TMath::Tan(TMath::PiOver2() - pu);
     f3dMatchvalScalefact = 2 * (t * t + 1. / 3.);

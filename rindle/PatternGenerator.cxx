@@ -284,15 +284,19 @@ PatternGenerator::HashNode* PatternGenerator::Find(const Pattern& pat)
   HashNode& h = fHashTable[Hash(pat)];
   if (!h.fPattern) return nullptr;
   if (*h.fPattern == pat) return &h;
-  // The hash is perfect for lines that cross the inner planes inside bins.
-  // A line through a bin corner of an inner plane (z ratios that make a bin
-  // edge land exactly on it) fits two neighbouring bins there; the pattern
-  // already in the slot holds that line, so the candidate adds nothing.
+  // The hash is perfect for the patterns LineTest accepts (both decide with
+  // the same bin margin), so a slot never holds a different straight line.
+  assert(LineTest(pat) == false);
   return nullptr;
 }
 
 // Perfect for straight-line patterns: the last bin and, for every inner plane,
 // whether its bin lies above the line from the origin to the last plane's bin.
+// A line that LineTest accepts keeps kLineMargin from every bin edge, so it
+// runs more than kLineMargin above that reference line and below it plus one
+// bin: of the two bins it can cross on an inner plane, one lies at least
+// 2 kLineMargin below the reference value and the other above it. Rounding
+// (about 1e-16 of the bin number) cannot flip that bit.
 UInt_t PatternGenerator::Hash(const Pattern& pat) const
 {
   const UInt_t n = fNplanes;
@@ -303,33 +307,46 @@ UInt_t PatternGenerator::Hash(const Pattern& pat) const
   return hash;
 }
 
-// Eliminating the intercept from b[i] < a + m z[i] < b[i] + 1 leaves, for every
-// pair of planes i < j, (b[j]-b[i]-1)/(z[j]-z[i]) < m < (b[j]-b[i]+1)/(z[j]-z[i]).
-std::pair<Double_t, Double_t> PatternGenerator::SlopeRange(const Pattern& pat) const
+// Eliminating the intercept from b[i] + e < a + m z[i] < b[i] + 1 - e leaves,
+// for every pair of planes i < j,
+//   (b[j]-b[i]-1+2e)/(z[j]-z[i]) < m < (b[j]-b[i]+1-2e)/(z[j]-z[i]).
+std::pair<Double_t, Double_t> PatternGenerator::SlopeRange(const Pattern& pat, Double_t margin) const
 {
   Double_t lo = -std::numeric_limits<Double_t>::infinity(), hi = -lo;
+  const Double_t shrink = 1 - 2 * margin;
   for (UInt_t i = 0; i < fNplanes; ++i) {
     for (UInt_t j = i + 1; j < fNplanes; ++j) {
       Double_t d = Double_t(pat[j]) - Double_t(pat[i]), inv = fInvDz[i * fNplanes + j];
-      lo = std::max(lo, (d - 1) * inv);
-      hi = std::min(hi, (d + 1) * inv);
+      lo = std::max(lo, (d - shrink) * inv);
+      hi = std::min(hi, (d + shrink) * inv);
     }
   }
   return {lo, hi};
 }
 
+// A straight-line pattern is one that lines of positive measure cross through
+// the bins' interiors; a pattern reached only through bin corners is none.
+// Layouts with plane positions at round fractions put corners of different
+// planes exactly on one line, where a test in plain double precision decides
+// by rounding. The margin (in bins) is far above rounding and far below the
+// narrowest real pattern of any sensible layout.
 Bool_t PatternGenerator::LineTest(const Pattern& pat) const
 {
-  auto range = SlopeRange(pat);
+  auto range = SlopeRange(pat, kLineMargin);
   return range.first < range.second;
 }
 
+// The slope limit holds for the closed bins: a pattern is admissible when a
+// line through its bins, edges included, is within the limit. Ties at the
+// limit (round-fraction layouts) are decided with a relative tolerance, not
+// by rounding.
 Int_t PatternGenerator::NodeClass(const Pattern& pat, UInt_t depth) const
 {
-  auto range = SlopeRange(pat);
-  Double_t limit = std::ldexp(fMaxSlope, depth);  // slope limit in bins of this depth
-  if (range.first > limit || range.second < -limit) return -1;
-  if (range.first >= -limit && range.second <= limit) return kFree;
+  auto range = SlopeRange(pat, 0);
+  const Double_t limit = std::ldexp(fMaxSlope, depth);  // slope limit in bins of this depth
+  const Double_t tol = kSlopeTolerance * (1 + limit);
+  if (range.first > limit + tol || range.second < -limit - tol) return -1;
+  if (range.first >= -limit - tol && range.second <= limit + tol) return kFree;
   return Int_t(depth);
 }
 

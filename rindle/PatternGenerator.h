@@ -60,7 +60,8 @@ public:
   void Print(const char* option = "", std::ostream& os = std::cout) const;
   const Statistics_t& GetStatistics() const { return fStats; }
 
-  // one straight line crosses every plane strictly inside its bin
+  // lines of positive measure cross every plane inside its bin, each at least
+  // kLineMargin (in bins) from the bin's edges
   Bool_t LineTest(const Pattern& pat) const;
   // a line through the pattern's bins (boundaries included) has a slope within
   // the limit at this depth; patterns of width 0 and 1 always do
@@ -68,6 +69,8 @@ public:
 
 private:
   static constexpr UChar_t kFree = 0xFF;
+  static constexpr Double_t kLineMargin = 1e-9;      // bins
+  static constexpr Double_t kSlopeTolerance = 1e-10; // relative to the slope limit in bins
 
   void DeleteTree();
   void Setup(const TreeParam_t& param);
@@ -79,9 +82,10 @@ private:
   HashNode* Find(const Pattern& pat);
   HashNode* FindNode(UInt_t slot, UChar_t cls);
   UInt_t Hash(const Pattern& pat) const;
-  // closed range of line slopes (bins per unit z) of the pattern's open bins;
-  // empty (first >= second) when no line crosses them all
-  std::pair<Double_t, Double_t> SlopeRange(const Pattern& pat) const;
+  // range of line slopes (bins per unit z) through the pattern's bins, each
+  // narrowed by margin (bins) at both edges; empty (first >= second) when no
+  // line crosses them all
+  std::pair<Double_t, Double_t> SlopeRange(const Pattern& pat, Double_t margin) const;
   // -1: inadmissible at this depth, kFree, or the depth
   Int_t NodeClass(const Pattern& pat, UInt_t depth) const;
   PatternTree* MakeTree(const TreeParam_t& param, Pattern* root);

@@ -176,45 +176,94 @@ TEST(PatternGenerator, ClosedFormsForThreeEquallySpacedPlanes)
   }
 }
 
+struct LayoutCase {
+  std::vector<long long> Z;  // plane z in integer units; normalised z = Z[i] / Z.back()
+  int depth;
+  long long sNum, sDen;      // slope limit (widths per unit z) as a fraction
+};
+
+// Every level of the generated tree equals, as a set of absolute patterns,
+// the exact enumeration of straight lines.
+void ExpectEveryLevelExact(const LayoutCase& c)
+{
+  SCOPED_TRACE(::testing::Message() << c.Z.size() << " planes at " << ::testing::PrintToString(c.Z) << ", depth "
+                                    << c.depth << ", slope " << c.sNum << "/" << c.sDen);
+  std::vector<Double_t> z;
+  for (long long v : c.Z) z.push_back(Double_t(v) / Double_t(c.Z.back()));
+  PatternGenerator gen;
+  auto tree = Generate(gen, c.depth, z, Double_t(c.sNum) / c.sDen);
+  ASSERT_TRUE(tree);
+  CollectNodes nodes = Walk(*tree);
+  EXPECT_EQ(nodes.duplicates, 0);
+  for (int d = 0; d <= c.depth; ++d) {
+    std::set<Bins> expected = LinePatterns(c.Z, d, c.sNum, c.sDen);
+    std::set<Bins> got = d < int(nodes.byDepth.size()) ? nodes.byDepth[d] : std::set<Bins>();
+    std::vector<Bins> missing, extra;
+    std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
+    std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    EXPECT_TRUE(missing.empty() && extra.empty())
+      << "depth " << d << ": " << expected.size() << " line patterns, " << got.size() << " in the tree, "
+      << missing.size() << " missing (first " << (missing.empty() ? "-" : ::testing::PrintToString(missing[0]))
+      << "), " << extra.size() << " extra (first " << (extra.empty() ? "-" : ::testing::PrintToString(extra[0]))
+      << ")";
+  }
+}
+
 TEST(PatternGenerator, EveryLevelHoldsExactlyTheStraightLines)
 {
-  struct Case {
-    std::vector<long long> Z;  // plane z (micrometres)
-    int depth;
-    long long sNum, sDen;      // slope limit (widths per unit z) as a fraction
-  };
+  // micrometre positions chosen so that no pattern touches feasibility only
+  // through bin corners
   const std::vector<long long> z3 = {0, 418637, 1000003};
   const std::vector<long long> z4 = {0, 237151, 691433, 1000003};
   const std::vector<long long> z6 = {0, 113467, 304981, 562019, 781337, 1000003};
   const std::vector<long long> z8 = {0, 90001, 231779, 402131, 577349, 700027, 861109, 1000003};
-  const std::vector<Case> cases = {
+  const std::vector<LayoutCase> cases = {
     {z3, 6, 0, 1},  {z3, 6, 3, 10}, {z3, 7, 11, 20}, {z3, 6, 1, 1},
     {z4, 5, 3, 10}, {z4, 5, 1, 2},  {z4, 5, 1, 1},
     {z6, 4, 3, 10}, {z6, 4, 1, 1},
     {z8, 3, 3, 10}, {z8, 3, 1, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.Z.size() << " planes, depth " << c.depth << ", slope " << c.sNum
-                                      << "/" << c.sDen);
+  for (const LayoutCase& c : cases) {
     ASSERT_TRUE(FarFromTouching(c.Z, c.depth));
-    std::vector<Double_t> z;
-    for (long long v : c.Z) z.push_back(v * 1e-6);
-    PatternGenerator gen;
-    auto tree = Generate(gen, c.depth, z, Double_t(c.sNum) / c.sDen);
-    ASSERT_TRUE(tree);
-    CollectNodes nodes = Walk(*tree);
-    EXPECT_EQ(nodes.duplicates, 0);
-    for (int d = 0; d <= c.depth; ++d) {
-      std::set<Bins> expected = LinePatterns(c.Z, d, c.sNum, c.sDen);
-      std::set<Bins> got = d < int(nodes.byDepth.size()) ? nodes.byDepth[d] : std::set<Bins>();
-      std::vector<Bins> missing, extra;
-      std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
-      std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(extra));
-      EXPECT_TRUE(missing.empty() && extra.empty())
-        << "depth " << d << ": " << expected.size() << " line patterns, " << got.size() << " in the tree, "
-        << missing.size() << " missing, " << extra.size() << " extra";
-    }
+    ExpectEveryLevelExact(c);
   }
+}
+
+TEST(PatternGenerator, RoundFractionLayoutsLoseNoPattern)
+{
+  // Plane positions at tenths, fifths and thirds put bin corners of several
+  // planes on one line; patterns reached only through such corners are no
+  // straight lines, the ones beside them are. Slope limits below the
+  // geometric one, exactly at vertex slopes (1/2 with halves in the layout,
+  // so ties occur), and unlimited.
+  const std::vector<LayoutCase> cases = {
+    {{0, 7, 10}, 5, 1, 1},        {{0, 7, 10}, 8, 3, 10},       {{0, 7, 10}, 8, 1, 2},
+    {{0, 5, 10}, 8, 1, 2},        {{0, 3, 7, 10}, 7, 1, 1},     {{0, 2, 3, 5}, 8, 3, 10},
+    {{0, 2, 3, 5}, 7, 1, 2},      {{0, 1, 2, 3}, 8, 1, 1},      {{0, 1, 2, 3}, 8, 1, 3},
+    {{0, 1, 3, 6, 8, 10}, 6, 1, 2}, {{0, 1, 3, 6, 8, 10}, 7, 3, 10},
+    {{0, 1, 2, 4, 5, 7, 8, 10}, 5, 1, 1}, {{0, 1, 2, 3, 4, 5}, 6, 2, 5},
+  };
+  for (const LayoutCase& c : cases) ExpectEveryLevelExact(c);
+}
+
+TEST(PatternGenerator, CornerPatternIsNoLine)
+{
+  // planes at 0, 0.7, 1, depth 5: the line x = 0.5 + 30 z crosses (0, 21, 30);
+  // (0, 20, 30) is reached only through the corner at (0.7, 21)
+  PatternGenerator gen;
+  auto tree = Generate(gen, 5, {0, 0.7, 1}, 1.0);
+  ASSERT_TRUE(tree);
+  Pattern line(3), corner(3);
+  line[1] = 21;
+  line[2] = 30;
+  corner[1] = 20;
+  corner[2] = 30;
+  EXPECT_TRUE(gen.LineTest(line));
+  EXPECT_FALSE(gen.LineTest(corner));
+  CollectNodes nodes = Walk(*tree);
+  ASSERT_EQ(nodes.byDepth.size(), 6u);
+  EXPECT_EQ(nodes.byDepth[5].count(Bins{0, 21, 30}), 1u);
+  EXPECT_EQ(nodes.byDepth[5].count(Bins{0, 20, 30}), 0u);
 }
 
 TEST(PatternGenerator, ZeroSlopeKeepsWidthsZeroAndOne)

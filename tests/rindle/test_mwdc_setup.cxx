@@ -198,11 +198,12 @@ TEST_F(MWDCSetup, AngleChecksAndFastMatch)
     Bool_t fast;
     Double_t scale;
   };
-  // pu, pv: |angles|; the fast match needs |pv - pu| < 0.5 deg (its scale
-  // factor assumes mirrored u and v angles); scale 2 (tan^2(90 deg - pu) + 1/3)
+  // pu, pv: |angles|; the fast match needs the signed difference pv - pu
+  // below 0.5 deg, so a flatter v angle keeps it; scale 2 (tan^2(90 deg - pu) + 1/3)
   const std::vector<Case> cases = {
     {-60, 60, kTRUE, 4. / 3.},
-    {-60, 30, kFALSE, 1.0},
+    {-60, 30, kTRUE, 4. / 3.},
+    {-45, 30, kTRUE, 2 * (1 + 1. / 3.)},
     {-60.4, 60, kTRUE, 2 * (std::pow(std::tan((90 - 60.4) * TMath::DegToRad()), 2) + 1. / 3.)},
     {-45, 60, kFALSE, 1.0},
     {-30, 30, kTRUE, 2 * (3 + 1. / 3.)},

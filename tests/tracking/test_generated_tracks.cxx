@@ -118,25 +118,32 @@ TEST(GeneratedTracks, TracksInAscendingChi2PerDof)
   EXPECT_GT(withMany, 0);
 }
 
-// With u at -60 and v at +30 degrees the u and v angles are not symmetric:
-// the fast match (whose scale factor assumes they are) stays off and the
-// full pairwise match finds the tracks.
-TEST(GeneratedTracks, AsymmetricAnglesUseTheFullMatch)
+// The fast match is chosen by the signed difference of the absolute u and v
+// angles: v at +30 (flatter than u at -60) keeps it, v at +65 (steeper) takes
+// the full pairwise match. Both find the tracks of a clean run.
+TEST(GeneratedTracks, AsymmetricAnglesChooseTheMatchBySignedDifference)
 {
-  ScratchDir dir("asym");
-  WriteDatabase(dir.Path() + "/src", "CV.mwdc.v.angle = 30\n");
-  Evgen::GeneratorConfig config = SmallRun(dir.Path() + "/run", 100);
-  config.sourceDB = dir.Path() + "/src";
-  GeneratedRun run = Generate(config);
-  Arm arm(run.dbDir);
-  ASSERT_TRUE(arm.IsOK());
-  EXPECT_FALSE(arm.Chamber().TestBit(Rindle::MWDC::k3dFastMatch));
-  CorvaneReplay::ReconSummary summary;
-  for (size_t i = 0; i < run.events.size(); ++i) {
-    arm.Process(*run.events[i]);
-    summary.AddEvent(RecoTracks(arm), run.truth[i]);
+  struct Case {
+    const char* vangle;
+    bool fast;
+  };
+  for (const Case& c : {Case{"30", true}, Case{"65", false}}) {
+    SCOPED_TRACE(c.vangle);
+    ScratchDir dir("asym");
+    WriteDatabase(dir.Path() + "/src", std::string("CV.mwdc.v.angle = ") + c.vangle + "\n");
+    Evgen::GeneratorConfig config = SmallRun(dir.Path() + "/run", 100);
+    config.sourceDB = dir.Path() + "/src";
+    GeneratedRun run = Generate(config);
+    Arm arm(run.dbDir);
+    ASSERT_TRUE(arm.IsOK());
+    EXPECT_EQ(arm.Chamber().TestBit(Rindle::MWDC::k3dFastMatch), c.fast);
+    CorvaneReplay::ReconSummary summary;
+    for (size_t i = 0; i < run.events.size(); ++i) {
+      arm.Process(*run.events[i]);
+      summary.AddEvent(RecoTracks(arm), run.truth[i]);
+    }
+    EXPECT_GE(summary.GetEfficiency(true), 0.97);
   }
-  EXPECT_GE(summary.GetEfficiency(true), 0.97);
 }
 
 TEST(GeneratedTracks, SymmetricAnglesUseTheFastMatch)

@@ -87,9 +87,12 @@ protected:
   EStatus fInitStatus = kNotinit; // result of the last Init
   Bool_t  fInitDone = kFALSE;     // the object's database was read successfully
   Bool_t  fVarsDefined = kFALSE;  // the output variables are registered
+  Bool_t  fOutputReady = kFALSE;  // InitOutput succeeded for the analyzer's current output
   Int_t   fDebug = 0;             // debug level, 0 = quiet
 
 private:
+  friend class TOxAnalyzer; // clears fOutputReady when it closes its output
+
   void Register();
   mutable TString fHereBuffer;   //! location text returned by Here
   mutable TString fDBFileBuffer; //! name returned by GetDBFileName

@@ -66,7 +66,8 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
     return -1;
   }
   fEvData->SetRunNum(run->GetNumber());
-  if (InitModules(run) != 0 || OpenOutput() != 0 || InitOutput() != 0) {
+  if (InitModules(run) != 0 || OpenOutput() != 0 || InitOutput() != 0 ||
+      InitObjectsOutput() != 0 || BeginModules(run) != 0) {
     run->Close();
     return -1;
   }
@@ -182,6 +183,38 @@ Int_t TOxAnalyzer::InitOutput()
   return 0;
 }
 
+Int_t TOxAnalyzer::InitObjectsOutput()
+{
+  // Sub-detectors are not in gOxApps, so every analysis object that exists
+  // is asked; objects whose fOutputReady is set answer at once.
+  if (!TOxAnalysisObject::fgModules)
+    return 0;
+  for (TObject* obj : *TOxAnalysisObject::fgModules) {
+    auto* module = static_cast<TOxAnalysisObject*>(obj);
+    if (module->InitOutput(fOutput) != 0) {
+      Error("ProcessRun", "Output initialization of \"%s\" failed; run not analysed.",
+            module->GetName());
+      return -1;
+    }
+  }
+  return 0;
+}
+
+Int_t TOxAnalyzer::BeginModules(TOxRunBase* run)
+{
+  for (TList* list : {gOxApps, gOxPhysics}) {
+    for (TObject* obj : *list) {
+      auto* module = static_cast<TOxAnalysisObject*>(obj);
+      if (module->Begin(run) != 0) {
+        Error("ProcessRun", "Begin of \"%s\" failed for run %d; run not analysed.",
+              module->GetName(), run->GetNumber());
+        return -1;
+      }
+    }
+  }
+  return 0;
+}
+
 void TOxAnalyzer::ProcessEvent()
 {
   const UInt_t objectCount = TProcessID::GetObjectCount(); // TRefs of this event only
@@ -240,6 +273,11 @@ void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds)
 
 void TOxAnalyzer::Finish()
 {
+  if (fOutput && TOxAnalysisObject::fgModules) {
+    // the next output is a new one: every object prepares for it again
+    for (TObject* obj : *TOxAnalysisObject::fgModules)
+      static_cast<TOxAnalysisObject*>(obj)->fOutputReady = kFALSE;
+  }
   if (fOutput)
     fOutput->End();
   delete fOutput;

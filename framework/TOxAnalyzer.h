@@ -2,7 +2,10 @@
 #define Ox_TOxAnalyzer_h
 
 /// The event loop.  ProcessRun initialises every apparatus in gOxApps and
-/// every physics module in gOxPhysics for the run's date, then reads the
+/// every physics module in gOxPhysics for the run's date, hands the output
+/// to every analysis object (InitOutput, also sub-detectors, through
+/// TOxAnalysisObject::fgModules), calls Begin(run) of the listed apparatus
+/// and physics modules, then reads the
 /// run's events and, for each physics trigger, has the apparatus clear,
 /// decode, track and reconstruct, runs the physics modules, applies the cuts
 /// and fills tree "T" of the output file.  The output file stays open
@@ -55,6 +58,8 @@ protected:
   Int_t InitModules(TOxRunBase* run);
   Int_t OpenOutput();
   Int_t InitOutput();
+  Int_t InitObjectsOutput();
+  Int_t BeginModules(TOxRunBase* run);
   void  ProcessEvent();
   void  PrintRunSummary(TOxRunBase* run, Double_t seconds);
 

@@ -42,6 +42,8 @@ public:
   Int_t End();
 
   TTree*      GetTree() const { return fTree; }
+  /// The tree the variables are written to; null before Init.
+  TTree*      GetOutputTree() const { return fTree; }
   Long64_t    GetNEvents() const { return fNEvents; }
   Int_t       GetNVariables() const { return static_cast<Int_t>(fSlots.size()); }
   const char* GetVariableName(Int_t i) const;

@@ -11,6 +11,7 @@
 #include "TOxApparatus.h"
 #include "TOxDB.h"
 #include "TOxGlobals.h"
+#include "TOxOutput.h"
 #include "TOxRawWriter.h"
 #include "TOxRun.h"
 
@@ -239,4 +240,82 @@ TEST_F(AnalyzerTest, CutsAreCountedAndBadCutFilesRefused)
   EXPECT_NE(text.find("many"), std::string::npos) << text;
   EXPECT_NE(text.find("3 of          5 passed"), std::string::npos) << text;
   EXPECT_NE(text.find("5 of          5 passed"), std::string::npos) << text;
+}
+
+namespace {
+
+/// Counts the analyzer's once-per-output and once-per-run calls; stands for a
+/// sub-detector that no apparatus list holds.
+class OutputWatcher : public TOxAnalysisObject {
+public:
+  OutputWatcher() : TOxAnalysisObject("watcher", "output watcher") {}
+  Int_t InitOutput(TOxOutput* output) override
+  {
+    if (fOutputReady)
+      return 0;
+    ++fCalls;
+    fHadTree = output && output->GetOutputTree();
+    fOutputReady = kTRUE;
+    return fFail ? -2 : 0;
+  }
+  int  fCalls = 0;
+  bool fHadTree = false;
+  bool fFail = false;
+};
+
+/// Apparatus that counts Begin(run) and remembers the run's number.
+class BeginCounter : public TOxApparatus {
+public:
+  BeginCounter() : TOxApparatus("toy", "toy") {}
+  Int_t Begin(TOxRunBase* run) override
+  {
+    ++fCalls;
+    fRun = run ? run->GetNumber() : -1;
+    return 0;
+  }
+  int fCalls = 0;
+  int fRun = 0;
+};
+
+} // namespace
+
+TEST_F(AnalyzerTest, EveryObjectSeesTheOutputOnceAndEveryRunBegins)
+{
+  const std::string first = ToyRun::WriteRun(fConfig);
+  fConfig.run = 2;
+  const std::string second = ToyRun::WriteRun(fConfig);
+  OxDB::SetDBDir((fDir / "DB").c_str());
+  auto* toy = new BeginCounter;
+  toy->AddDetector(new ToyDetector("det", "counter"));
+  gOxApps->Add(toy);
+  OutputWatcher watcher; // in no list: reached as an analysis object
+  fAnalyzer = std::make_unique<TOxAnalyzer>();
+  fAnalyzer->SetOutputFileName((fDir / "out/watch.root").c_str());
+  fAnalyzer->SetOutputDefinitionFile(fOdef.c_str());
+  fAnalyzer->SetEventStep(0);
+  {
+    TOxRun run(first.c_str());
+    ASSERT_EQ(fAnalyzer->ProcessRun(&run), 0);
+  }
+  EXPECT_EQ(watcher.fCalls, 1);
+  EXPECT_TRUE(watcher.fHadTree);
+  EXPECT_EQ(toy->fCalls, 1);
+  {
+    TOxRun run(second.c_str()); // same output file: the output stays ready
+    ASSERT_EQ(fAnalyzer->ProcessRun(&run), 0);
+  }
+  EXPECT_EQ(watcher.fCalls, 1);
+  EXPECT_EQ(toy->fCalls, 2);
+  EXPECT_EQ(toy->fRun, 2);
+  // a new output file is prepared for again, and a refusal stops the run
+  fAnalyzer->Finish();
+  fAnalyzer->SetOutputFileName((fDir / "out/watch2.root").c_str());
+  watcher.fFail = true;
+  TOxRun run(first.c_str());
+  CaptureMessages messages;
+  EXPECT_EQ(fAnalyzer->ProcessRun(&run), -1);
+  EXPECT_EQ(watcher.fCalls, 2);
+  EXPECT_NE(messages.Text(kError).find("Output initialization of \"watcher\" failed"),
+            std::string::npos)
+    << messages.Text(kError);
 }

@@ -131,6 +131,31 @@ TEST(TrackingDetector, TrackInterceptWithTiltedPlane)
   EXPECT_NEAR(pathl, std::sqrt(0.1 * 0.1 + 0.05 * 0.05 + 1), 1e-12);
 }
 
+TEST(TrackingDetector, TrackParallelToPlaneLeavesTheInterceptUntouched)
+{
+  LoggingDetector det("det");
+  TClonesArray tracks("TOxTrack", 2);
+  // direction (1, 0, 1); the plane's normal (1, 0, -1) is perpendicular to it
+  TOxTrack* track = det.AddTrack(tracks, 0.1, -0.2, 1.0, 0.0);
+  struct Tilted : LoggingDetector {
+    using LoggingDetector::LoggingDetector;
+    void Tilt()
+    {
+      fXax.SetXYZ(0, 1, 0);
+      fYax.SetXYZ(1, 0, 1);
+      fZax = fXax.Cross(fYax);
+    }
+  } plane("plane");
+  plane.Tilt();
+  Double_t pathl = 7, x = 8, y = 9;
+  EXPECT_FALSE(plane.CalcTrackIntercept(track, pathl, x, y));
+  EXPECT_EQ(pathl, 7);
+  EXPECT_EQ(x, 8);
+  EXPECT_EQ(y, 9);
+  EXPECT_FALSE(plane.CalcTrackIntercept(nullptr, pathl, x, y));
+  EXPECT_EQ(x, 8);
+}
+
 class SpectrometerTest : public ::testing::Test {
 protected:
   void SetUp() override { OxDB::SetDBDir(fDB.Path().c_str()); }

@@ -5,6 +5,7 @@
 /// variant MCHit) and HitSet, the hits found in one template. Hits live in their
 /// wire plane's clones array; hit sets refer to them without owning them.
 
+#include "Big.h"
 #include "TObject.h"
 #include <cassert>
 #include <set>
@@ -12,9 +13,6 @@
 class TBits;
 
 namespace Rindle {
-
-// not-set value of the package's records that are not framework objects
-constexpr Double_t kBig = 1e38;
 
 class WirePlane;
 class MCTrack;  // simulated-track record; declared only

@@ -455,7 +455,32 @@ TOxAnalysisObject::EStatus MWDC::SetupProjection(Projection* proj, const TDatime
   }
   const Double_t maxslope = width / zrange;
   if (proj->GetMaxSlope() < kMinMaxSlope || proj->GetMaxSlope() > maxslope) proj->SetMaxSlope(maxslope);
+  if (CheckSearchDepth(proj) != kOK) return kInitError;
   return proj->InitLevel2(date);
+}
+
+// A hit marks the bins within one resolution of its positions. With bins
+// finer than that resolution a template needs a line passing within one
+// resolution of every hit, which a real track misses in a good fraction of
+// events (on the sample chamber: 7 % lost one level finer than allowed here,
+// all of them four levels finer), and the road built from the templates
+// leaves hits outside. Such a depth is refused instead of running with
+// tracks lost.
+TOxAnalysisObject::EStatus MWDC::CheckSearchDepth(const Projection* proj) const
+{
+  const WirePlane* finest = nullptr;
+  for (WirePlane* wp : proj->GetListOfPlanes())
+    if (!finest || wp->GetResolution() < finest->GetResolution()) finest = wp;
+  assert(finest && proj->GetNlevels() > 0);
+  const UInt_t depth = proj->GetNlevels() - 1;
+  const Double_t bin = std::ldexp(proj->GetWidth(), -Int_t(depth));
+  const Double_t res = finest->GetResolution();
+  if (!(res > 0) || bin >= res) return kOK;
+  const Int_t usable = Int_t(std::floor(std::log2(proj->GetWidth() / res)));
+  Error(Here("Init"), "search_depth = %u makes bins of %.3g mm in projection \"%s\", finer than the resolution "
+        "%.3g mm of plane %s: tracks would be lost. Use search_depth <= %d. Fix database.", depth, 1e3 * bin,
+        proj->GetName(), 1e3 * res, finest->GetName(), usable);
+  return kInitError;
 }
 
 //---------------------------------------------------------------------------

@@ -174,6 +174,7 @@ protected:
   void ReadRefTimes(const TOxEvData& evdata);
 
   // coarse-tracking steps
+  EStatus CheckSearchDepth(const Projection* proj) const;
   Rvec_t GoodRoads(const Projection* proj) const;
   Bool_t FitCombination(const std::pair<Double_t, Rvec_t>& combo, FitRes_t& result) const;
   void AddSingleTrack(TClonesArray& tracks, const std::pair<Double_t, Rvec_t>& combo);

@@ -151,7 +151,9 @@ void MWDC::AddBestTracks(TClonesArray& tracks, const std::list<std::pair<Double_
   }
 }
 
-// Only kept tracks publish their 3D values in their roads' fit coordinates.
+// Every fit writes its 3D values into its roads' fit coordinates; the kept
+// tracks write theirs again, last, so that after CoarseTrack a road shared by
+// several fitted combinations holds the values of the track it belongs to.
 void MWDC::KeepTrack(TClonesArray& tracks, const Rvec_t& roads, const FitRes_t& result)
 {
   Set3DTrackInfo(roads, result.coef);
@@ -324,6 +326,8 @@ Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t&
       ProjectLine(coef, axis, p->z, pos, slope);
       const Double_t pull = (pos - p->x) / p->res();
       chi2 += pull * pull;
+      assert(!p->coord.empty());
+      p->coord.front()->Set3DTrkInfo(pos, slope);
     }
   }
   if (coef_covar) {

@@ -243,7 +243,9 @@ TEST_F(ProjectionTest, ChiSquareWindowByDegreesOfFreedom)
 
 TEST_F(ProjectionTest, TreeLevelsWidthAndBinWindows)
 {
-  for (const char* depth : {"6", "15"}) {
+  // 0.17 m wide, resolution 0.2 mm: bins of 0.17 m / 2^9 = 0.33 mm are the
+  // finest not below the resolution
+  for (const char* depth : {"6", "9"}) {
     ASSERT_EQ(Init(ChamberDB().Set("CV.mwdc.x.search_depth", depth)), TOxAnalysisObject::kOK);
     EXPECT_EQ(X()->GetNlevels(), UInt_t(std::atoi(depth) + 1));
     EXPECT_EQ(X()->GetHitpattern()->GetNlevels(), X()->GetNlevels());

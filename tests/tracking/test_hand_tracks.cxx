@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace TrackingTest;
@@ -30,14 +31,6 @@ using namespace TrackingTest;
 namespace {
 
 const Evgen::TrackAtDetector kTrack = Line(0.02, -0.03, 0.015, -0.02);
-
-// Position and slope of a tracking-frame line along a projection axis at z.
-void AlongAxis(const TOxTrack& t, double angle, double z, double& pos, double& slope)
-{
-  const double ax = std::cos(angle), ay = std::sin(angle);
-  slope = ax * t.GetTheta() + ay * t.GetPhi();
-  pos = ax * t.GetX() + ay * t.GetY() + slope * z;
-}
 
 } // namespace
 
@@ -141,10 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
   [](const ::testing::TestParamInfo<PlaneCase>& param) { return std::string(param.param.name); });
 
 // Two tracks with the same x(z) share their x road. Only the better
-// combination becomes a track (the other lacks an x road once it is used),
-// and the fit coordinates of every road hold the 3D values of the kept
-// track, or none for the roads of the combination that was dropped.
-TEST(HandTracks, SharedRoadGivesOneTrackAndItsOwn3DValues)
+// combination becomes a track (the other lacks an x road once it is used).
+// Every fit writes its 3D values into its roads' fit coordinates and the kept
+// track writes its own again last: the kept roads hold the kept track's
+// values, the dropped combination's own u and v roads the values of its fit.
+TEST(HandTracks, SharedRoadGivesOneTrackAndEveryFitWritesIts3DValues)
 {
   ScratchDir dir("shared");
   WriteDatabase(dir.Path());
@@ -154,31 +148,65 @@ TEST(HandTracks, SharedRoadGivesOneTrackAndItsOwn3DValues)
   const Evgen::TrackAtDetector a = Line(0.02, -0.06, 0.015, -0.02);
   const Evgen::TrackAtDetector b = Line(0.02, 0.07, 0.015, 0.03);
   arm.Process(events.Make({a, b}));
-  EXPECT_EQ(Arm::Var("CV.mwdc.x.ngood"), 1);
-  EXPECT_GE(Arm::Var("CV.mwdc.nfits"), 2);
+  Rindle::MWDC& mwdc = arm.Chamber();
+  ASSERT_EQ(Arm::Var("CV.mwdc.x.ngood"), 1);
+  ASSERT_EQ(Arm::Var("CV.mwdc.u.ngood"), 2);
+  ASSERT_EQ(Arm::Var("CV.mwdc.v.ngood"), 2);
+  EXPECT_EQ(Arm::Var("CV.mwdc.nfits"), 2);
   ASSERT_EQ(arm.NTracks(), 1);
   const TOxTrack& kept = *arm.Track(0);
 
-  int checked = 0, unset = 0;
-  for (Rindle::WirePlane* plane : arm.Chamber().GetListOfPlanes()) {
-    const double angle = plane->GetProjection()->GetAngle();
+  // the values as CoarseTrack left them, before the checks below refit
+  std::map<const Rindle::FitCoord*, std::pair<double, double>> written;
+  for (Rindle::WirePlane* plane : mwdc.GetListOfPlanes()) {
     TClonesArray* coords = plane->GetCoords();
     for (int i = 0; i <= coords->GetLast(); ++i) {
       const auto* c = static_cast<Rindle::FitCoord*>(coords->At(i));
-      if (c->GetRank() != 0) continue;
-      if (c->Get3DTrkPos() >= Rindle::kBig) {
-        ++unset;
-        continue;
-      }
-      double pos, slope;
-      AlongAxis(kept, angle, plane->GetZ(), pos, slope);
-      EXPECT_NEAR(c->Get3DTrkPos(), pos, 1e-9) << plane->GetName();
-      EXPECT_NEAR(c->Get3DTrkSlope(), slope, 1e-9) << plane->GetName();
-      ++checked;
+      if (c->GetRank() == 0) written[c] = {c->Get3DTrkPos(), c->Get3DTrkSlope()};
     }
   }
-  EXPECT_EQ(checked, 12);  // one rank-0 coordinate per plane of the kept track
-  EXPECT_EQ(unset, 8);     // the dropped track's u and v roads
+  // which u and v roads go with which track: the pairing whose fit has the
+  // kept track's slopes is the kept one
+  Rindle::Road* x = mwdc.GetProjection(Rindle::kXPlane)->GetRoad(0);
+  Rindle::Road* u[2] = {mwdc.GetProjection(Rindle::kUPlane)->GetRoad(0),
+                        mwdc.GetProjection(Rindle::kUPlane)->GetRoad(1)};
+  Rindle::Road* v[2] = {mwdc.GetProjection(Rindle::kVPlane)->GetRoad(0),
+                        mwdc.GetProjection(Rindle::kVPlane)->GetRoad(1)};
+  std::vector<double> coef[2][2];
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      double chi2 = 0;
+      mwdc.FitTrack({u[i], v[j], x}, coef[i][j], chi2);
+    }
+  int ku = -1, kv = -1;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      if (std::abs(coef[i][j][1] - kept.GetTheta()) < 1e-12 && std::abs(coef[i][j][3] - kept.GetPhi()) < 1e-12) {
+        ku = i;
+        kv = j;
+      }
+  ASSERT_GE(ku, 0);
+  const std::vector<double>& dropped = coef[1 - ku][1 - kv];
+  EXPECT_GT(std::abs(dropped[3] - kept.GetPhi()), 0.01);  // really the other track
+
+  auto check = [&written](const Rindle::Road* rd, const std::vector<double>& line) {
+    const TVector2& axis = rd->GetProjection()->GetAxis();
+    int n = 0;
+    for (const Rindle::Road::Point* p : rd->GetPoints(0)) {
+      const double slope = axis.X() * line[1] + axis.Y() * line[3];
+      const double pos = axis.X() * line[0] + axis.Y() * line[2] + slope * p->z;
+      const auto& w = written.at(p->coord.front());
+      EXPECT_NEAR(w.first, pos, 1e-9) << rd->GetProjection()->GetName();
+      EXPECT_NEAR(w.second, slope, 1e-9) << rd->GetProjection()->GetName();
+      ++n;
+    }
+    return n;
+  };
+  int n = check(u[ku], coef[ku][kv]) + check(v[kv], coef[ku][kv]) + check(x, coef[ku][kv]);
+  EXPECT_EQ(n, 12);  // one rank-0 coordinate per plane of the kept track
+  n = check(u[1 - ku], dropped) + check(v[1 - kv], dropped);
+  EXPECT_EQ(n, 8);   // the dropped fit's own u and v roads
+  for (const auto& w : written) EXPECT_LT(w.second.first, Rindle::kBig);
 }
 
 TEST(HandTracks, TwoSeparateTracksBothFoundBestFirst)

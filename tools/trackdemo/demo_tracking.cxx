@@ -5,7 +5,9 @@
 // reconstructed as the replay does; the program prints the single-track
 // efficiency, the fake-track rate, residuals and pulls of the chamber's
 // track, and the target quantities after the optics against the truth.
-// Usage: demo-tracking [events=10000] [seed=1]
+// Then it scans "search_depth" 6 to 15 on clean single tracks: efficiency,
+// fakes, resolution and pulls of every accepted depth.
+// Usage: demo-tracking [events=10000] [seed=1] [scan events per depth=1000]
 
 #include "ArmSetup.h"
 #include "ChamberHits.h"
@@ -14,6 +16,8 @@
 #include "ReconSummary.h"
 #include "TruthReader.h"
 
+#include "MWDC.h"
+#include "Projection.h"
 #include "TOxCorvane.h"
 #include "TOxDB.h"
 #include "TOxEvData.h"
@@ -26,6 +30,8 @@
 #include "TSystem.h"
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -93,12 +99,73 @@ void PrintLine(const char* what, const CorvaneReplay::ReconSummary& s)
               100 * s.GetEfficiency(true), s.GetFoundTracks(true), s.GetTrueTracks(true), s.GetFakeRate());
 }
 
+// Clean single tracks reconstructed at every accepted search depth; the
+// chamber's database gets the depth appended (later lines win) and the arm
+// is built and initialised anew for each.
+void DepthScan(const std::string& dbDir, const TDatime& date, const std::vector<PoolTrack>& pool,
+               Evgen::ChamberHits& chamber, long nevents, unsigned seed)
+{
+  const std::string file = dbDir + "/db_CV.mwdc.dat";
+  std::string original;
+  {
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    original = text.str();
+  }
+  std::printf("\nClean single tracks against the search depth (%ld events each)\n", nevents);
+  std::printf("  depth  efficiency     fakes/event  sigma(x) sigma(dx/dz)  pull widths x, y, dx/dz, dy/dz"
+              "   us/event  over maxpat  no road u, v, x\n");
+  TOxEvData evdata;
+  TOxRawEvent raw;
+  std::vector<uint32_t> record;
+  for (int depth = 6; depth <= 15; ++depth) {
+    std::ofstream(file) << original << "\nCV.mwdc.search_depth = " << depth << "\n";
+    gOxApps->Delete();
+    TOxCorvane* arm = CorvaneReplay::BuildArm();
+    if (arm->Init(date) != 0) {
+      std::printf("  %5d  initialisation refused\n", depth);
+      continue;
+    }
+    TRandom3 rng(seed + depth);
+    CorvaneReplay::ReconSummary summary;
+    double seconds = 0;
+    const auto* mwdc = static_cast<Rindle::MWDC*>(arm->GetDetector("mwdc"));
+    long overLimit = 0, noRoad[Rindle::kTypeEnd] = {};
+    for (long ev = 0; ev < nevents; ++ev) {
+      const PoolTrack& p = pool[rng.Integer(pool.size())];
+      raw.Reset(1, ev + 1);
+      chamber.StartEvent();
+      chamber.AddTrack(0, p.line);
+      chamber.FinishEvent(raw);
+      raw.Serialize(record);
+      evdata.LoadEvent(record.data(), record.size());
+      TStopwatch reco;
+      CorvaneReplay::ProcessEvent(*arm, evdata);
+      seconds += reco.RealTime();
+      summary.AddEvent(CorvaneReplay::ArmTracks(*arm), {p.truth});
+      overLimit += mwdc->GetFailNpat() != 0;
+      for (Rindle::EProjType t = Rindle::kTypeBegin; t < Rindle::kTypeEnd; ++t)
+        noRoad[t] += mwdc->GetProjection(t)->GetNgoodRoads() == 0;
+    }
+    std::printf("  %5d  %7.3f %%  %10.4f  %7.3f mm %7.3f mrad   %5.2f %5.2f %5.2f %5.2f   %8.1f  %10ld  %ld %ld %ld\n",
+                depth,
+                100 * summary.GetEfficiency(true), summary.GetFakeRate(), 1e3 * summary.GetResidual(0).RobustSigma(),
+                1e3 * summary.GetResidual(2).RobustSigma(), summary.GetPull(0).RobustSigma(),
+                summary.GetPull(1).RobustSigma(), summary.GetPull(2).RobustSigma(),
+                summary.GetPull(3).RobustSigma(), 1e6 * seconds / nevents, overLimit, noRoad[Rindle::kUPlane],
+                noRoad[Rindle::kVPlane], noRoad[Rindle::kXPlane]);
+  }
+  std::ofstream(file) << original;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
   const long nevents = argc > 1 ? std::atol(argv[1]) : 10000;
   const unsigned seed = argc > 2 ? std::atoi(argv[2]) : 1;
+  const long scanEvents = argc > 3 ? std::atol(argv[3]) : 1000;
   char top[] = "/tmp/demo-tracking-XXXXXX";
   if (!mkdtemp(top)) return 1;
   CorvaneReplay::MessageLimiter limiter(1);
@@ -166,6 +233,7 @@ int main(int argc, char** argv)
   all.Print(std::cout);
   std::printf("\nSingle tracks without noise\n");
   single[0].Print(std::cout);
+  if (scanEvents > 0) DepthScan(dbDir, date, pool, *chambers[0], scanEvents, seed);
   gOxApps->Delete();
   gSystem->Exec((std::string("rm -rf ") + top).c_str());
   return 0;

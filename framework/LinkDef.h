@@ -58,6 +58,26 @@
 #pragma link C++ class TOxVDCWire+;
 #pragma link C++ class TOxVDCHit+;
 
+// stand-ins of the other arms, the beam line and the physics modules
+#pragma link C++ class TOxZPN+;
+#pragma link C++ class TOxVDC+;
+#pragma link C++ class TOxVDCPlane+;
+#pragma link C++ class TOxAdcCounter+;
+#pragma link C++ class TOxCherenkov+;
+#pragma link C++ class TOxShower+;
+#pragma link C++ class TOxIdealBeam+;
+#pragma link C++ class TOxUnRasteredBeam+;
+#pragma link C++ class TOxRasteredBeam+;
+#pragma link C++ class TOxADCHelicity+;
+#pragma link C++ class TOxQ7Helicity+;
+#pragma link C++ class TOxDecData+;
+#pragma link C++ class TOxGoldenTrack+;
+#pragma link C++ class TOxReactionPoint+;
+#pragma link C++ class TOxExtTarCor+;
+#pragma link C++ class TOxPrimaryKine+;
+#pragma link C++ class TOxSecondaryKine+;
+#pragma link C++ class TOxScalerGroup+;
+
 // event loop
 #pragma link C++ class TOxRunBase+;
 #pragma link C++ class TOxRun+;

@@ -1,10 +1,12 @@
 #include "TOxAnalysisObject.h"
 
+#include "TOxGlobals.h"
 #include "TOxVarList.h"
 
 #include "TList.h"
 
 #include <cmath>
+#include <cstring>
 
 ClassImp(TOxAnalysisObject);
 
@@ -182,4 +184,42 @@ std::vector<std::string> TOxAnalysisObject::GetDBFileList(const char* name, cons
                                                           const char* here)
 {
   return OxDB::GetDBFileList(name, date, here);
+}
+
+TOxAnalysisObject* TOxAnalysisObject::LookupModule(const char* name, const char* classname)
+{
+  if (!name || !*name)
+    return nullptr;
+  const Bool_t anyClass = !classname || !*classname;
+  auto match = [&](TObject* obj) -> TOxAnalysisObject* {
+    auto* module = dynamic_cast<TOxAnalysisObject*>(obj);
+    if (module && !strcmp(module->GetName(), name) && (anyClass || module->InheritsFrom(classname)))
+      return module;
+    return nullptr;
+  };
+  for (TList* list : {gOxApps, gOxPhysics, gOxScalers}) {
+    if (!list)
+      continue;
+    for (TObject* obj : *list)
+      if (TOxAnalysisObject* found = match(obj))
+        return found;
+  }
+  if (fgModules)
+    for (TObject* obj : *fgModules)
+      if (TOxAnalysisObject* found = match(obj))
+        return found;
+  return nullptr;
+}
+
+Int_t TOxAnalysisObject::ReadDBRequest(const TDatime& date, const DBRequest* request,
+                                       const char* method)
+{
+  FILE* file = OpenFile(date);
+  if (!file) {
+    Error(Here(method), "No database file db_%s.dat for %s.", GetDBFileName(), date.AsString());
+    return kFileError;
+  }
+  const Int_t err = LoadDB(file, date, request, GetPrefix());
+  fclose(file);
+  return err == 0 ? kOK : kInitError;
 }

@@ -79,9 +79,20 @@ public:
   /// All analysis objects that exist, in creation order (not owning).
   static TList* fgModules;
 
+  /// The analysis object of that name that inherits from classname (any
+  /// analysis object for a null or empty classname): the first one in
+  /// gOxApps, gOxPhysics, gOxScalers, then among all existing objects.
+  /// Null when there is none; the caller reports it.
+  static TOxAnalysisObject* LookupModule(const char* name, const char* classname = nullptr);
+
 protected:
   /// Sets the prefix to base + "." + name + "." (name + "." for an empty base).
   void MakePrefix(const char* base);
+  /// Opens this object's database file for the date, reads the request
+  /// under the object's prefix and closes the file: kOK, kFileError
+  /// (reported with the file name) or kInitError (the database layer has
+  /// reported the missing or bad key).
+  Int_t ReadDBRequest(const TDatime& date, const DBRequest* request, const char* method);
 
   TString fPrefix;                // prefix of database keys and variable names, ends in "."
   EStatus fInitStatus = kNotinit; // result of the last Init

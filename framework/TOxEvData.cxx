@@ -5,7 +5,7 @@
 using namespace OxRaw;
 
 TOxEvData::TOxEvData()
-  : fRunNum(0), fEvType(0), fEvNum(0), fNmodules(0)
+  : fRunNum(0), fEvType(0), fEvNum(0), fIsScaler(kFALSE), fNmodules(0)
 {
   fRoc.fill(Roc{-1, 0});
   fModuleIndex.fill(-1);
@@ -42,6 +42,7 @@ void TOxEvData::ResetEvent()
   fBuffer.clear();
   fHitValues.clear();
   fEvType = fEvNum = 0;
+  fIsScaler = kFALSE;
 }
 
 Int_t TOxEvData::LoadEvent(const UInt_t* buffer, size_t nwords)
@@ -59,6 +60,7 @@ Int_t TOxEvData::LoadEvent(const UInt_t* buffer, size_t nwords)
   fBuffer.assign(buffer, buffer + nwords);
   fEvType = Int_t(fBuffer[kEvTypePos]);
   fEvNum  = Int_t(fBuffer[kEvNumPos]);
+  fIsScaler = TagKind(fBuffer[kTagPos]) == kScalerRecord;
   ReadBanks();
   return kOK;
 }
@@ -72,6 +74,8 @@ void TOxEvData::ReadBanks()
     Int_t crate = Int_t(fBuffer[pos + 1]);
     fRoc[crate] = Roc{pos + 2, Int_t(fBuffer[pos]) - 1};
   }
+  if( fIsScaler )
+    return; // full 32-bit counts, not channel words
   // Two passes over the hits: count per channel, then store each channel's
   // values contiguously, so that GetData is a plain index.
   for( Int_t crate = 0; crate < kNumCrates; ++crate )

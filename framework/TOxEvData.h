@@ -47,8 +47,11 @@ public:
   Int_t  GetEvNum() const { return fEvNum; }
   /// Words in the event buffer, the record's length word included.
   Int_t  GetEvLength() const { return Int_t(fBuffer.size()); }
-  /// Event types 1 to 14 are physics triggers.
-  Bool_t IsPhysicsTrigger() const { return fEvType >= 1 && fEvType <= 14; }
+  /// Event types 1 to 14 are physics triggers (a scaler read never is one).
+  Bool_t IsPhysicsTrigger() const { return !fIsScaler && fEvType >= 1 && fEvType <= 14; }
+  /// A scaler read: its banks hold 32-bit counts, read with GetRawData
+  /// (crate, i); no hits are decoded from them.
+  Bool_t IsScalerEvent() const { return fIsScaler; }
 
   // raw words
   /// Word i of the event buffer (word 0 is the record's length word).
@@ -88,7 +91,7 @@ private:
   };
   static constexpr Int_t kNumModules = OxRaw::kNumCrates * OxRaw::kNumSlots;
 
-  const ModuleHits* FindModule(Int_t crate, Int_t slot) const;
+  const ModuleHits* LookupModule(Int_t crate, Int_t slot) const;
   ModuleHits&       UseModule(Int_t crate, Int_t slot);
   void ResetEvent();
   void ReadBanks();
@@ -99,6 +102,7 @@ private:
   Int_t  fRunNum;  // run number of the run the event belongs to
   Int_t  fEvType;  // raw event type, 0 when empty
   Int_t  fEvNum;   // event number from the record
+  Bool_t fIsScaler; // the record is a scaler read
   std::vector<UInt_t> fBuffer;           //! the event record's words
   std::array<Roc, OxRaw::kNumCrates> fRoc; //! bank of each crate
   std::array<Short_t, kNumModules> fModuleIndex; //! index into fModules, -1: no hits
@@ -113,7 +117,7 @@ private:
 
 // The hit accessors are inline: detectors call them for every channel.
 
-inline const TOxEvData::ModuleHits* TOxEvData::FindModule(Int_t crate, Int_t slot) const
+inline const TOxEvData::ModuleHits* TOxEvData::LookupModule(Int_t crate, Int_t slot) const
 {
   if( crate < 0 || crate >= OxRaw::kNumCrates || slot < 0 || slot >= OxRaw::kNumSlots )
     return nullptr;
@@ -123,7 +127,7 @@ inline const TOxEvData::ModuleHits* TOxEvData::FindModule(Int_t crate, Int_t slo
 
 inline Int_t TOxEvData::GetNumHits(Int_t crate, Int_t slot, Int_t chan) const
 {
-  const ModuleHits* m = FindModule(crate, slot);
+  const ModuleHits* m = LookupModule(crate, slot);
   if( !m || chan < 0 || chan >= OxRaw::kNumChannels )
     return 0;
   return Int_t(m->fChan[chan].fNhits);
@@ -131,7 +135,7 @@ inline Int_t TOxEvData::GetNumHits(Int_t crate, Int_t slot, Int_t chan) const
 
 inline UInt_t TOxEvData::GetData(Int_t crate, Int_t slot, Int_t chan, Int_t hit) const
 {
-  const ModuleHits* m = FindModule(crate, slot);
+  const ModuleHits* m = LookupModule(crate, slot);
   if( !m || chan < 0 || chan >= OxRaw::kNumChannels || hit < 0 ||
       UInt_t(hit) >= m->fChan[chan].fNhits )
     return 0;
@@ -140,13 +144,13 @@ inline UInt_t TOxEvData::GetData(Int_t crate, Int_t slot, Int_t chan, Int_t hit)
 
 inline Int_t TOxEvData::GetNumChan(Int_t crate, Int_t slot) const
 {
-  const ModuleHits* m = FindModule(crate, slot);
+  const ModuleHits* m = LookupModule(crate, slot);
   return m ? m->fNchan : 0;
 }
 
 inline Int_t TOxEvData::GetNextChan(Int_t crate, Int_t slot, Int_t index) const
 {
-  const ModuleHits* m = FindModule(crate, slot);
+  const ModuleHits* m = LookupModule(crate, slot);
   if( !m || index < 0 || index >= m->fNchan )
     return -1;
   return m->fOrder[index];

@@ -26,7 +26,12 @@ constexpr uint32_t kMagicMask  = 0xFFFF0000u;
 constexpr uint32_t kVersion    = 1;           // bits 15..8 of the tag
 constexpr uint32_t kMaxRecordWords = 1u << 24; // longest accepted record (L)
 
-enum ERecordKind : uint32_t { kRunStartRecord = 1, kEventRecord = 2, kRunEndRecord = 3 };
+enum ERecordKind : uint32_t {
+  kRunStartRecord = 1,
+  kEventRecord = 2,
+  kRunEndRecord = 3,
+  kScalerRecord = 4  // scaler read: the layout of an event, banks of 32-bit counts
+};
 
 constexpr uint32_t MakeTag(ERecordKind kind)
 {
@@ -39,7 +44,7 @@ constexpr uint32_t TagKind(uint32_t tag)
   if( (tag & kMagicMask) != kTagMagic || ((tag >> 8) & 0xFFu) != kVersion )
     return 0;
   uint32_t kind = tag & 0xFFu;
-  return (kind >= kRunStartRecord && kind <= kRunEndRecord) ? kind : 0;
+  return (kind >= kRunStartRecord && kind <= kScalerRecord) ? kind : 0;
 }
 
 // Word positions inside a record, counted from its length word.
@@ -60,7 +65,8 @@ constexpr size_t kFirstBankPos = 4;
 /// Fewest payload words (after the tag) a record of the kind must carry.
 constexpr uint32_t MinPayload(uint32_t kind)
 {
-  return kind == kRunStartRecord ? 2 : kind == kEventRecord ? 2 : kind == kRunEndRecord ? 1 : 0;
+  return kind == kRunStartRecord ? 2 : (kind == kEventRecord || kind == kScalerRecord) ? 2
+       : kind == kRunEndRecord ? 1 : 0;
 }
 
 // ---- data words -------------------------------------------------------------
@@ -119,8 +125,15 @@ inline const char* ErrorText(int code)
   }
 }
 
-/// Checks the framing of one event record of exactly n words (length word
-/// included).  On failure *where (if given) is the word position at fault.
+/// Event records and scaler records share one layout (type, number, banks).
+constexpr bool HasBanks(uint32_t kind)
+{
+  return kind == kEventRecord || kind == kScalerRecord;
+}
+
+/// Checks the framing of one event or scaler record of exactly n words
+/// (length word included).  On failure *where (if given) is the word
+/// position at fault.
 inline int CheckEvent(const uint32_t* rec, size_t n, size_t* where = nullptr)
 {
   auto fail = [where](int code, size_t pos) {
@@ -138,7 +151,7 @@ inline int CheckEvent(const uint32_t* rec, size_t n, size_t* where = nullptr)
   uint32_t kind = TagKind(rec[kTagPos]);
   if( kind == 0 )
     return fail(kBadTag, kTagPos);
-  if( kind != kEventRecord )
+  if( !HasBanks(kind) )
     return fail(kNotEvent, kTagPos);
   uint32_t seen = 0; // bit c set once crate c had its bank
   size_t pos = kFirstBankPos;

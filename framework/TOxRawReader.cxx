@@ -22,7 +22,7 @@ void TOxRawReader::ResetState()
   fHasRunStart = fHasRunEnd = fWarnedNoRunStart = fHaveLastEvent = false;
   fRunNumber = fRunDate = fRunEndCount = fLastEventNumber = 0;
   fRunType = -1;
-  fNrecords = fNevents = fNproblems = 0;
+  fNrecords = fNevents = fNscalers = fNproblems = 0;
   fProblem.clear();
 }
 
@@ -163,7 +163,7 @@ std::string TOxRawReader::Place() const
 
 std::string TOxRawReader::EventLabel(size_t avail) const
 {
-  if( avail >= kEvNumPos + 1 && TagKind(Word(kTagPos)) == kEventRecord )
+  if( avail >= kEvNumPos + 1 && HasBanks(TagKind(Word(kTagPos))) )
     return "event number " + std::to_string(Word(kEvNumPos));
   if( fHaveLastEvent )
     return "after event number " + std::to_string(fLastEventNumber);
@@ -207,7 +207,7 @@ TOxRawReader::EResult TOxRawReader::ReadNext()
   avail = Ensure(len);
   if( avail < len )
     return SkipTruncated(len, avail);
-  if( kind == kEventRecord ) {
+  if( HasBanks(kind) ) {
     size_t where = 0;
     int status = CheckEvent(&fWin[fPos - fWinStart], len, &where);
     if( status != kOK )
@@ -280,6 +280,9 @@ TOxRawReader::EResult TOxRawReader::Accept(uint32_t kind, size_t len)
       Report(false, "file \"" + fName + "\": run end counts " + std::to_string(fRunEndCount) +
                         " events, " + std::to_string(fNevents) + " read");
     return kRunEnd;
+  case kScalerRecord:
+    ++fNscalers;
+    return kScaler;
   default:
     if( !fHasRunStart && !fWarnedNoRunStart ) {
       fWarnedNoRunStart = true;
@@ -301,11 +304,11 @@ const uint32_t* TOxRawReader::GetRecord() const
 uint32_t TOxRawReader::GetEventType() const
 {
   const uint32_t* rec = GetRecord();
-  return rec && TagKind(rec[kTagPos]) == kEventRecord ? rec[kEvTypePos] : 0;
+  return rec && HasBanks(TagKind(rec[kTagPos])) ? rec[kEvTypePos] : 0;
 }
 
 uint32_t TOxRawReader::GetEventNumber() const
 {
   const uint32_t* rec = GetRecord();
-  return rec && TagKind(rec[kTagPos]) == kEventRecord ? rec[kEvNumPos] : 0;
+  return rec && HasBanks(TagKind(rec[kTagPos])) ? rec[kEvNumPos] : 0;
 }

@@ -23,7 +23,7 @@
 
 class TOxRawReader {
 public:
-  enum EResult { kEvent, kRunStart, kRunEnd, kEOF, kCorrupt, kTruncated };
+  enum EResult { kEvent, kRunStart, kRunEnd, kEOF, kCorrupt, kTruncated, kScaler };
 
   TOxRawReader() = default;
   ~TOxRawReader();
@@ -57,6 +57,7 @@ public:
   uint32_t GetRunEndCount() const { return fRunEndCount; }
 
   uint64_t GetNumEvents() const { return fNevents; }   // event records handed out
+  uint64_t GetNumScalers() const { return fNscalers; } // scaler records handed out
   uint64_t GetNumProblems() const { return fNproblems; }
   /// Description of the last problem (empty before the first one).
   const std::string& GetProblem() const { return fProblem; }
@@ -111,6 +112,7 @@ private:
 
   uint64_t fNrecords = 0;     // valid records read
   uint64_t fNevents = 0;
+  uint64_t fNscalers = 0;
   uint64_t fNproblems = 0;
   bool     fHaveLastEvent = false;
   uint32_t fLastEventNumber = 0; // of the last good event, for messages

@@ -76,12 +76,12 @@ size_t TOxRawEvent::GetRecordLength() const
   return n;
 }
 
-void TOxRawEvent::Serialize(std::vector<uint32_t>& out) const
+void TOxRawEvent::Serialize(std::vector<uint32_t>& out, ERecordKind kind) const
 {
   size_t n = GetRecordLength();
   out.resize(n);
   out[kLengthPos] = uint32_t(n - 1);
-  out[kTagPos] = MakeTag(kEventRecord);
+  out[kTagPos] = MakeTag(kind);
   out[kEvTypePos] = fType;
   out[kEvNumPos] = fNumber;
   size_t pos = kFirstBankPos;
@@ -173,6 +173,15 @@ bool TOxRawWriter::WriteEvent(const TOxRawEvent& event)
   if( !WriteWords(fScratch.data(), fScratch.size()) )
     return false;
   ++fNevents;
+  return true;
+}
+
+bool TOxRawWriter::WriteScaler(const TOxRawEvent& event)
+{
+  event.Serialize(fScratch, kScalerRecord);
+  if( !WriteWords(fScratch.data(), fScratch.size()) )
+    return false;
+  ++fNscalers;
   return true;
 }
 

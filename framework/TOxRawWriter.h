@@ -37,7 +37,8 @@ public:
   /// Words of the whole event record, length word included.
   size_t   GetRecordLength() const;
   /// Writes the record into out (replacing its content).
-  void     Serialize(std::vector<uint32_t>& out) const;
+  void     Serialize(std::vector<uint32_t>& out,
+                     OxRaw::ERecordKind kind = OxRaw::kEventRecord) const;
   std::vector<uint32_t> GetRecord() const;
 
 private:
@@ -64,6 +65,9 @@ public:
   /// the run type.
   bool WriteRunStart(uint32_t run, uint32_t date, int64_t runType = -1);
   bool WriteEvent(const TOxRawEvent& event);
+  /// Writes the event as a scaler record: its banks carry full 32-bit
+  /// counts (added with AddWord); not counted in the run end.
+  bool WriteScaler(const TOxRawEvent& event);
   /// Writes the words as they stand (tests use it for damaged files).
   bool WriteWords(const uint32_t* words, size_t n);
   /// Writes the run-end record with the number of events written and
@@ -71,6 +75,7 @@ public:
   bool Close();
 
   uint64_t GetNumEvents() const { return fNevents; }
+  uint64_t GetNumScalers() const { return fNscalers; }
   uint64_t GetBytesWritten() const { return fNwords * 4; }
 
 private:
@@ -79,6 +84,7 @@ private:
   std::FILE*  fFile = nullptr; // owned
   std::string fPath;
   uint64_t    fNevents = 0;    // event records written
+  uint64_t    fNscalers = 0;   // scaler records written
   uint64_t    fNwords = 0;     // words written
   std::vector<uint32_t> fScratch; // record being written
   std::vector<char> fStreamBuffer; // stdio buffer of fFile

@@ -57,7 +57,8 @@ Int_t TOxRun::Init()
       fIsInit = kTRUE;
       return 0;
     }
-    if (r == TOxRawReader::kEvent || r == TOxRawReader::kEOF || r == TOxRawReader::kRunEnd) {
+    const Bool_t record = r == TOxRawReader::kEvent || r == TOxRawReader::kScaler;
+    if (record || r == TOxRawReader::kEOF || r == TOxRawReader::kRunEnd) {
       if (!fIsInit) {
         ::Error("TOxRun::Init", "%s: no run-start record before the first event; run number and "
                 "date unknown.", fDataFile.Data());
@@ -66,7 +67,7 @@ Int_t TOxRun::Init()
       }
       ::Warning("TOxRun::Init", "%s: no run-start record; using run %d of %s.", fDataFile.Data(),
                 fNumber, fDate.AsString());
-      fPending = (r == TOxRawReader::kEvent);
+      fPending = record;
       return 0;
     }
     // damaged records before the run start were reported; go on
@@ -84,6 +85,7 @@ Int_t TOxRun::ReadEvent()
   for (;;) {
     switch (fReader->ReadNext()) {
     case TOxRawReader::kEvent:
+    case TOxRawReader::kScaler:
       return kReadOK;
     case TOxRawReader::kEOF:
       return kReadEnd;

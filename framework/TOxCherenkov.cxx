@@ -1,0 +1,3 @@
+#include "TOxCherenkov.h"
+
+ClassImp(TOxCherenkov);

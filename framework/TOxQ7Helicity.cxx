@@ -1,0 +1,3 @@
+#include "TOxQ7Helicity.h"
+
+ClassImp(TOxQ7Helicity);

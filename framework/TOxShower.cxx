@@ -1,0 +1,3 @@
+#include "TOxShower.h"
+
+ClassImp(TOxShower);

@@ -14,6 +14,10 @@
 #pragma link C++ class TOxOpticsAnalytical+;
 #pragma link C++ struct SwapInfo+;
 #pragma link C++ global sSwapInfo;
+#pragma link C++ class TOxOpticsZPN+;
+#pragma link off class TOxOpticsZPN::TOxMatrixElement;
+#pragma link C++ class TOxOpticsTulm+;
+#pragma link C++ class TOxOpticsNoFeild+;
 
 // ---- tree-search tracking (namespace Rindle) ----
 #pragma link C++ namespace Rindle;

@@ -1,11 +1,17 @@
 #include "TOxCorvane.h"
 
 #include "TOxOptics.h"
+#include "TOxOpticsAnalytical.h"
 #include "TOxTrack.h"
 
 #include "TClonesArray.h"
+#include "TError.h"
+
+#include <cstdlib>
 
 ClassImp(TOxCorvane);
+
+Bool_t TOxCorvane::fgDebugOpticsMounted = kFALSE;
 
 TOxCorvane::TOxCorvane(const char* name, const char* description)
   : TOxSpectrometer(name, description)
@@ -46,6 +52,7 @@ TOxAnalysisObject::EStatus TOxCorvane::Init(const TDatime& date)
 {
   // TOxSpectrometer::Init also sorts the detectors into tracking and
   // non-tracking ones before the apparatus initialisation
+  fOpticsSkipReported = kFALSE;
   const EStatus status = TOxSpectrometer::Init(date);
   if (status != kOK)
     return status;
@@ -72,7 +79,19 @@ Int_t TOxCorvane::ReadDatabase(const TDatime& date)
 
 Int_t TOxCorvane::FindVertices(TClonesArray& tracks)
 {
-  if (TOxOptics* optics = GetOptics()) {
+  TOxOptics* optics = GetOptics();
+  if (optics && !optics->IsOK()) {
+    // a model whose database was read only in part would fill the tracks
+    // with numbers that look right
+    if (!fOpticsSkipReported)
+      Warning(Here("FindVertices"),
+              "The optics \"%s\" (%s) is not initialised (status %d); the tracks keep their "
+              "unset target values.",
+              optics->GetName(), optics->ClassName(), optics->Status());
+    fOpticsSkipReported = kTRUE;
+    optics = nullptr;
+  }
+  if (optics) {
     for (Int_t i = 0; i <= tracks.GetLast(); ++i)
       optics->ApplyOptics(static_cast<TOxTrack*>(tracks.At(i)));
   }
@@ -98,8 +117,23 @@ Int_t TOxCorvane::TrackCalc()
   return 0;
 }
 
-Int_t TOxCorvane::DebugPort(void*)
+Int_t TOxCorvane::DebugPort(void* p)
 {
-  // the debug port comes with the detector-package variant
+  Info(Here("DebugPort()"), "\tDebugPort called");
+  if (!fgDebugOpticsMounted) {
+    auto* test = new TOxOpticsAnalytical("opticstest", "Corvane Optics Child Class", this, "");
+    if (!MountOptics(test)) {
+      ::Fatal("", kAssertMsg, "MountOptics(test)", __LINE__, __FILE__);
+      std::abort();
+    }
+    Init(TDatime());
+    fgDebugOpticsMounted = kTRUE;
+  }
+  TOxOptics* optics = GetOptics();
+  if (!optics) {
+    Warning(Here("DebugPort()"), "\tNo optics mounted; the track is not carried to the target.");
+    return 1;
+  }
+  optics->ApplyOptics(static_cast<TOxTrack*>(p), TVector3(0, 0, 0), TVector3(0, 0, 1));
   return 0;
 }

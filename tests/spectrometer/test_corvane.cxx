@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -191,10 +192,77 @@ TEST(Corvane, NullEntriesAreSkipped)
   EXPECT_NE(static_cast<TOxTrack*>(tracks.At(2))->GetP(), TOxTrack::kBig);
 }
 
-TEST(Corvane, DebugPortIsAStub)
+TEST(Corvane, ModelWithoutSuccessfulInitIsNotApplied)
 {
-  TOxCorvane spec("CV", "arm");
-  EXPECT_EQ(spec.DebugPort(nullptr), 0);
+  TestDatabase db({DropKey("db_CV.optics.dat", "MagneticFieldTopCrossing")});
+  CorvaneSetup setup("optics", "B");
+  TOxBeam beam("B", "beam");
+  TClonesArray& tracks = *setup.spec->GetTracks();
+  CaptureMessages messages;
+  // never initialised, then initialised with a failure: neither is applied
+  for (const bool init : {false, true}) {
+    if (init) {
+      ASSERT_EQ(setup.Init(), TOxAnalysisObject::kInitError);
+    }
+    messages.Clear();
+    for (int event = 0; event < 3; ++event) {
+      tracks.Clear("C");
+      TOxTrack* track = setup.AddTrack(0, 0, 0, 0);
+      EXPECT_EQ(setup.spec->FindVertices(tracks), 0);
+      EXPECT_EQ(track->GetP(), TOxTrack::kBig);
+      EXPECT_EQ(track->GetTTheta(), TOxTrack::kBig);
+      EXPECT_EQ(setup.spec->GetGoldenTrack(), track);
+    }
+    ASSERT_EQ(messages.OfLevel(kWarning).size(), 1u) << messages.Text(kWarning);
+    EXPECT_NE(messages.OfLevel(kWarning)[0].text.find("\"optics\""), std::string::npos);
+    EXPECT_NE(messages.OfLevel(kWarning)[0].location.find("FindVertices"), std::string::npos);
+  }
+}
+
+TEST(Corvane, DebugPortMountsItsTestModelOnce)
+{
+  TestDatabase db;
+  // the test model reads its own file
+  std::filesystem::copy_file(db.Dir() + "/db_CV.optics.dat", db.Dir() + "/db_CV.opticstest.dat");
+  CorvaneSetup setup("optics", "B");
+  TRef mounted(setup.optics);
+  const HallPlacement hall = fixture::Hall();
+  const Trajectory a = Trace(fixture::Magnet(), fixture::Tracking(),
+                             {hall.PosToTransport({0, 0, 0.01}), 0.01, 0, 1.02});
+  TOxTrack track(a.x, a.y, a.theta, a.phi);
+  CaptureMessages messages;
+  EXPECT_EQ(setup.spec->DebugPort(&track), 0);
+  ASSERT_GE(messages.OfLevel(kInfo).size(), 1u);
+  EXPECT_EQ(messages.OfLevel(kInfo)[0].text, "\tDebugPort called");
+  EXPECT_NE(messages.OfLevel(kInfo)[0].location.find("DebugPort()"), std::string::npos);
+  ASSERT_NE(setup.spec->GetOptics(), nullptr);
+  // the mounted model was replaced by the initialised test model
+  EXPECT_EQ(mounted.GetObject(), nullptr);
+  TOxOptics* test = setup.spec->GetOptics();
+  EXPECT_STREQ(test->GetName(), "opticstest");
+  EXPECT_STREQ(test->GetTitle(), "Corvane Optics Child Class");
+  EXPECT_TRUE(test->IsOK());
+  EXPECT_TRUE(messages.Text(kWarning).find(kRemount) != std::string::npos);
+  // the track went through it with the beam on the hall axis
+  EXPECT_NEAR(track.GetP(), 1.02, 1e-9);
+  EXPECT_NEAR(track.GetPathLen(), a.pathLength, 1e-9);
+
+  // later calls, on this arm or another, mount nothing more
+  messages.Clear();
+  TOxTrack again(a.x, a.y, a.theta, a.phi);
+  EXPECT_EQ(setup.spec->DebugPort(&again), 0);
+  EXPECT_EQ(setup.spec->GetOptics(), test);
+  EXPECT_TRUE(messages.OfLevel(kWarning).empty()) << messages.Text(kWarning);
+  EXPECT_NEAR(again.GetP(), 1.02, 1e-9);
+  // a null track is reported by the model, the port still answers 0
+  EXPECT_EQ(setup.spec->DebugPort(nullptr), 0);
+
+  TOxCorvane other("CV2", "arm without optics");
+  messages.Clear();
+  EXPECT_NE(other.DebugPort(&again), 0);
+  EXPECT_EQ(other.GetOptics(), nullptr);
+  ASSERT_EQ(messages.OfLevel(kWarning).size(), 1u);
+  EXPECT_NE(messages.OfLevel(kWarning)[0].location.find("DebugPort()"), std::string::npos);
 }
 
 TEST(Corvane, ScriptBuildsAndRunsTheArm)

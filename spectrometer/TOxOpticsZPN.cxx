@@ -1,0 +1,284 @@
+#include "TOxOpticsZPN.h"
+
+#include "TOxString.h"
+
+#include "TError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+ClassImp(TOxOpticsZPN);
+
+namespace {
+
+using TOpticsDir = TOxOptics::TOpticsDir;
+using Element = TOxOpticsZPN::TOxMatrixElement;
+
+const char* const kSectionHeader = "[matrix]";
+
+// One line of any length, without its final newline (a carriage return
+// stays); false at end of file.
+bool ReadWholeLine(FILE* file, std::string& line)
+{
+  line.clear();
+  char buf[256];
+  bool got = false;
+  while (std::fgets(buf, sizeof(buf), file)) {
+    got = true;
+    line += buf;
+    if (line.back() == '\n') {
+      line.pop_back();
+      break;
+    }
+  }
+  return got;
+}
+
+// The header test: blanks removed, lower case; a tab or carriage return
+// stays and so prevents the match.
+bool IsSectionHeader(const std::string& line)
+{
+  std::string text;
+  for (char c : line)
+    if (c != ' ')
+      text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text == kSectionHeader;
+}
+
+} // namespace
+
+TOxOpticsZPN::TOxOpticsZPN(const char* name, const char* desc, TOxSpectrometer* pspec,
+                           TString strBeamDetectorName)
+  : TOxOptics(name, desc, pspec, strBeamDetectorName.Data())
+{
+  SetDebug(0);
+}
+
+TOxOpticsZPN::~TOxOpticsZPN() = default;
+
+//--------------------------------------------------------------------------
+// Database
+
+Int_t TOxOpticsZPN::ReadDatabase(const TDatime& date)
+{
+  // the momentum vector is turned into the hall with the base's frames:
+  // without them the result would be silently wrong
+  const Int_t base = TOxOptics::ReadDatabase(date);
+  if (base != kOK)
+    return base;
+  FILE* file = OpenFile(date);
+  if (!file) {
+    Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
+          date.AsString());
+    return kFileError;
+  }
+  std::string line;
+  bool found = false;
+  while (!found && ReadWholeLine(file, line))
+    found = IsSectionHeader(line);
+  if (!found) {
+    Error(Here("ReadDatabase"), "Database entry %s not found!", kSectionHeader);
+    fclose(file);
+    return kInitError;
+  }
+  const Int_t status = ReadMatrix(file);
+  fclose(file);
+  return status;
+}
+
+bool TOxOpticsZPN::LookUpTag(const std::string& tag, std::vector<TOxMatrixElement>*& store,
+                             int& npowers)
+{
+  struct TagInfo {
+    const char*                    tag;
+    std::vector<TOxMatrixElement>* store;
+    int                            npowers;
+  };
+  const TagInfo tags[] = {
+    {"t", &fFPMatrixElems, 3},   {"y", &fFPMatrixElems, 3},    {"p", &fFPMatrixElems, 3},
+    {"D", &fDMatrixElems, 3},    {"T", &fTMatrixElems, 3},     {"Y", &fYMatrixElems, 3},
+    {"P", &fPMatrixElems, 3},    {"YTA", &fYTAMatrixElems, 4}, {"PTA", &fPTAMatrixElems, 4},
+    {"L", &fLMatrixElems, 4},    {"XF", nullptr, 5},           {"TF", nullptr, 5},
+    {"PF", nullptr, 5},          {"YF", nullptr, 5},
+  };
+  for (const TagInfo& info : tags) {
+    if (tag == info.tag) {
+      store = info.store;
+      npowers = info.npowers;
+      return true;
+    }
+  }
+  return false;
+}
+
+Int_t TOxOpticsZPN::ReadMatrix(FILE* file)
+{
+  for (auto* v : {&fTMatrixElems, &fDMatrixElems, &fPMatrixElems, &fPTAMatrixElems,
+                  &fYMatrixElems, &fYTAMatrixElems, &fFPMatrixElems, &fLMatrixElems})
+    v->clear();
+  fFPMatrixElems.resize(3);
+
+  std::string line;
+  while (ReadWholeLine(file, line)) {
+    const std::vector<std::string> words = TOxString::Split(line);
+    if (words.empty())
+      continue;
+    const std::string& tag = words[0];
+    std::vector<TOxMatrixElement>* store = nullptr;
+    int npowers = 0;
+    if (!LookUpTag(tag, store, npowers))
+      break; // the end of the section
+
+    TOxMatrixElement element;
+    element.pw.assign(npowers, 0);
+    const int nwords = static_cast<int>(words.size());
+    for (int k = 1; k <= npowers && k < nwords; ++k)
+      element.pw[k - 1] = static_cast<int>(std::strtol(words[k].c_str(), nullptr, 10));
+    const int ncoef = std::min(nwords - 1 - npowers, static_cast<int>(kPORDER));
+    if (ncoef <= 0) {
+      Error(Here("ReadDatabase"), "Could not read in Matrix Element %s%d%d%d!", tag.c_str(),
+            element.pw[0], element.pw[1], element.pw[2]);
+      Error(Here("ReadDatabase"), "Line looks like: %s", line.c_str());
+      return kInitError;
+    }
+    // the powers index a table of 0..9; any other power is a broken file
+    for (int k = 0; k < npowers; ++k) {
+      if (element.pw[k] < 0 || element.pw[k] >= kNUM_PRECOMP_POW) {
+        Error(Here("ReadDatabase"), "Power %d of matrix element %s outside 0..%d in db_%s.dat. "
+                                    "Line looks like: %s",
+              element.pw[k], tag.c_str(), kNUM_PRECOMP_POW - 1, GetDBFileName(), line.c_str());
+        return kInitError;
+      }
+    }
+    for (int i = 0; i < ncoef; ++i) {
+      element.poly[i] = std::strtod(words[1 + npowers + i].c_str(), nullptr);
+      if (element.poly[i] != 0) {
+        element.iszero = false;
+        element.order = i + 1;
+      }
+    }
+    if (element.iszero)
+      continue;
+
+    if (store == &fFPMatrixElems) {
+      StoreFocalPlaneElement(tag, element, line);
+    } else if (store) {
+      const bool duplicate =
+        std::any_of(store->begin(), store->end(),
+                    [&](const TOxMatrixElement& e) { return e.match(element); });
+      if (duplicate)
+        Warning(Here("ReadDatabase"),
+                "Duplicate definition of matrix element: %s. Using first definition.",
+                line.c_str());
+      else
+        store->push_back(element);
+    } else if (GetDebug() > 0) {
+      Warning(Here("ReadDatabase"), "Not storing matrix for: %s !", tag.c_str());
+    }
+  }
+  // the path-length elements do not depend on x: their value is fixed here
+  CalcMatrix(1.0, fLMatrixElems);
+  return kOK;
+}
+
+void TOxOpticsZPN::StoreFocalPlaneElement(const std::string& tag, const TOxMatrixElement& element,
+                                          const std::string& line)
+{
+  if (element.pw[0] != 0 || element.pw[1] != 0 || element.pw[2] != 0) {
+    Warning(Here("ReadDatabase"), "Bad coefficients of focal plane matrix element %s",
+            line.c_str());
+    return;
+  }
+  const int position = tag == "t" ? T000 : tag == "y" ? Y000 : P000;
+  TOxMatrixElement& slot = fFPMatrixElems[position];
+  if (slot.order < 1)
+    slot = element;
+  else
+    Warning(Here("ReadDatabase"),
+            "Duplicate definition of focal plane matrix element: %s. Using first definition.",
+            line.c_str());
+}
+
+//--------------------------------------------------------------------------
+// Sums
+
+void TOxOpticsZPN::CalcMatrix(const Double_t x, std::vector<TOxMatrixElement>& matrix)
+{
+  for (TOxMatrixElement& element : matrix) {
+    element.v = 0;
+    if (element.order <= 0)
+      continue;
+    Double_t v = element.poly[element.order - 1];
+    for (int i = element.order - 2; i >= 0; --i)
+      v = v * x + element.poly[i];
+    element.v = v;
+  }
+}
+
+Double_t TOxOpticsZPN::CalcTargetVar(const std::vector<TOxMatrixElement>& matrix,
+                                     const Double_t powers[][5])
+{
+  Double_t sum = 0;
+  for (const TOxMatrixElement& element : matrix) {
+    if (element.v == 0)
+      continue;
+    Double_t term = element.v;
+    for (std::size_t k = 0; k < element.pw.size(); ++k)
+      term *= powers[element.pw[k]][k + 1];
+    sum += term;
+  }
+  return sum;
+}
+
+Double_t TOxOpticsZPN::CalcTarget2FPLen(const std::vector<TOxMatrixElement>& matrix,
+                                        const Double_t powers[][5])
+{
+  Double_t sum = 0;
+  for (const TOxMatrixElement& element : matrix) {
+    if (element.v == 0)
+      continue;
+    sum += element.v * powers[element.pw[0]][0] * powers[element.pw[1]][1] *
+           powers[element.pw[2]][2] * powers[element.pw[3]][3];
+  }
+  return sum;
+}
+
+//--------------------------------------------------------------------------
+// Model step
+
+Int_t TOxOpticsZPN::ApplyOptics(Double_t trackX, Double_t trackY, Double_t trackTheta,
+                                Double_t trackPhi, TVector3, TVector3, TVector3& P, TVector3&,
+                                Double_t& TargetX, Double_t& TargetY, Double_t& TargetTheta,
+                                Double_t& TargetPhi, Double_t& PathLen)
+{
+  Double_t powers[kNUM_PRECOMP_POW][5];
+  const Double_t base[5] = {trackX, trackTheta, trackY, trackPhi, std::fabs(trackTheta)};
+  for (int j = 0; j < 5; ++j) {
+    powers[0][j] = 1;
+    for (int i = 1; i < kNUM_PRECOMP_POW; ++i)
+      powers[i][j] = powers[i - 1][j] * base[j];
+  }
+  for (auto* matrix :
+       {&fDMatrixElems, &fTMatrixElems, &fYMatrixElems, &fYTAMatrixElems, &fPMatrixElems,
+        &fPTAMatrixElems})
+    CalcMatrix(trackX, *matrix);
+
+  const Double_t theta = CalcTargetVar(fTMatrixElems, powers);
+  const Double_t phi = CalcTargetVar(fPMatrixElems, powers) + CalcTargetVar(fPTAMatrixElems, powers);
+  const Double_t y = CalcTargetVar(fYMatrixElems, powers) + CalcTargetVar(fYTAMatrixElems, powers);
+  const Double_t delta = CalcTargetVar(fDMatrixElems, powers);
+  const Double_t p = GetPcentral() * (1 + delta);
+
+  TargetX = 0;
+  TargetY = y;
+  TargetTheta = theta;
+  TargetPhi = phi;
+  PathLen = CalcTarget2FPLen(fLMatrixElems, powers);
+
+  TOpticsDir momentum(TOpticsDir::kTCS, this, TVector3(theta, phi, 1).Unit() * p);
+  P = momentum.TransCoordSys(TOpticsDir::kHCS).GetVector();
+  return 0;
+}

@@ -417,6 +417,20 @@ Int_t TOxOptics::ReadDatabase(const TDatime& date)
   return TOxAnalysisObject::ReadDatabase(date);
 }
 
+FILE* TOxOptics::ReadFramesAndOpenFile(const TDatime& date, Int_t& status)
+{
+  status = TOxOptics::ReadDatabase(date);
+  if (status != kOK)
+    return nullptr;
+  FILE* file = OpenFile(date);
+  if (!file) {
+    Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
+          date.AsString());
+    status = kFileError;
+  }
+  return file;
+}
+
 Bool_t TOxOptics::ReadBeamName(FILE* file, const TDatime& date)
 {
   const TOxAnalysisObject* found =

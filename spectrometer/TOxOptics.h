@@ -162,6 +162,10 @@ protected:
   /// parallel to the plane.
   static Bool_t CrossSurfaceLine(const TVector3& OSurf, const TVector3& NSurf,
                                  const TVector3& OLine, const TVector3& DLine, TVector3& crossing);
+  /// For a model's ReadDatabase: the base's ReadDatabase (frames, beam),
+  /// then the model's own file, which the caller closes.  Null, with the
+  /// status to return, when either fails.
+  FILE* ReadFramesAndOpenFile(const TDatime& date, Int_t& status);
   TOxSpectrometer* GetSpectrometer() const;
   /// Key prefix of the spectrometer ("CV."), also before its own Init.
   TString GetSpectrometerPrefix() const;

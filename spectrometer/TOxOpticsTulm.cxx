@@ -43,15 +43,10 @@ Int_t TOxOpticsTulm::ReadDatabase(const TDatime& date)
 {
   // the step moves between the frames the base reads: without them its
   // results would be silently wrong
-  const Int_t base = TOxOptics::ReadDatabase(date);
-  if (base != kOK)
-    return base;
-  FILE* file = OpenFile(date);
-  if (!file) {
-    Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
-          date.AsString());
-    return kFileError;
-  }
+  Int_t status = kOK;
+  FILE* file = ReadFramesAndOpenFile(date, status);
+  if (!file)
+    return status;
   std::copy(std::begin(kMomentumPresets), std::end(kMomentumPresets), fC);
   std::copy(std::begin(kVertexPresets), std::end(kVertexPresets), fCv);
   Double_t bendz = 0, bendy = 0, bendx = 0, tilt = 0, rotY = 0; // m, deg

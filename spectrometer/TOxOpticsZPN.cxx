@@ -66,15 +66,10 @@ Int_t TOxOpticsZPN::ReadDatabase(const TDatime& date)
 {
   // the momentum vector is turned into the hall with the base's frames:
   // without them the result would be silently wrong
-  const Int_t base = TOxOptics::ReadDatabase(date);
-  if (base != kOK)
-    return base;
-  FILE* file = OpenFile(date);
-  if (!file) {
-    Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
-          date.AsString());
-    return kFileError;
-  }
+  Int_t status = kOK;
+  FILE* file = ReadFramesAndOpenFile(date, status);
+  if (!file)
+    return status;
   std::string line;
   bool found = false;
   while (!found && ReadWholeLine(file, line))
@@ -84,7 +79,7 @@ Int_t TOxOpticsZPN::ReadDatabase(const TDatime& date)
     fclose(file);
     return kInitError;
   }
-  const Int_t status = ReadMatrix(file);
+  status = ReadMatrix(file);
   fclose(file);
   return status;
 }

@@ -2,6 +2,7 @@
 
 #include "TOxApparatus.h"
 #include "TOxCutList.h"
+#include "TOxDB.h"
 #include "TOxEvData.h"
 #include "TOxEvent.h"
 #include "TOxGlobals.h"
@@ -19,11 +20,77 @@
 #include "TSystem.h"
 #include "TTree.h"
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 ClassImp(TOxAnalyzer);
 
 TOxAnalyzer* TOxAnalyzer::fgAnalyzer = nullptr;
+
+namespace {
+
+// SIGINT and SIGTERM only set a flag that the loop reads after each event;
+// the handler resets itself, so a second signal acts as if none were caught.
+volatile std::sig_atomic_t gInterruptSignal = 0;
+struct sigaction gPreviousInt, gPreviousTerm;
+bool gHandlersInstalled = false;
+
+extern "C" void OnInterrupt(int signal)
+{
+  gInterruptSignal = signal;
+}
+
+void InstallSignalHandlers()
+{
+  if (gHandlersInstalled)
+    return;
+  gInterruptSignal = 0;
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  sigaction(SIGINT, &action, &gPreviousInt);
+  sigaction(SIGTERM, &action, &gPreviousTerm);
+  gHandlersInstalled = true;
+}
+
+void RestoreSignalHandlers()
+{
+  if (!gHandlersInstalled)
+    return;
+  sigaction(SIGINT, &gPreviousInt, nullptr);
+  sigaction(SIGTERM, &gPreviousTerm, nullptr);
+  gHandlersInstalled = false;
+}
+
+const char* SignalName(int signal)
+{
+  return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+// True when both name existing files that are one and the same (also
+// through links or different spellings of the path).
+bool SameFile(const char* a, const char* b)
+{
+  if (!a || !b || !*a || !*b)
+    return false;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+} // namespace
+
+Int_t TOxAnalyzer::GetInterruptSignal()
+{
+  return gInterruptSignal;
+}
+
+TString TOxAnalyzer::PartialName(const char* output)
+{
+  return TString(output) + ".partial";
+}
 
 TOxAnalyzer::TOxAnalyzer() : fEvData(new TOxEvData)
 {
@@ -61,23 +128,51 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
     Error("ProcessRun", "No run given.");
     return -1;
   }
+  if (gHandlersInstalled && gInterruptSignal) {
+    Error("ProcessRun", "Run %s not analysed: the replay was interrupted by %s.", run->GetName(),
+          SignalName(gInterruptSignal));
+    return -1;
+  }
+  if (IsInputName(run))
+    return -1;
+  InstallSignalHandlers(); // from here on a signal only stops the loop
   if (run->Init() != 0) {
     Error("ProcessRun", "Cannot open run %s.", run->GetName());
     return -1;
   }
+  if (fFile && fOutputFileName == fOpenOutputName && run->GetNumber() != fOutputRun) {
+    Error("ProcessRun", "%s belongs to run %d, but output file %s holds run %d; segment "
+          "refused.", run->GetName(), run->GetNumber(), fOpenOutputName.Data(), fOutputRun);
+    run->Close();
+    return -1;
+  }
   fEvData->SetRunNum(run->GetNumber());
-  if (InitModules(run) != 0 || OpenOutput() != 0 || InitOutput() != 0 ||
-      InitObjectsOutput() != 0 || BeginModules(run) != 0) {
+  if (InitModules(run) != 0 || OpenOutput() != 0) {
+    run->Close();
+    return -1;
+  }
+  fOutputRun = run->GetNumber();
+  if (InitOutput() != 0 || InitObjectsOutput() != 0) {
+    fOutputFailed = kTRUE; // the output cannot hold what it should
+    run->Close();
+    return -1;
+  }
+  if (BeginModules(run) != 0) {
     run->Close();
     return -1;
   }
 
   fNread = fNskipped = fNanalyzed = 0;
+  TString ending; // why the loop stopped early, for the closing line
   TStopwatch clock;
   UInt_t index = 0; // events seen in this run, counted from 0
-  for (Int_t status; (status = run->ReadEvent()) != TOxRunBase::kReadEnd;) {
-    if (status == TOxRunBase::kReadFatal)
+  for (Int_t status; !gInterruptSignal && (status = run->ReadEvent()) != TOxRunBase::kReadEnd;) {
+    if (status == TOxRunBase::kReadFatal) {
+      Error("ProcessRun", "%s: fatal read error; run %d stops here.", run->GetLocation(),
+            run->GetNumber());
+      ending = "stopped by a read error";
       break;
+    }
     if (status == TOxRunBase::kReadSkip) {
       ++fNskipped;
       continue;
@@ -96,7 +191,13 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
       ProcessEvent();
     if (fEventStep > 0 && fNread % fEventStep == 0)
       std::printf("%u events read\n", fNread);
+    if (HasWriteError()) {
+      ending = "stopped by a write error";
+      break;
+    }
   }
+  if (ending.IsNull() && gInterruptSignal)
+    ending = TString::Format("interrupted by %s", SignalName(gInterruptSignal));
   clock.Stop();
   run->Close();
 
@@ -104,10 +205,56 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
     static_cast<TOxAnalysisObject*>(obj)->End(run);
   for (TObject* obj : *gOxPhysics)
     static_cast<TOxAnalysisObject*>(obj)->End(run);
-  if (fTree)
+  if (ending.IsNull()) {
+    TDirectory::TContext keep(fFile);
     fTree->AutoSave("SaveSelf");
-  PrintRunSummary(run, clock.RealTime());
-  return 0;
+    if (HasWriteError())
+      ending = "stopped by a write error";
+  }
+  if (ending.Length())
+    fOutputFailed = kTRUE;
+  PrintRunSummary(run, clock.RealTime(), ending.Data());
+  return ending.IsNull() ? 0 : -1;
+}
+
+Bool_t TOxAnalyzer::HasWriteError() const
+{
+  if (!fFile || !fFile->TestBit(TFile::kWriteError))
+    return kFALSE;
+  Error("ProcessRun", "Cannot write output file %s (disk full or file gone?); run stops.",
+        fFile->GetName());
+  return kTRUE;
+}
+
+// The output must never replace something the run reads.  Only an existing
+// file can be one of the inputs, so the database directory is searched only
+// then.
+Bool_t TOxAnalyzer::IsInputName(TOxRunBase* run) const
+{
+  const TString partial = PartialName(fOutputFileName);
+  std::vector<TString> inputs = fInputFiles;
+  inputs.insert(inputs.end(), {run->GetName(), fOdefFileName, fCdefFileName, fSummaryFileName});
+  std::error_code ec;
+  if (std::filesystem::exists(fOutputFileName.Data(), ec) ||
+      std::filesystem::exists(partial.Data(), ec)) {
+    const std::string dbDir = OxDB::GetDBDir().Data();
+    if (std::filesystem::is_directory(dbDir, ec)) {
+      for (auto it = std::filesystem::recursive_directory_iterator(dbDir, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec))
+          inputs.emplace_back(it->path().c_str());
+    }
+  }
+  for (const TString& input : inputs) {
+    for (const TString& output : {fOutputFileName, partial}) {
+      if (SameFile(output, input)) {
+        Error("ProcessRun", "Output file %s is the input file %s of the run; refused, nothing "
+              "analysed.", output.Data(), input.Data());
+        return kTRUE;
+      }
+    }
+  }
+  return kFALSE;
 }
 
 Int_t TOxAnalyzer::InitModules(TOxRunBase* run)
@@ -133,9 +280,9 @@ Int_t TOxAnalyzer::InitModules(TOxRunBase* run)
 
 Int_t TOxAnalyzer::OpenOutput()
 {
-  if (fFile && fOutputFileName == fFile->GetName())
+  if (fFile && fOutputFileName == fOpenOutputName)
     return 0; // the next segment of the run goes into the same file
-  Finish();
+  CloseOutput();
   if (fOutputFileName.IsNull()) {
     Error("ProcessRun", "No output file name set.");
     return -1;
@@ -143,15 +290,18 @@ Int_t TOxAnalyzer::OpenOutput()
   TString dir = gSystem->GetDirName(fOutputFileName);
   if (dir.Length() && gSystem->AccessPathName(dir))
     gSystem->mkdir(dir, kTRUE);
+  const TString partial = PartialName(fOutputFileName);
   TDirectory::TContext keep; // creating the file must not change the caller's directory
   // LZ4, level 1: fast enough not to dominate a replay of hundreds of branches
-  fFile = TFile::Open(fOutputFileName, "RECREATE", "Corvane replay", 401);
+  fFile = TFile::Open(partial, "RECREATE", "Corvane replay", 401);
   if (!fFile || fFile->IsZombie()) {
-    Error("ProcessRun", "Cannot create output file %s.", fOutputFileName.Data());
+    Error("ProcessRun", "Cannot create output file %s.", partial.Data());
     delete fFile;
     fFile = nullptr;
     return -1;
   }
+  fOpenOutputName = fOutputFileName;
+  fOutputFailed = kFALSE;
   fTree = new TTree("T", "Corvane replay");
   fTree->SetDirectory(fFile);
   // Hundreds of small branches: flushing after a fixed number of entries
@@ -244,7 +394,7 @@ void TOxAnalyzer::ProcessEvent()
   TProcessID::SetObjectCount(objectCount);
 }
 
-void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds)
+void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending)
 {
   const Double_t rate = seconds > 0 ? fNread / seconds : 0;
   fRate = rate;
@@ -252,6 +402,8 @@ void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds)
                                  "%.0f events/s",
                                  run->GetNumber(), run->GetName(), fNread, fNskipped, fNanalyzed,
                                  rate);
+  if (ending && *ending)
+    line += TString::Format("; %s, output incomplete", ending);
   std::printf("%s\n", line.Data());
   if (fCuts)
     fCuts->Print();
@@ -268,10 +420,18 @@ void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds)
   std::fprintf(out, "%s\n", line.Data());
   if (fCuts)
     fCuts->Print(out);
-  std::fclose(out);
+  if (std::ferror(out) | std::fclose(out))
+    Error("ProcessRun", "Cannot write run summary file %s.", fSummaryFileName.Data());
 }
 
-void TOxAnalyzer::Finish()
+Int_t TOxAnalyzer::Finish()
+{
+  const Int_t status = CloseOutput();
+  RestoreSignalHandlers();
+  return status;
+}
+
+Int_t TOxAnalyzer::CloseOutput()
 {
   if (fOutput && TOxAnalysisObject::fgModules) {
     // the next output is a new one: every object prepares for it again
@@ -284,12 +444,34 @@ void TOxAnalyzer::Finish()
   fOutput = nullptr;
   delete fCuts;
   fCuts = nullptr;
+  Int_t status = 0;
+  if (gHandlersInstalled && gInterruptSignal)
+    fOutputFailed = kTRUE; // a signal between runs also leaves the run incomplete
   if (fFile) {
-    TDirectory::TContext keep(fFile); // writing must not change the caller's directory
-    fTree->Write("", TObject::kOverwrite);
-    fFile->Close();
+    {
+      TDirectory::TContext keep(fFile); // writing must not change the caller's directory
+      fTree->Write("", TObject::kOverwrite);
+      fFile->Close();
+    }
+    const Bool_t written = !fFile->TestBit(TFile::kWriteError);
+    const TString partial = fFile->GetName();
     delete fFile; // deletes the tree
+    if (!written)
+      Error("Finish", "Cannot write output file %s (disk full or file gone?).", partial.Data());
+    if (!written || fOutputFailed) {
+      Error("Finish", "The output is incomplete; it stays %s%s.", partial.Data(),
+            gSystem->AccessPathName(fOpenOutputName) ? ""
+            : TString::Format(" and %s is left as it was", fOpenOutputName.Data()).Data());
+      status = -1;
+    } else if (gSystem->Rename(partial, fOpenOutputName) != 0) {
+      Error("Finish", "Cannot rename %s to %s: %s.", partial.Data(), fOpenOutputName.Data(),
+            gSystem->GetError());
+      status = -1;
+    }
   }
   fFile = nullptr;
   fTree = nullptr;
+  fOpenOutputName = "";
+  fOutputFailed = kFALSE;
+  return status;
 }

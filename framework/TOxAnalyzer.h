@@ -10,11 +10,21 @@
 /// decode, track and reconstruct, runs the physics modules, applies the cuts
 /// and fills tree "T" of the output file.  The output file stays open
 /// across runs (segments) with the same output name until Finish.
+///
+/// Nothing is lost on the way: the tree is written to "<output>.partial"
+/// and moved over the output name only when Finish closes a run whose
+/// segments all ended well; after a write error, a failed output set-up, a
+/// fatal read or SIGINT/SIGTERM (which stop the loop after the current
+/// event) the partial file is closed readable under its partial name and an
+/// older output stays untouched.  An output name that is one of the run's
+/// inputs is refused before anything is opened.
 /// At most one analyzer exists; it owns its output file, tree, event data
 /// and the attached event header.
 
 #include "TObject.h"
 #include "TString.h"
+
+#include <vector>
 
 class TFile;
 class TTree;
@@ -40,12 +50,26 @@ public:
   /// Takes ownership of the event header written with each entry.
   void AttachEvent(TOxEvent* event);
 
+  /// A file the output must never replace (besides the run's data file,
+  /// the definition files and the database files, which are always checked).
+  void AddInputFile(const char* name) { fInputFiles.emplace_back(name); }
+
   /// Analyses one run (one raw-data segment).  0 on success; -1 when the run
-  /// cannot be opened, a module fails to initialise or the output file
-  /// cannot be created (nothing is processed then).
+  /// cannot be opened or belongs to another run than the open output, a
+  /// module fails to initialise or the output cannot be created (nothing is
+  /// processed then), and when the loop ends early on a fatal read, a write
+  /// error or a signal (the output is then kept as partial by Finish).
   virtual Int_t ProcessRun(TOxRunBase* run);
-  /// Writes and closes the output file.
-  virtual void  Finish();
+  /// Writes and closes the output file and, when every run into it ended
+  /// well, moves it to its final name.  0 then (or with no output open);
+  /// -1 when the output is incomplete or could not be written (reported,
+  /// the partial file keeps its name).
+  virtual Int_t Finish();
+
+  /// The signal (SIGINT, SIGTERM) that stopped the loop, 0 for none.
+  static Int_t GetInterruptSignal();
+  /// Name the output is written under until Finish moves it.
+  static TString PartialName(const char* output);
 
   const char* GetOutputFileName() const { return fOutputFileName.Data(); }
   TTree*      GetTree() const { return fTree; }
@@ -57,11 +81,14 @@ public:
 protected:
   Int_t InitModules(TOxRunBase* run);
   Int_t OpenOutput();
+  Int_t CloseOutput();
   Int_t InitOutput();
   Int_t InitObjectsOutput();
   Int_t BeginModules(TOxRunBase* run);
   void  ProcessEvent();
-  void  PrintRunSummary(TOxRunBase* run, Double_t seconds);
+  void  PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending);
+  Bool_t IsInputName(TOxRunBase* run) const;
+  Bool_t HasWriteError() const;
 
   TString     fOutputFileName;             // ROOT output file
   TString     fOdefFileName;               // output-definition file
@@ -79,12 +106,16 @@ protected:
   UInt_t      fNskipped = 0;               // records that could not be decoded
   UInt_t      fNanalyzed = 0;              // physics events analysed
   Double_t    fRate = 0;                   // events read per second
+  TString     fOpenOutputName;             //! final name of the open output file
+  Int_t       fOutputRun = 0;              //! run number of the events in the open output
+  Bool_t      fOutputFailed = kFALSE;      //! the open output is incomplete: keep it partial
+  std::vector<TString> fInputFiles;        //! files the output must not replace
 
 private:
   TOxAnalyzer(const TOxAnalyzer&) = delete;
   TOxAnalyzer& operator=(const TOxAnalyzer&) = delete;
 
-  ClassDef(TOxAnalyzer, 1)
+  ClassDef(TOxAnalyzer, 2)
 };
 
 #endif

@@ -18,7 +18,8 @@ void TOxRawReader::ResetState()
 {
   fWinStart = fPos = fRecordPos = 0;
   fWinBytes = fRecordLength = 0;
-  fAtEnd = fStrayReported = false;
+  fAtEnd = fStrayReported = fReadError = false;
+  fDamagedKind = 0;
   fHasRunStart = fHasRunEnd = fWarnedNoRunStart = fHaveLastEvent = false;
   fRunNumber = fRunDate = fRunEndCount = fLastEventNumber = 0;
   fRunType = -1;
@@ -79,37 +80,44 @@ void TOxRawReader::GrowWindow(size_t nwords)
 
 // Makes words fPos .. fPos+nwords-1 available in the window as far as the
 // file has them; returns how many of them are.  Words before fPos are
-// dropped, so the window holds at most one record plus one chunk.
+// dropped only when the window is full and they are at least as many as the
+// words kept: a search that steps word by word past headers claiming long
+// records then moves each word a bounded number of times, and every byte of
+// the file is read once.
 size_t TOxRawReader::Ensure(size_t nwords)
 {
   size_t rel = size_t(fPos - fWinStart);
-  if( rel + nwords <= WordsInWindow() )
-    return nwords;
-  if( rel > 0 ) {
-    size_t keep = fWinBytes - std::min(fWinBytes, rel * 4);
-    std::memmove(fWin.get(), reinterpret_cast<char*>(fWin.get()) + rel * 4, keep);
-    fWinBytes = keep;
+  size_t have = WordsInWindow() > rel ? WordsInWindow() - rel : 0;
+  if( have >= nwords || fAtEnd || !fFile )
+    return std::min(nwords, have);
+  if( rel + nwords > fWinCapacity && rel >= have ) {
+    std::memmove(fWin.get(), fWin.get() + rel, have * 4 + fWinBytes % 4);
+    fWinBytes -= rel * 4;
     fWinStart = fPos;
+    rel = 0;
   }
-  while( !fAtEnd && fFile && WordsInWindow() < nwords ) {
+  while( !fAtEnd && WordsInWindow() < rel + nwords ) {
     // grow by doubling as data arrive, so that a corrupt length word costs
     // no more memory than the file really has
     if( fWinBytes + 4 > fWinCapacity * 4 )
-      GrowWindow(std::min(std::max(2 * fWinCapacity, fChunkWords), nwords) + 1);
+      GrowWindow(std::min(std::max(2 * fWinCapacity, fChunkWords), rel + nwords) + 1);
     size_t oldWords = WordsInWindow();
     size_t got = std::fread(reinterpret_cast<char*>(fWin.get()) + fWinBytes, 1,
                             fWinCapacity * 4 - fWinBytes, fFile);
     if( got == 0 ) {
       fAtEnd = true;
-      if( std::ferror(fFile) )
+      if( std::ferror(fFile) ) {
+        fReadError = true;
         Report(true, Place() + ": read error: " + std::strerror(errno));
+      }
     }
     fWinBytes += got;
     if( FileToHost(1u) != 1u ) // big-endian host
       for( size_t i = oldWords; i < WordsInWindow(); ++i )
         fWin[i] = FileToHost(fWin[i]);
   }
-  return std::min(nwords, WordsInWindow());
+  have = WordsInWindow() - rel;
+  return std::min(nwords, have);
 }
 
 static std::string NumWords(uint64_t n)
@@ -195,6 +203,7 @@ TOxRawReader::EResult TOxRawReader::ReadNext()
     if( left == 0 || (avail == 0 && fStrayReported) )
       return kEOF;
     fStrayReported = true;
+    fDamagedKind = 0;
     Report(true, Place() + ": file ends inside a record header (" + std::to_string(left) +
                      " bytes left), " + EventLabel(0) + "; truncated file");
     fPos += avail;
@@ -218,6 +227,7 @@ TOxRawReader::EResult TOxRawReader::ReadNext()
 
 TOxRawReader::EResult TOxRawReader::ReadHeaderProblem()
 {
+  fDamagedKind = 0;
   std::string where = Place();
   std::string label = EventLabel(0);
   uint32_t lengthWord = Word(kLengthPos), tagWord = Word(kTagPos);
@@ -232,6 +242,7 @@ TOxRawReader::EResult TOxRawReader::ReadHeaderProblem()
 
 TOxRawReader::EResult TOxRawReader::SkipTruncated(size_t len, size_t avail)
 {
+  fDamagedKind = TagKind(Word(kTagPos));
   std::string where = Place();
   std::string what = where + ", record " + std::to_string(fNrecords + 1) + " (" +
                      EventLabel(avail) + "): truncated, record of " + std::to_string(len) +
@@ -245,6 +256,7 @@ TOxRawReader::EResult TOxRawReader::SkipTruncated(size_t len, size_t avail)
 
 TOxRawReader::EResult TOxRawReader::SkipBadEvent(size_t len, int status, size_t where)
 {
+  fDamagedKind = kEventRecord;
   std::string what = Place() + ", record " + std::to_string(fNrecords + 1) + " (" +
                      EventLabel(len) + "): corrupt event, " + ErrorText(status) +
                      " at word " + std::to_string(where);

@@ -12,7 +12,9 @@
 /// skipped: when its length word is trustworthy (a valid record or the end
 /// of the file follows it) exactly that record, otherwise the reader
 /// searches forward word by word for the next valid record header.  The
-/// file goes on after every problem; nothing is read past its end.
+/// file goes on after every problem; nothing is read past its end, and every
+/// byte is read once, so the cost stays linear in the file size whatever
+/// lengths damaged headers claim.
 
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +63,12 @@ public:
   uint64_t GetNumProblems() const { return fNproblems; }
   /// Description of the last problem (empty before the first one).
   const std::string& GetProblem() const { return fProblem; }
+  /// Record kind (OxRaw::ERecordKind) the damaged piece of the last kCorrupt
+  /// or kTruncated claimed to be, 0 when its header was not readable.
+  uint32_t GetDamagedKind() const { return fDamagedKind; }
+  /// The file could not be read (an I/O error, not damaged contents): the
+  /// kEOF that follows is not the end of the data.
+  bool HasReadError() const { return fReadError; }
   const std::string& GetFileName() const { return fName; }
 
   /// Problems are printed through ROOT's Error unless quiet.
@@ -97,6 +105,7 @@ private:
   size_t   fWinBytes = 0;     // valid bytes in fWin
   bool     fAtEnd = false;    // the stream has no more bytes
   bool     fStrayReported = false; // a trailing partial word was reported
+  bool     fReadError = false; // reading the stream failed
   uint64_t fPos = 0;          // file word index of the next record
 
   uint64_t fRecordPos = 0;    // file word index of the current record
@@ -117,6 +126,7 @@ private:
   bool     fHaveLastEvent = false;
   uint32_t fLastEventNumber = 0; // of the last good event, for messages
   std::string fProblem;
+  uint32_t fDamagedKind = 0;  // kind claimed by the last damaged record
 };
 
 #endif

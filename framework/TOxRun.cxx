@@ -3,6 +3,10 @@
 #include "TOxRawReader.h"
 
 #include "TError.h"
+#include "TSystem.h"
+
+#include <cstdlib>
+#include <regex>
 
 ClassImp(TOxRun);
 
@@ -40,33 +44,71 @@ void TOxRun::SetDataFile(const char* filename)
   SetName(filename);
 }
 
+// The run number a segment's file name carries ("<prefix>_<run>.dat[.<seg>]"),
+// 0 when it carries none.
+static Int_t RunNumberFromFileName(const TString& path)
+{
+  static const std::regex pattern("_([0-9]{1,9})\\.dat(\\.[0-9]+)?$");
+  std::cmatch match;
+  const TString base = gSystem->BaseName(path);
+  if (!std::regex_search(base.Data(), match, pattern))
+    return 0;
+  return std::atoi(match[1].str().c_str());
+}
+
 Int_t TOxRun::Init()
 {
   Close();
+  fRunEndDamaged = kFALSE;
   fReader = std::make_unique<TOxRawReader>();
   if (!fReader->Open(fDataFile.Data())) {
     fReader.reset();
     return -1;
   }
+  // The run number this segment must carry: the one of an earlier segment,
+  // else one the caller set.
+  const Int_t expected = fIsInit || fNumber > 0 ? fNumber : 0;
   // read up to the run-start record; an event before it is kept for ReadEvent
   for (;;) {
     TOxRawReader::EResult r = fReader->ReadNext();
     if (r == TOxRawReader::kRunStart) {
-      fNumber = static_cast<Int_t>(fReader->GetRunNumber());
+      const Int_t number = static_cast<Int_t>(fReader->GetRunNumber());
+      if (expected && number != expected) {
+        ::Error("TOxRun::Init", "%s: the run-start record names run %d, not run %d; segment "
+                "refused.", fDataFile.Data(), number, expected);
+        Close();
+        return -1;
+      }
+      fNumber = number;
       fDate.Set(fReader->GetRunDate());
       fIsInit = kTRUE;
       return 0;
     }
+    if (r == TOxRawReader::kEOF && fReader->HasReadError()) {
+      ::Error("TOxRun::Init", "%s: cannot be read.", fDataFile.Data());
+      Close();
+      return -1;
+    }
     const Bool_t record = r == TOxRawReader::kEvent || r == TOxRawReader::kScaler;
     if (record || r == TOxRawReader::kEOF || r == TOxRawReader::kRunEnd) {
-      if (!fIsInit) {
-        ::Error("TOxRun::Init", "%s: no run-start record before the first event; run number and "
-                "date unknown.", fDataFile.Data());
-        Close();
-        return -1;
+      if (fIsInit) {
+        ::Warning("TOxRun::Init", "%s: no run-start record; using run %d of %s.",
+                  fDataFile.Data(), fNumber, fDate.AsString());
+      } else {
+        const Int_t fromName = RunNumberFromFileName(fDataFile);
+        const Int_t number = fNumber > 0 ? fNumber : fromName;
+        if (number <= 0) {
+          ::Error("TOxRun::Init", "%s: no readable run-start record before the first event and "
+                  "no run number given; run number and date unknown.", fDataFile.Data());
+          Close();
+          return -1;
+        }
+        ::Warning("TOxRun::Init", "%s: no readable run-start record; using run %d (%s) and "
+                  "date %s.", fDataFile.Data(), number,
+                  fNumber > 0 ? "as given" : "from the file name", fDate.AsString());
+        fNumber = number;
+        fIsInit = kTRUE;
       }
-      ::Warning("TOxRun::Init", "%s: no run-start record; using run %d of %s.", fDataFile.Data(),
-                fNumber, fDate.AsString());
       fPending = record;
       return 0;
     }
@@ -76,7 +118,7 @@ Int_t TOxRun::Init()
 
 Int_t TOxRun::ReadEvent()
 {
-  if (!fReader)
+  if (!fReader || fReaderDone)
     return kReadEnd;
   if (fPending) {
     fPending = kFALSE;
@@ -88,10 +130,21 @@ Int_t TOxRun::ReadEvent()
     case TOxRawReader::kScaler:
       return kReadOK;
     case TOxRawReader::kEOF:
+      if (fReader->HasReadError())
+        return kReadFatal;
+      if (!fReader->HasRunEnd())
+        ::Warning("TOxRun::ReadEvent", "%s: %s; the segment may be incomplete.", fDataFile.Data(),
+                  fRunEndDamaged ? "the run-end record is damaged" : "no run-end record");
+      fReaderDone = kTRUE;
       return kReadEnd;
     case TOxRawReader::kCorrupt:
     case TOxRawReader::kTruncated:
-      return kReadSkip;
+      // a damaged run-start or run-end record is no lost event
+      if (fReader->GetDamagedKind() == OxRaw::kRunEndRecord)
+        fRunEndDamaged = kTRUE;
+      else if (fReader->GetDamagedKind() != OxRaw::kRunStartRecord)
+        return kReadSkip;
+      break;
     case TOxRawReader::kRunStart:
     case TOxRawReader::kRunEnd:
       break; // no event here: the next record
@@ -112,6 +165,7 @@ UInt_t TOxRun::GetEvBufferLength() const
 Int_t TOxRun::Close()
 {
   fReader.reset();
+  fReaderDone = kFALSE;
   fPending = kFALSE;
   return 0;
 }

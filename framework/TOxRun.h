@@ -19,9 +19,15 @@ public:
   TOxRun& operator=(const TOxRun& rhs);
   virtual ~TOxRun();
 
-  /// Opens the data file and reads its run-start record.  A file without
-  /// one is analysed with the run number and date this run already has
-  /// (from an earlier segment), else it is an error.
+  /// Opens the data file and reads its run-start record.  A file without a
+  /// readable one is analysed, with a warning, with the run number and date
+  /// this run already has (from an earlier segment), else with the number
+  /// the caller set (SetNumber) or, failing that, the one in the file name
+  /// ("..._<run>.dat.<seg>").  A run-start record naming another run than
+  /// the one expected is refused.
+  /// At the end of the file a missing or damaged run-end record is reported
+  /// once; damaged run-start and run-end records are not counted as skipped
+  /// events, and an I/O error is a fatal read.
   Int_t Init() override;
   Int_t ReadEvent() override;
   const UInt_t* GetEvBuffer() const override;
@@ -39,6 +45,8 @@ private:
   TString fDataFile;                       // raw-data file name
   std::unique_ptr<TOxRawReader> fReader;   //! open reader, null when closed
   Bool_t  fPending = kFALSE;               //! an event was read ahead by Init
+  Bool_t  fReaderDone = kFALSE;            //! the end of the file was reached
+  Bool_t  fRunEndDamaged = kFALSE;         //! a damaged run-end record was skipped
   mutable TString fLocation;               //! text returned by GetLocation
 
   ClassDefOverride(TOxRun, 1)

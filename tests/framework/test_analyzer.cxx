@@ -118,7 +118,7 @@ TEST_F(AnalyzerTest, SegmentsOfOneRunGoIntoOneFile)
 {
   const std::string first = ToyRun::WriteRun(fConfig);
   const double sum1 = ToyRun::LastSum();
-  fConfig.run = 2;
+  fConfig.dir = fDir / "segment1";
   fConfig.seed = 99;
   const std::string second = ToyRun::WriteRun(fConfig);
   const double sum2 = ToyRun::LastSum();

@@ -10,9 +10,13 @@
 #include "TClonesArray.h"
 #include "TMath.h"
 
+#include "TError.h"
 #include "TList.h"
-#include "TString.h"
-#include "TSystem.h"
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <system_error>
 
 namespace CorvaneReplay {
 
@@ -74,14 +78,33 @@ RecoTracks ArmTracks(const TOxCorvane& arm)
   return reco;
 }
 
-std::vector<std::string> SegmentFiles(const std::string& dir, int run)
+std::vector<std::string> SegmentFiles(const std::string& dir, int run, int* nmissing)
 {
-  std::vector<std::string> files;
-  for (int seg = 0;; ++seg) {
-    TString name = TString::Format("%s/r58213_%d.dat.%d", dir.c_str(), run, seg);
-    if (gSystem->AccessPathName(name, kReadPermission)) break;  // true when it cannot be read
-    files.emplace_back(name.Data());
+  const std::regex pattern("r58213_" + std::to_string(run) + "\\.dat\\.([0-9]{1,6})");
+  std::map<long, std::string> found; // by segment number
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(dir, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::smatch match;
+    if (std::regex_match(name, match, pattern))
+      found.emplace(std::stol(match[1].str()), dir + "/" + name);
   }
+  if (ec)
+    ::Error("SegmentFiles", "Cannot list the raw-data directory %s: %s.", dir.c_str(),
+            ec.message().c_str());
+  int missing = 0;
+  std::vector<std::string> files;
+  long next = 0;
+  for (const auto& segment : found) {
+    for (; next < segment.first; ++next, ++missing)
+      ::Error("SegmentFiles", "Segment %s/r58213_%d.dat.%ld is missing; later segments of the "
+              "run exist.", dir.c_str(), run, next);
+    files.push_back(segment.second);
+    next = segment.first + 1;
+  }
+  if (nmissing)
+    *nmissing = missing;
   return files;
 }
 

@@ -30,9 +30,10 @@ void ProcessEvent(TOxSpectrometer& arm, const TOxEvData& evdata);
 /// chamber's fit covariance.
 RecoTracks ArmTracks(const TOxCorvane& arm);
 
-/// The raw-data segments "<dir>/r58213_<run>.dat.<seg>" of a run, segment 0,
-/// 1, ... for as long as they exist.
-std::vector<std::string> SegmentFiles(const std::string& dir, int run);
+/// The raw-data segments "<dir>/r58213_<run>.dat.<seg>" of a run in the
+/// order of their segment numbers.  Every segment missing before the last
+/// one found is reported (file named) and counted in *nmissing.
+std::vector<std::string> SegmentFiles(const std::string& dir, int run, int* nmissing = nullptr);
 
 } // namespace CorvaneReplay
 

@@ -18,6 +18,8 @@
 #include "TList.h"
 #include "TStopwatch.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,45 +53,84 @@ void Usage()
                "  --truth F     generator truth file: adds efficiency and resolutions to the summary\n");
 }
 
+// A whole decimal number in [min, max]; false for anything else.
+bool ParseNumber(const char* text, long min, long max, long& value)
+{
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || n < min || n > max)
+    return false;
+  value = n;
+  return true;
+}
+
 bool ParseOptions(int argc, char** argv, Options& opt)
 {
   for (int i = 1; i < argc; ++i) {
     const std::string key = argv[i];
-    if (i + 1 >= argc) return false;
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "corvane-replay: option %s needs a value\n", key.c_str());
+      return false;
+    }
     const char* value = argv[++i];
-    if (key == "--run") opt.run = std::atoi(value);
+    long number = 0;
+    if (key == "--run" || key == "--events") {
+      if (!ParseNumber(value, 1, key == "--run" ? 999999999L : LONG_MAX, number)) {
+        std::fprintf(stderr, "corvane-replay: %s needs a positive whole number, not \"%s\"\n",
+                     key.c_str(), value);
+        return false;
+      }
+      if (key == "--run") opt.run = static_cast<int>(number);
+      else opt.nevents = number;
+    }
     else if (key == "--raw") opt.rawDir = value;
     else if (key == "--file") opt.files.emplace_back(value);
     else if (key == "--db") opt.dbDir = value;
     else if (key == "--out") opt.output = value;
-    else if (key == "--events") opt.nevents = std::atol(value);
     else if (key == "--truth") opt.truth = value;
     else if (key == "--odef") opt.odef = value;
-    else return false;
+    else {
+      std::fprintf(stderr, "corvane-replay: unknown option %s\n", key.c_str());
+      return false;
+    }
   }
-  return !opt.output.empty() && !opt.dbDir.empty() && (opt.run > 0 || !opt.files.empty());
+  if (opt.output.empty() || opt.dbDir.empty() || (opt.run <= 0 && opt.files.empty())) {
+    std::fprintf(stderr, "corvane-replay: --out, --db and --run or --file are required\n");
+    return false;
+  }
+  return true;
 }
 
 // Replays the segments in turn into the one output file; the event count
-// runs over the whole run.
-int ReplaySegments(const std::vector<std::string>& files, long nevents, TOxAnalyzer& analyzer)
+// runs over the whole run.  A segment that cannot be analysed is reported
+// and the later ones go on; returns the number of such segments.
+int ReplaySegments(const std::vector<std::string>& files, int runNumber, long nevents,
+                   TOxAnalyzer& analyzer)
 {
   std::vector<std::unique_ptr<TOxRun>> runs;
   long remaining = nevents;
+  int failed = 0;
   for (const std::string& file : files) {
     if (nevents >= 0 && remaining <= 0) break;
+    if (TOxAnalyzer::GetInterruptSignal()) break;
     runs.push_back(runs.empty() ? std::make_unique<TOxRun>(file.c_str(), "")
                                 : std::make_unique<TOxRun>(*runs.front()));
     TOxRun& run = *runs.back();
     if (runs.size() > 1) run.SetDataFile(file.c_str());
+    else if (runNumber > 0) run.SetNumber(runNumber);
     if (nevents >= 0) run.SetLastEvent(remaining);
     run.SetFirstEvent(0);
     std::printf("corvane-replay: analysing %s\n", file.c_str());
-    if (analyzer.ProcessRun(&run) != 0) return 1;
+    if (analyzer.ProcessRun(&run) != 0) {
+      std::fprintf(stderr, "corvane-replay: %s was not analysed completely\n", file.c_str());
+      ++failed;
+    } else {
+      remaining -= analyzer.GetNread();
+    }
     run.AfterProcessing();
-    remaining -= analyzer.GetNread();
   }
-  return 0;
+  return failed;
 }
 
 void PrintSummary(const Options& opt)
@@ -122,10 +163,11 @@ int main(int argc, char** argv)
     Usage();
     return 2;
   }
+  int nmissing = 0;
   const std::vector<std::string> files =
-    opt.files.empty() ? CorvaneReplay::SegmentFiles(opt.rawDir, opt.run) : opt.files;
+    opt.files.empty() ? CorvaneReplay::SegmentFiles(opt.rawDir, opt.run, &nmissing) : opt.files;
   if (files.empty()) {
-    std::fprintf(stderr, "corvane-replay: no raw-data segment r58213_%d.dat.0 in %s\n", opt.run,
+    std::fprintf(stderr, "corvane-replay: no raw-data segment r58213_%d.dat.<seg> in %s\n", opt.run,
                  opt.rawDir.c_str());
     return 1;
   }
@@ -139,16 +181,31 @@ int main(int argc, char** argv)
   analyzer->SetOutputDefinitionFile(opt.odef.c_str());
   analyzer->AttachEvent(new TOxEvent);
   analyzer->SetEventStep(0);
+  for (const std::string& file : files) analyzer->AddInputFile(file.c_str());
+  if (!opt.truth.empty()) analyzer->AddInputFile(opt.truth.c_str());
   TStopwatch clock;
-  const int status = ReplaySegments(files, opt.nevents, *analyzer);
-  analyzer->Finish();
+  const int failed = ReplaySegments(files, opt.run, opt.nevents, *analyzer);
+  const int finished = analyzer->Finish();
+  const int signal = TOxAnalyzer::GetInterruptSignal();
   clock.Stop();
   gOxApps->Delete();
   delete analyzer;
   limiter.reset();
-  if (status != 0) {
-    std::fprintf(stderr, "corvane-replay: the replay failed\n");
-    return status;
+  if (signal) {
+    std::fprintf(stderr, "corvane-replay: interrupted by signal %d; %s is left as it was, the "
+                 "events analysed so far are in %s\n", signal, opt.output.c_str(),
+                 TOxAnalyzer::PartialName(opt.output.c_str()).Data());
+    return 128 + signal;
+  }
+  if (finished != 0) {
+    std::fprintf(stderr, "corvane-replay: the replay failed; %s is left as it was\n",
+                 opt.output.c_str());
+    return 1;
+  }
+  if (failed + nmissing > 0) {
+    std::fprintf(stderr, "corvane-replay: wrote %s, but the run is incomplete: %d segment(s) "
+                 "missing, %d not analysed completely\n", opt.output.c_str(), nmissing, failed);
+    return 1;
   }
   std::printf("corvane-replay: wrote %s (%.1f s)\n", opt.output.c_str(), clock.RealTime());
   PrintSummary(opt);

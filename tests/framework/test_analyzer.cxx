@@ -282,7 +282,8 @@ public:
 TEST_F(AnalyzerTest, EveryObjectSeesTheOutputOnceAndEveryRunBegins)
 {
   const std::string first = ToyRun::WriteRun(fConfig);
-  fConfig.run = 2;
+  fConfig.dir = fDir / "segment1"; // a second segment of run 1
+  fConfig.seed = 99;
   const std::string second = ToyRun::WriteRun(fConfig);
   OxDB::SetDBDir((fDir / "DB").c_str());
   auto* toy = new BeginCounter;
@@ -306,7 +307,7 @@ TEST_F(AnalyzerTest, EveryObjectSeesTheOutputOnceAndEveryRunBegins)
   }
   EXPECT_EQ(watcher.fCalls, 1);
   EXPECT_EQ(toy->fCalls, 2);
-  EXPECT_EQ(toy->fRun, 2);
+  EXPECT_EQ(toy->fRun, 1);
   // a new output file is prepared for again, and a refusal stops the run
   fAnalyzer->Finish();
   fAnalyzer->SetOutputFileName((fDir / "out/watch2.root").c_str());

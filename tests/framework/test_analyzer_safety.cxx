@@ -4,6 +4,7 @@
 
 #include "CaptureMessages.h"
 #include "TempDir.h"
+#include "FileContents.h"
 
 #include "ToyDetector.h"
 #include "ToyRun.h"
@@ -37,25 +38,9 @@
 
 namespace {
 
-std::string Slurp(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 bool Exists(const std::string& path)
 {
   return !gSystem->AccessPathName(path.c_str());
-}
-
-/// Entries of tree "T", -1 when the file or the tree cannot be read.
-Long64_t Entries(const std::string& path)
-{
-  std::unique_ptr<TFile> file(TFile::Open(path.c_str()));
-  if (!file || file->IsZombie())
-    return -1;
-  auto* tree = file->Get<TTree>("T");
-  return tree ? tree->GetEntries() : -1;
 }
 
 /// A physics module that sends a signal to its own process while the n-th
@@ -158,7 +143,7 @@ TEST_F(AnalyzerSafetyTest, OutputNamedLikeAnInputIsRefusedBeforeAnythingIsOpened
     {truth, truth},
   };
   for (const auto& c : cases) {
-    const std::string before = Slurp(c.input);
+    const std::string before = FileText(c.input);
     TOxAnalyzer& analyzer = MakeAnalyzer(c.output);
     analyzer.SetCutDefinitionFile(cuts.c_str());
     analyzer.AddInputFile(truth.c_str());
@@ -169,7 +154,7 @@ TEST_F(AnalyzerSafetyTest, OutputNamedLikeAnInputIsRefusedBeforeAnythingIsOpened
       << messages.Text(kError);
     EXPECT_EQ(analyzer.GetNread(), 0u);
     EXPECT_EQ(analyzer.Finish(), 0); // nothing was opened
-    EXPECT_EQ(Slurp(c.input), before) << c.input;
+    EXPECT_EQ(FileText(c.input), before) << c.input;
     EXPECT_FALSE(Exists(TOxAnalyzer::PartialName(c.output.c_str()).Data()));
     TearDown();
   }
@@ -181,10 +166,10 @@ TEST_F(AnalyzerSafetyTest, GoodRunReplacesTheOlderOutputOnlyAtFinish)
   TOxAnalyzer& analyzer = MakeAnalyzer(out);
   TOxRun run(fRaw.c_str());
   ASSERT_EQ(analyzer.ProcessRun(&run), 0);
-  EXPECT_EQ(Slurp(out), kOldContents); // still the old one while the run is open
+  EXPECT_EQ(FileText(out), kOldContents); // still the old one while the run is open
   EXPECT_TRUE(Exists(TOxAnalyzer::PartialName(out.c_str()).Data()));
   EXPECT_EQ(analyzer.Finish(), 0);
-  EXPECT_EQ(Entries(out), 300);
+  EXPECT_EQ(TreeEntries(out), 300);
   EXPECT_FALSE(Exists(TOxAnalyzer::PartialName(out.c_str()).Data()));
 }
 
@@ -198,7 +183,7 @@ TEST_F(AnalyzerSafetyTest, FailedOutputSetUpKeepsTheOlderOutput)
   EXPECT_EQ(analyzer.ProcessRun(&run), -1);
   EXPECT_EQ(analyzer.Finish(), -1);
   EXPECT_NE(messages.Text(kError).find("incomplete"), std::string::npos) << messages.Text(kError);
-  EXPECT_EQ(Slurp(out), kOldContents);
+  EXPECT_EQ(FileText(out), kOldContents);
   EXPECT_TRUE(Exists(TOxAnalyzer::PartialName(out.c_str()).Data()));
 }
 
@@ -222,11 +207,11 @@ TEST_F(AnalyzerSafetyTest, SignalStopsTheLoopAndKeepsTheOutputPartial)
     EXPECT_EQ(analyzer.ProcessRun(&next), -1);
     EXPECT_NE(messages.Text(kError).find("interrupted"), std::string::npos);
     EXPECT_EQ(analyzer.Finish(), -1);
-    EXPECT_EQ(Slurp(out), kOldContents);
-    EXPECT_EQ(Entries(TOxAnalyzer::PartialName(out.c_str()).Data()), 100); // closed readable
+    EXPECT_EQ(FileText(out), kOldContents);
+    EXPECT_EQ(TreeEntries(TOxAnalyzer::PartialName(out.c_str()).Data()), 100); // closed readable
     const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
-    EXPECT_NE(Slurp(summary).find("interrupted by " + name + ", output incomplete"),
-              std::string::npos) << Slurp(summary);
+    EXPECT_NE(FileText(summary).find("interrupted by " + name + ", output incomplete"),
+              std::string::npos) << FileText(summary);
     TearDown();
   }
   // the handlers are gone after Finish: the earlier action is back
@@ -255,7 +240,7 @@ TEST_F(AnalyzerSafetyTest, WriteErrorIsAFailureAndKeepsTheOlderOutput)
     std::exit(processed == -1 && finished == -1 ? 3 : 4);
   };
   EXPECT_EXIT(replay(), ::testing::ExitedWithCode(3), "Cannot write output file .*full.root.partial");
-  EXPECT_EQ(Slurp(out), kOldContents);
+  EXPECT_EQ(FileText(out), kOldContents);
 }
 
 TEST_F(AnalyzerSafetyTest, ForeignRunSegmentIsRefused)
@@ -276,7 +261,7 @@ TEST_F(AnalyzerSafetyTest, ForeignRunSegmentIsRefused)
   EXPECT_EQ(analyzer.ProcessRun(&separate), -1);
   EXPECT_NE(messages.Text(kError).find("holds run 1"), std::string::npos) << messages.Text(kError);
   EXPECT_EQ(analyzer.Finish(), 0); // run 1 itself is complete
-  EXPECT_EQ(Entries(fDir / "mixed.root"), 300);
+  EXPECT_EQ(TreeEntries(fDir / "mixed.root"), 300);
 }
 
 TEST_F(AnalyzerSafetyTest, DamagedRunStartTakesTheRunNumberFromCallerOrFileName)

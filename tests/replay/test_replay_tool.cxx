@@ -3,6 +3,7 @@
 // interrupted replay, and the exit status a script relies on.
 
 #include "../framework/TempDir.h"
+#include "../framework/FileContents.h"
 
 #include "TFile.h"
 #include "TTree.h"
@@ -33,20 +34,6 @@ constexpr long kEvents = 1500;    // in three segments of 500
 constexpr long kPerSegment = 500;
 const char kOldContents[] = "an older replay that must survive";
 
-std::string Slurp(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-Long64_t Entries(const std::string& path)
-{
-  std::unique_ptr<TFile> file(TFile::Open(path.c_str()));
-  if (!file || file->IsZombie())
-    return -1;
-  auto* tree = file->Get<TTree>("T");
-  return tree ? tree->GetEntries() : -1;
-}
 
 struct Result {
   int exitCode = -1; // -1 when it did not exit normally
@@ -81,8 +68,8 @@ Result Wait(pid_t pid, const std::string& dir)
   waitpid(pid, &status, 0);
   Result r;
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir + "/stdout.txt");
-  r.err = Slurp(dir + "/stderr.txt");
+  r.out = FileText(dir + "/stdout.txt");
+  r.err = FileText(dir + "/stderr.txt");
   return r;
 }
 
@@ -140,7 +127,7 @@ TEST_F(ReplayToolTest, CompleteRunReplacesTheOlderOutput)
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("wrote " + out), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Reconstruction summary"), std::string::npos);
-  EXPECT_EQ(Entries(out), kEvents);
+  EXPECT_EQ(TreeEntries(out), kEvents);
   EXPECT_FALSE(fs::exists(out + ".partial"));
 }
 
@@ -167,13 +154,13 @@ TEST_F(ReplayToolTest, OutputNamedLikeAnInputIsRefused)
   for (const std::string& input :
        {Segment(1), fDir / ("run/truth_" + std::to_string(kRun) + ".root"),
         fDir / "run/DB/db_CV.mwdc.dat"}) {
-    const std::string before = Slurp(input);
+    const std::string before = FileText(input);
     std::vector<std::string> args = Args(input);
     args.insert(args.end(), {"--truth", fDir / ("run/truth_" + std::to_string(kRun) + ".root")});
     const Result r = Replay(args);
     EXPECT_NE(r.exitCode, 0) << input;
     EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
-    EXPECT_EQ(Slurp(input), before) << input;
+    EXPECT_EQ(FileText(input), before) << input;
     EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
   }
 }
@@ -188,7 +175,7 @@ TEST_F(ReplayToolTest, FailedReplayKeepsTheOlderOutputAndPrintsNoSummary)
   EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Reconstruction summary"), std::string::npos) << r.out;
-  EXPECT_EQ(Slurp(out), kOldContents);
+  EXPECT_EQ(FileText(out), kOldContents);
 }
 
 TEST_F(ReplayToolTest, InterruptedReplayKeepsTheOlderOutputAndAReadablePartialOne)
@@ -207,8 +194,8 @@ TEST_F(ReplayToolTest, InterruptedReplayKeepsTheOlderOutputAndAReadablePartialOn
     EXPECT_EQ(r.exitCode, 128 + signal) << r.out << r.err;
     EXPECT_NE(r.out.find("interrupted by SIG"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
-    EXPECT_EQ(Slurp(out), kOldContents);
-    const Long64_t entries = Entries(partial);
+    EXPECT_EQ(FileText(out), kOldContents);
+    const Long64_t entries = TreeEntries(partial);
     EXPECT_GE(entries, 0); // closed properly: readable
     EXPECT_LT(entries, kEvents);
   }
@@ -220,7 +207,7 @@ TEST_F(ReplayToolTest, MissingSegmentIsReportedAndTheLaterOnesAnalysed)
   const Result r = Replay(Args(fDir / "gap.root"));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find(Segment(1) + " is missing"), std::string::npos) << r.err;
-  EXPECT_EQ(Entries(fDir / "gap.root"), kEvents - kPerSegment);
+  EXPECT_EQ(TreeEntries(fDir / "gap.root"), kEvents - kPerSegment);
 }
 
 TEST_F(ReplayToolTest, UnreadableSegmentIsReportedAndTheLaterOnesAnalysed)
@@ -232,13 +219,13 @@ TEST_F(ReplayToolTest, UnreadableSegmentIsReportedAndTheLaterOnesAnalysed)
   const Result r = Replay(Args(fDir / "unreadable.root"));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find(Segment(0)), std::string::npos) << r.err;
-  EXPECT_EQ(Entries(fDir / "unreadable.root"), kEvents - kPerSegment);
+  EXPECT_EQ(TreeEntries(fDir / "unreadable.root"), kEvents - kPerSegment);
 }
 
 TEST_F(ReplayToolTest, SegmentOfAnotherRunIsRefused)
 {
   // segment 2 replaced by a segment of run 4243 (same events, other run start)
-  std::string data = Slurp(Segment(2));
+  std::string data = FileText(Segment(2));
   ASSERT_GE(data.size(), 16u);
   const uint32_t other = kRun + 1;
   data.replace(8, 4, reinterpret_cast<const char*>(&other), 4); // run-start word 2
@@ -246,16 +233,16 @@ TEST_F(ReplayToolTest, SegmentOfAnotherRunIsRefused)
   const Result r = Replay(Args(fDir / "mixed.root"));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("names run 4243, not run 4242"), std::string::npos) << r.err;
-  EXPECT_EQ(Entries(fDir / "mixed.root"), kEvents - kPerSegment);
+  EXPECT_EQ(TreeEntries(fDir / "mixed.root"), kEvents - kPerSegment);
 }
 
 TEST_F(ReplayToolTest, DamagedRunStartOfTheFirstSegmentDoesNotFailTheReplay)
 {
-  std::string data = Slurp(Segment(0));
+  std::string data = FileText(Segment(0));
   data[5] = '\x7f'; // the run-start tag's format version
   std::ofstream(Segment(0), std::ios::binary) << data;
   const Result r = Replay(Args(fDir / "damaged.root"));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("using run 4242 (as given)"), std::string::npos) << r.err;
-  EXPECT_EQ(Entries(fDir / "damaged.root"), kEvents);
+  EXPECT_EQ(TreeEntries(fDir / "damaged.root"), kEvents);
 }

@@ -53,6 +53,11 @@
 #pragma link off class Rindle::Projection::MostPlanes;
 
 // ---- scintillator and calorimeter ----
+// calorimeter
+#pragma link C++ class TOxCVShowerBlock+;
+#pragma link C++ class TOxCVShowerCluster+;
+#pragma link C++ class TOxCVShower+;
+#pragma link C++ class TOxCVTotalShower+;
 
 // ---- group-fit chamber ----
 

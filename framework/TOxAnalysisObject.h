@@ -55,10 +55,6 @@ public:
   Bool_t      IsOK() const { return fInitStatus == kOK; }
   Bool_t      IsInit() const { return fInitDone; }
   Int_t       GetDebug() const { return fDebug; }
-  /// Configuration name: positional readers seek the block "[ config = <name> ]"
-  /// of their file when it is set.
-  const char* GetConfig() const { return fConfig.Data(); }
-  void        SetConfig(const char* name) { fConfig = name; }
 
   /// Registers (kDefine) or removes (kDelete) the variables of a table under
   /// this object's prefix followed by varPrefix.
@@ -104,7 +100,6 @@ protected:
   Bool_t  fVarsDefined = kFALSE;  // the output variables are registered
   Bool_t  fOutputReady = kFALSE;  // InitOutput succeeded for the analyzer's current output
   Int_t   fDebug = 0;             // debug level, 0 = quiet
-  TString fConfig;                // configuration name, empty = none
 
 private:
   friend class TOxAnalyzer; // clears fOutputReady when it closes its output

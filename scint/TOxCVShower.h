@@ -61,6 +61,11 @@ public:
   /// Frees the channel map, the arrays, the blocks and the clusters.
   void   DeleteArrays();
 
+  /// Configuration name: the calibration is then read after the line
+  /// "[ config = <name> ]" that follows the date marker in force.
+  const char* GetConfig() const { return fConfig.Data(); }
+  void        SetConfig(const char* name) { fConfig = name; }
+
   Int_t BlockColRowToNumber(Int_t col, Int_t row) const { return col * fNrows + row; }
 
   Int_t   GetNclust() const { return fNclust; }
@@ -144,6 +149,7 @@ private:
   Double_t tan_angle = 0;            // of the layer's tilt angle
   Double_t sin_angle = 0;
   Double_t cos_angle = 1;
+  TString  fConfig;                  // configuration name, empty = none
 
   ClassDefOverride(TOxCVShower, 0) // Generic shower detector class
 };

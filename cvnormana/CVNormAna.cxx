@@ -66,9 +66,14 @@ Int_t CVNormAna::ReadDatabase(const TDatime& date)
   }
   if (fNtriggers < 1)
     return kInitError;
+  return kOK;
+}
+
+Int_t CVNormAna::Begin(TOxRunBase*)
+{
   Prepare(); // a new run
   fCounterIndex.clear(); // looked up once the scaler group has read its names
-  return kOK;
+  return 0;
 }
 
 void CVNormAna::TakeScalerRead()

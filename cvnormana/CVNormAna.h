@@ -35,9 +35,10 @@ public:
   void  SetLiveTimeFile(const char* name) { fLiveTimeFile = name; }
   const char* GetLiveTimeFile() const { return fLiveTimeFile.Data(); }
 
-  /// Finds the scaler group "<prefix>scalers" names; a new run starts
-  /// with no counts.
+  /// Finds the scaler group "<prefix>scalers" names.
   Int_t ReadDatabase(const TDatime& date) override;
+  /// A new run starts with no counts.
+  Int_t Begin(TOxRunBase* run = nullptr) override;
   Int_t Process(const TOxEvData& evdata) override;
   /// Takes a scaler read that came after the last event and writes the file.
   Int_t End(TOxRunBase* run = nullptr) override;

@@ -8,7 +8,9 @@
 #include "TOxGlobals.h"
 #include "TOxOutput.h"
 #include "TOxPhysicsModule.h"
+#include "TOxRawFormat.h"
 #include "TOxRunBase.h"
+#include "TOxScalerGroup.h"
 #include "TOxSpectrometer.h"
 #include "TOxVarList.h"
 
@@ -20,6 +22,7 @@
 #include "TSystem.h"
 #include "TTree.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -147,6 +150,8 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
     return -1;
   }
   fEvData->SetRunNum(run->GetNumber());
+  if (fRunOpen && (run->GetNumber() != fRunNumber || run->GetDate() != fRunDate))
+    EndRun(); // a new run: the previous one is complete
   if (InitModules(run) != 0 || OpenOutput() != 0) {
     run->Close();
     return -1;
@@ -162,7 +167,7 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
     return -1;
   }
 
-  fNread = fNskipped = fNanalyzed = 0;
+  fNread = fNskipped = fNanalyzed = fNscalerReads = 0;
   TString ending; // why the loop stopped early, for the closing line
   TStopwatch clock;
   UInt_t index = 0; // events seen in this run, counted from 0
@@ -175,6 +180,22 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
     }
     if (status == TOxRunBase::kReadSkip) {
       ++fNskipped;
+      continue;
+    }
+    const UInt_t* record = run->GetEvBuffer();
+    if (run->GetEvBufferLength() > OxRaw::kTagPos &&
+        OxRaw::TagKind(record[OxRaw::kTagPos]) == OxRaw::kScalerRecord) {
+      // scaler reads are not events: they count neither for the event range
+      // nor as events read, and come through until the range ends
+      if (fDoScalers) {
+        if (fEvData->LoadEvent(record, run->GetEvBufferLength()) != 0) {
+          Warning("ProcessRun", "%s: %s; scaler read skipped.", run->GetLocation(),
+                  fEvData->GetLoadError());
+          ++fNskipped;
+        } else {
+          ProcessScalers();
+        }
+      }
       continue;
     }
     if (index >= run->GetLastEvent())
@@ -201,10 +222,6 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
   clock.Stop();
   run->Close();
 
-  for (TObject* obj : *gOxApps)
-    static_cast<TOxAnalysisObject*>(obj)->End(run);
-  for (TObject* obj : *gOxPhysics)
-    static_cast<TOxAnalysisObject*>(obj)->End(run);
   if (ending.IsNull()) {
     TDirectory::TContext keep(fFile);
     fTree->AutoSave("SaveSelf");
@@ -257,10 +274,28 @@ Bool_t TOxAnalyzer::IsInputName(TOxRunBase* run) const
   return kFALSE;
 }
 
+Bool_t TOxAnalyzer::IsListed(const std::vector<TOxAnalysisObject*>& done, TOxAnalysisObject* obj)
+{
+  return std::find(done.begin(), done.end(), obj) != done.end() && TOxAnalysisObject::fgModules &&
+         TOxAnalysisObject::fgModules->FindObject(obj) == obj;
+}
+
 Int_t TOxAnalyzer::InitModules(TOxRunBase* run)
 {
   const TDatime& date = run->GetDate();
-  for (TList* list : {gOxApps, gOxPhysics}) {
+  if (date != fInitDate) {
+    fInitialised.clear();
+    fInitDate = date;
+  }
+  // objects no longer existing drop out, so that a new object at a
+  // recycled address is initialised
+  fInitialised.erase(std::remove_if(fInitialised.begin(), fInitialised.end(),
+                                    [](TOxAnalysisObject* obj) {
+                                      return !TOxAnalysisObject::fgModules->FindObject(obj);
+                                    }),
+                     fInitialised.end());
+  TList empty;
+  for (TList* list : {gOxApps, gOxPhysics, fDoScalers ? gOxScalers : &empty}) {
     for (TObject* obj : *list) {
       auto* module = dynamic_cast<TOxAnalysisObject*>(obj);
       if (!module) {
@@ -268,11 +303,14 @@ Int_t TOxAnalyzer::InitModules(TOxRunBase* run)
               obj->ClassName());
         return -1;
       }
+      if (module->IsInit() && module->IsOK() && IsListed(fInitialised, module))
+        continue; // initialised for this date already (an earlier segment)
       if (module->IsZombie() || module->Init(date) != TOxAnalysisObject::kOK) {
         Error("ProcessRun", "Initialization of \"%s\" failed for run %d (%s); run not analysed.",
               module->GetName(), run->GetNumber(), date.AsString());
         return -1;
       }
+      fInitialised.push_back(module);
     }
   }
   return 0;
@@ -350,19 +388,68 @@ Int_t TOxAnalyzer::InitObjectsOutput()
   return 0;
 }
 
+namespace {
+/// What End receives of a run: its number, date and event range, kept by
+/// the analyzer because the run object may be gone when the run ends.
+class TOxEndedRun : public TOxRunBase {
+public:
+  explicit TOxEndedRun(const TOxRunBase& run) : TOxRunBase(run) {}
+  Int_t Init() override { return -1; }
+  Int_t ReadEvent() override { return kReadEnd; }
+  const UInt_t* GetEvBuffer() const override { return nullptr; }
+  UInt_t GetEvBufferLength() const override { return 0; }
+  Int_t Close() override { return 0; }
+  const char* GetLocation() const override { return GetName(); }
+};
+} // namespace
+
 Int_t TOxAnalyzer::BeginModules(TOxRunBase* run)
 {
+  if (!fRunOpen) {
+    fRunOpen = kTRUE;
+    fRunNumber = run->GetNumber();
+    fRunDate = run->GetDate();
+    fBegun.clear();
+    fRunRecord = std::make_unique<TOxEndedRun>(*run);
+    if (fDoScalers)
+      for (TObject* obj : *gOxScalers)
+        obj->Clear(); // counts start with the run
+  }
   for (TList* list : {gOxApps, gOxPhysics}) {
     for (TObject* obj : *list) {
       auto* module = static_cast<TOxAnalysisObject*>(obj);
+      if (IsListed(fBegun, module))
+        continue; // begun in an earlier segment of this run
       if (module->Begin(run) != 0) {
         Error("ProcessRun", "Begin of \"%s\" failed for run %d; run not analysed.",
               module->GetName(), run->GetNumber());
         return -1;
       }
+      fBegun.push_back(module);
     }
   }
   return 0;
+}
+
+void TOxAnalyzer::EndRun()
+{
+  if (!fRunOpen)
+    return;
+  fRunOpen = kFALSE;
+  std::vector<TOxAnalysisObject*> begun;
+  begun.swap(fBegun);
+  for (TOxAnalysisObject* module : begun)
+    if (TOxAnalysisObject::fgModules && TOxAnalysisObject::fgModules->FindObject(module) == module)
+      module->End(fRunRecord.get());
+  fRunRecord.reset();
+}
+
+void TOxAnalyzer::ProcessScalers()
+{
+  ++fNscalerReads;
+  for (TObject* obj : *gOxScalers)
+    if (auto* group = dynamic_cast<TOxScalerGroup*>(obj))
+      group->LoadScalers(*fEvData);
 }
 
 void TOxAnalyzer::ProcessEvent()
@@ -402,6 +489,8 @@ void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds, const char*
                                  "%.0f events/s",
                                  run->GetNumber(), run->GetName(), fNread, fNskipped, fNanalyzed,
                                  rate);
+  if (fNscalerReads > 0)
+    line += TString::Format(", %u scaler reads", fNscalerReads);
   if (ending && *ending)
     line += TString::Format("; %s, output incomplete", ending);
   std::printf("%s\n", line.Data());
@@ -426,6 +515,7 @@ void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds, const char*
 
 Int_t TOxAnalyzer::Finish()
 {
+  EndRun();
   const Int_t status = CloseOutput();
   RestoreSignalHandlers();
   return status;

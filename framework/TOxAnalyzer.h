@@ -8,7 +8,8 @@
 /// and physics modules, then reads the
 /// run's events and, for each physics trigger, has the apparatus clear,
 /// decode, track and reconstruct, runs the physics modules, applies the cuts
-/// and fills tree "T" of the output file.  The output file stays open
+/// and fills tree "T" of the output file; with scalers enabled, every scaler
+/// read goes to the scaler groups of gOxScalers.  The output file stays open
 /// across runs (segments) with the same output name until Finish.
 ///
 /// Nothing is lost on the way: the tree is written to "<output>.partial"
@@ -18,12 +19,21 @@
 /// event) the partial file is closed readable under its partial name and an
 /// older output stays untouched.  An output name that is one of the run's
 /// inputs is refused before anything is opened.
+///
+/// The segments of one run (same run number and date) are one run for the
+/// modules: they are initialised once per run date and begun once per run,
+/// and End comes once, when the run ends: when a different run is
+/// processed, at Finish, or when gOxApps or gOxPhysics delete their objects
+/// (the replay's tear-down), whichever comes first.  End reaches only
+/// objects that still exist.
 /// At most one analyzer exists; it owns its output file, tree, event data
 /// and the attached event header.
 
+#include "TDatime.h"
 #include "TObject.h"
 #include "TString.h"
 
+#include <memory>
 #include <vector>
 
 class TFile;
@@ -31,6 +41,7 @@ class TTree;
 class TOxCutList;
 class TOxEvData;
 class TOxEvent;
+class TOxAnalysisObject;
 class TOxOutput;
 class TOxRunBase;
 
@@ -70,12 +81,17 @@ public:
   static Int_t GetInterruptSignal();
   /// Name the output is written under until Finish moves it.
   static TString PartialName(const char* output);
+  /// Ends the current run: End of every module begun for it that still
+  /// exists.  Nothing when no run is open.  Finish calls it first.
+  void          EndRun();
+  Bool_t        IsRunOpen() const { return fRunOpen; }
 
   const char* GetOutputFileName() const { return fOutputFileName.Data(); }
   TTree*      GetTree() const { return fTree; }
   UInt_t      GetNread() const { return fNread; }
   UInt_t      GetNskipped() const { return fNskipped; }
   UInt_t      GetNanalyzed() const { return fNanalyzed; }
+  UInt_t      GetNscalerReads() const { return fNscalerReads; }
   Double_t    GetRate() const { return fRate; }
 
 protected:
@@ -89,6 +105,9 @@ protected:
   void  PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending);
   Bool_t IsInputName(TOxRunBase* run) const;
   Bool_t HasWriteError() const;
+  void  ProcessScalers();
+  /// True when the object still exists and went through the step.
+  static Bool_t IsListed(const std::vector<TOxAnalysisObject*>& done, TOxAnalysisObject* obj);
 
   TString     fOutputFileName;             // ROOT output file
   TString     fOdefFileName;               // output-definition file
@@ -110,6 +129,15 @@ protected:
   Int_t       fOutputRun = 0;              //! run number of the events in the open output
   Bool_t      fOutputFailed = kFALSE;      //! the open output is incomplete: keep it partial
   std::vector<TString> fInputFiles;        //! files the output must not replace
+  UInt_t      fNscalerReads = 0;           // scaler reads analysed in the last segment
+
+  Bool_t      fRunOpen = kFALSE;           // a run's modules are begun
+  Int_t       fRunNumber = 0;              // number of the open run
+  TDatime     fRunDate;                    // date of the open run
+  TDatime     fInitDate;                   // date the modules were initialised for
+  std::unique_ptr<TOxRunBase> fRunRecord;  //! the open run's number, date and range, owned
+  std::vector<TOxAnalysisObject*> fInitialised; //! initialised for fInitDate, not owned
+  std::vector<TOxAnalysisObject*> fBegun;  //! begun for the open run, not owned
 
 private:
   TOxAnalyzer(const TOxAnalyzer&) = delete;

@@ -306,7 +306,7 @@ TEST_F(AnalyzerTest, EveryObjectSeesTheOutputOnceAndEveryRunBegins)
     ASSERT_EQ(fAnalyzer->ProcessRun(&run), 0);
   }
   EXPECT_EQ(watcher.fCalls, 1);
-  EXPECT_EQ(toy->fCalls, 2);
+  EXPECT_EQ(toy->fCalls, 1); // a later segment of the same run: the run goes on
   EXPECT_EQ(toy->fRun, 1);
   // a new output file is prepared for again, and a refusal stops the run
   fAnalyzer->Finish();

@@ -1,0 +1,60 @@
+#ifndef Corvane_ReplayDriver_h
+#define Corvane_ReplayDriver_h
+
+/// One call of `replay`: builds the mode's objects, holds the console
+/// dialogue (run number, event count, overwrite question), has the analyzer
+/// process the run's raw-data segments one by one, and tears the objects
+/// down.  Owns the run objects of the segments; the analyzer outlives it
+/// as TOxAnalyzer::fgAnalyzer.
+
+#include "ReplayObjects.h"
+#include "ReplaySetUp.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TOxAnalyzer;
+class TOxRun;
+
+namespace ReplayKit {
+
+class ReplayDriver {
+public:
+  ReplayDriver(Int_t runnumber, Int_t all, const sReplaySetUp& setup);
+  ~ReplayDriver();
+  ReplayDriver(const ReplayDriver&) = delete;
+  ReplayDriver& operator=(const ReplayDriver&) = delete;
+
+  void Replay();
+
+  /// Whether a file name format holds exactly one %s followed by exactly
+  /// one %d (and otherwise only "%%").
+  static bool IsOutputFormat(const char* format);
+
+private:
+  bool FindRawData();        // run number and segment 0; false: the user ends
+  bool AskEventCount();      // false at the end of input
+  bool ChooseOutputFile();   // false: the user ends
+  bool AskOverwrite(bool& overwrite); // one overwrite question; false: the user ends
+  void PrintSummary() const;
+  void SetUpAnalyzer();
+  bool ProcessSegments();    // false when a segment failed
+  void NameLiveTimeFile();
+  void TearDown(bool analyzed);
+  std::string FormatOutputName(const char* dir) const;
+
+  Int_t        fRunNumber;      // current run number; below 1 means ask
+  Int_t        fAll;            // event count given by the caller, 0: ask
+  sReplaySetUp fSetUp;          // the replay mode
+  Int_t        fCount = -1;     // events to analyse per segment; below 0: all
+  std::string  fFirstSegment;   // segment 0 of the run
+  std::string  fOutputName;     // ROOT output file
+  TOxAnalyzer* fAnalyzer = nullptr;  // not owned: TOxAnalyzer::fgAnalyzer
+  ReplayObjects fObjects;       // what BuildReplayObjects made, not owned
+  std::vector<std::unique_ptr<TOxRun>> fRuns; // one per segment, in processing order
+};
+
+} // namespace ReplayKit
+
+#endif

@@ -1,0 +1,365 @@
+// The replay's console dialogue with scripted answers: run number, event
+// count, the overwrite question in each of its branches, end of input, a
+// run without raw data, segments spread over several directories, the
+// event count on every segment, a failed segment and a bad record.  The
+// records here build no objects, so only the dialogue and the analyzer run.
+
+#include "ReplayDriver.h"
+#include "ReplayScratch.h"
+#include "replaykit.h"
+
+#include "../framework/CaptureMessages.h"
+
+#include "TOxAnalyzer.h"
+#include "TOxGlobals.h"
+
+#include "TList.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+const int kRun = 1001;
+
+// DefaultReplay's files with a chosen default event count
+sReplaySetUp Record(Int_t nevents)
+{
+  sReplaySetUp r = DefaultReplay;
+  r.nevents = nevents;
+  return r;
+}
+
+bool Has(const std::string& out, const std::string& text)
+{
+  return out.find(text) != std::string::npos;
+}
+
+// Position of text in out, npos-safe for ordering checks.
+size_t At(const std::string& out, const std::string& text)
+{
+  const size_t at = out.find(text);
+  EXPECT_NE(at, std::string::npos) << "missing: " << text;
+  return at;
+}
+
+class ReplayDialogue : public ::testing::Test {
+protected:
+  std::string Replay(Int_t run, Int_t all, const sReplaySetUp& record, const std::string& answers)
+  {
+    fScratch.Answers(answers);
+    return ReplayScratch::Output([&] { replay(run, all, record); });
+  }
+  ReplayScratch fScratch{"dialogue"};
+};
+
+TEST_F(ReplayDialogue, AskedRunAndDefaultEventCountReplayEverySegment)
+{
+  fScratch.WriteSegment(".", kRun, 0, 4);
+  fScratch.WriteSegment(".", kRun, 1, 3, 5);
+  const std::string out = Replay(0, 0, DefaultReplay, "1001\n\n");
+  const std::string expected_start =
+    "replay: Init analyzer ...\n"
+    "\nreplay: Please enter a Run Number (-1 to exit):"
+    "replay: Try file ./r58213_1001.dat.0\n"
+    "replay: Will analyze file ./r58213_1001.dat.0\n"
+    "\nreplay: Number of Events to analyze  (default=replay all):"
+    "replay: Testing file ./ROOTfiles/r58213_test_1001.root for overwrite proof.\n"
+    "\n----------------------------------------------\n"
+    "replay: Inputs Summary:\n"
+    "        Raw data: ./r58213_1001.dat.0\n"
+    "        Event   : all events\n"
+    "        Outputs : ./ROOTfiles/r58213_test_1001.root\n"
+    "----------------------------------------------\n\n"
+    "replay: Setup run inputs/outputs ...\n"
+    "replay: Start Process ...\n"
+    "replay: trying file raw data paths/r58213_1001.dat.0\n"
+    "replay: Will analyze file ./r58213_1001.dat.0\n";
+  EXPECT_EQ(out.substr(0, expected_start.size()), expected_start);
+  const size_t seg1 = At(out, "replay: trying file raw data paths/r58213_1001.dat.1\n"
+                              "replay: Will analyze file ./r58213_1001.dat.1\n");
+  const size_t seg2 = At(out, "replay: trying file raw data paths/r58213_1001.dat.2\n"
+                              "replay: no more raw data file to analyze\n"
+                              "replay: Cleaning up ... \n"
+                              "replay: YOU JUST ANALYZED RUN number 1001.\n");
+  EXPECT_LT(seg1, seg2);
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 7);
+  // the run summary went into the summary directory, made for it
+  std::ifstream summary(fScratch / "summaryfiles/summaryphy_1001.log");
+  EXPECT_TRUE(summary.good());
+}
+
+TEST_F(ReplayDialogue, EventCountAppliesToEverySegment)
+{
+  fScratch.WriteSegment(".", kRun, 0, 5);
+  fScratch.WriteSegment(".", kRun, 1, 5, 6);
+  struct Case {
+    const char* answer;
+    Int_t nevents;
+    const char* prompt;
+    const char* summary;
+    long long entries;
+  };
+  const std::vector<Case> cases = {
+    {"3\n", -1, "(default=replay all):", "first 3 events", 6},
+    {"0\n", -1, "(default=replay all):", "first 0 events", 0},
+    {"\n", 2, "(default=2):", "first 2 events", 4},
+    {"many\n", 4, "(default=4):", "first 4 events", 8},  // not a number: the default
+    {"\n", -1, "(default=replay all):", "all events", 10},
+    {"-7\n", 3, "(default=3):", "all events", 10},
+    {"  2 events\n", -1, "(default=replay all):", "first 2 events", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::filesystem::remove_all(fScratch / "ROOTfiles");
+    const std::string out = Replay(kRun, 0, Record(c.nevents), c.answer);
+    EXPECT_TRUE(Has(out, std::string("\nreplay: Number of Events to analyze  ") + c.prompt));
+    EXPECT_TRUE(Has(out, std::string("        Event   : ") + c.summary + "\n"));
+    EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), c.entries);
+  }
+}
+
+TEST_F(ReplayDialogue, RunNumberAndCountFromTheCallAskNothing)
+{
+  fScratch.WriteSegment(".", kRun, 0, 5);
+  const std::string out = Replay(kRun, 2, DefaultReplay, "");
+  EXPECT_FALSE(Has(out, "Please enter"));
+  EXPECT_FALSE(Has(out, "Number of Events"));
+  EXPECT_FALSE(Has(out, "overwrite it?"));
+  EXPECT_TRUE(Has(out, "        Event   : first 2 events\n"));
+  EXPECT_TRUE(Has(out, "YOU JUST ANALYZED RUN number 1001."));
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 2);
+  // all < 0: every event, still without a question
+  std::filesystem::remove_all(fScratch / "ROOTfiles");
+  EXPECT_TRUE(Has(Replay(kRun, -1, Record(3), ""), "        Event   : all events\n"));
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 5);
+}
+
+TEST_F(ReplayDialogue, RunNumberAnswersThatEndTheCall)
+{
+  for (const char* answer : {"-1\n", "0\n", "abc\n", "\n", ""}) {
+    SCOPED_TRACE(answer);
+    const std::string out = Replay(0, 0, DefaultReplay, answer);
+    EXPECT_TRUE(Has(out, "replay: Please enter a Run Number (-1 to exit):"));
+    EXPECT_FALSE(Has(out, "Try file"));
+    EXPECT_TRUE(Has(out, "replay: Cleaning up ... \n"));
+    EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
+  }
+}
+
+TEST_F(ReplayDialogue, ARunWithoutRawDataIsAskedAgain)
+{
+  fScratch.WriteSegment(".", 1002, 0, 1);
+  // the run of the argument has no data: forgotten, the question follows
+  const std::string out = Replay(kRun, 1, DefaultReplay, "1003\n1002\n");
+  const size_t first = At(out, "replay: Try file ./r58213_1001.dat.0\nreplay: File not found. \n"
+                               "\nreplay: Please enter a Run Number (-1 to exit):");
+  const size_t second = At(out, "replay: Try file ./r58213_1003.dat.0\nreplay: File not found. \n"
+                                "\nreplay: Please enter a Run Number (-1 to exit):");
+  const size_t found = At(out, "replay: Will analyze file ./r58213_1002.dat.0\n");
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, found);
+  EXPECT_TRUE(Has(out, "YOU JUST ANALYZED RUN number 1002."));
+  // without further answers the call ends instead of asking for ever
+  const std::string ended = Replay(kRun, 1, DefaultReplay, "1003\n");
+  EXPECT_TRUE(Has(ended, "replay: end of input; Exiting."));
+  EXPECT_FALSE(Has(ended, "YOU JUST ANALYZED"));
+}
+
+TEST_F(ReplayDialogue, OverwriteDefaultFollowsTheEntriesOfTheExistingFile)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  const std::string name = "ROOTfiles/r58213_test_1001.root";
+  struct Case {
+    Int_t nevents;
+    int existing;          // entries of the existing file, -1: not a ROOT file
+    const char* expected;  // default offered
+  };
+  const std::vector<Case> cases = {
+    {-1, 5, "no"},  // every file of a record replaying all events
+    {10, 5, "yes"}, // fewer entries than the record asks for
+    {5, 5, "no"},   // exactly nevents
+    {0, 5, "yes"},
+    {10, 0, "no"},  // empty tree
+    {10, -1, "no"}, // not a ROOT file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nevents << " " << c.existing);
+    if (c.existing >= 0) {
+      fScratch.WriteRootFile(name, c.existing);
+    } else {
+      std::filesystem::create_directories(fScratch / "ROOTfiles");
+      std::ofstream(fScratch / name) << "not a ROOT file\n";
+    }
+    std::filesystem::remove_all(fScratch / "ScratchROOTfiles");
+    const std::string out = Replay(kRun, 1, Record(c.nevents), "\n\n");
+    const std::string question =
+      std::string("Do you want to overwrite it?(default=") + c.expected + "):";
+    if (c.existing > 0)
+      EXPECT_TRUE(Has(out, "replay: ./" + name + ", which contains " +
+                             std::to_string(c.existing) + " events, already exists. " + question));
+    else
+      EXPECT_TRUE(Has(out, "\nreplay: ./" + name +
+                             " is an invalid root file, or other people is replaying it. " +
+                             question));
+    // an empty answer takes the default: "yes" replays into the file, "no" into the scratch file
+    const bool overwrote = std::string(c.expected) == "yes";
+    EXPECT_EQ(Has(out, "        Outputs : ./" + name + "\n"), overwrote);
+    EXPECT_EQ(Has(out, "        Outputs : ./ScratchROOTfiles/r58213_test_1001.root\n"), !overwrote);
+  }
+}
+
+TEST_F(ReplayDialogue, OverwriteAnswers)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  const std::string name = "./ROOTfiles/r58213_test_1001.root";
+  const std::string scratch = "./ScratchROOTfiles/r58213_test_1001.root";
+  struct Case {
+    const char* answers;
+    const char* output; // "" when the call ends
+  };
+  const std::vector<Case> cases = {
+    {"y\n", "./ROOTfiles/r58213_test_1001.root"},
+    {"YES\r\n", "./ROOTfiles/r58213_test_1001.root"},
+    {"Yes\n", "./ROOTfiles/r58213_test_1001.root"},
+    {"n\n\n", "./ScratchROOTfiles/r58213_test_1001.root"},
+    {"NO\nmine.root\n", "mine.root"},
+    {"no\n%s%n%d.root\n", "%s%n%d.root"}, // a typed name is a name, never a format
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    fScratch.WriteRootFile(name, 5);
+    std::filesystem::remove_all(fScratch / "ScratchROOTfiles");
+    const std::string out = Replay(kRun, -1, DefaultReplay, c.answers);
+    EXPECT_TRUE(Has(out, std::string("        Outputs : ") + c.output + "\n"));
+    EXPECT_EQ(fScratch.TreeEntries(c.output), 3);
+    if (std::tolower(c.answers[0]) == 'n') {
+      EXPECT_TRUE(Has(out, "\nreplay: please enter the output root file name. \n"
+                           "        leave blank = " + scratch + "\nRoot File:"));
+    }
+  }
+}
+
+TEST_F(ReplayDialogue, TheOfferedScratchFileIsTestedItself)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  fScratch.WriteRootFile("ROOTfiles/r58213_test_1001.root", 5);
+  fScratch.WriteRootFile("ScratchROOTfiles/r58213_test_1001.root", 2);
+  const std::string out = Replay(kRun, -1, DefaultReplay, "n\n\ny\n");
+  const size_t first =
+    At(out, "replay: Testing file ./ROOTfiles/r58213_test_1001.root for overwrite proof.\n");
+  const size_t second = At(out, "replay: Testing file ./ScratchROOTfiles/r58213_test_1001.root "
+                                "for overwrite proof.\nreplay: ./ScratchROOTfiles/"
+                                "r58213_test_1001.root, which contains 2 events, already exists. ");
+  EXPECT_LT(first, second);
+  EXPECT_EQ(fScratch.TreeEntries("ScratchROOTfiles/r58213_test_1001.root"), 3);
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 5); // untouched
+}
+
+TEST_F(ReplayDialogue, InvalidOverwriteAnswerOrEndOfInputEndsWithoutReplaying)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  struct Case {
+    const char* answers;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+    {"Maybe\n", "replay: maybeis not a valid input; Exiting.\n"},
+    {"yes please\n", "replay: yes pleaseis not a valid input; Exiting.\n"},
+    {"", "replay: end of input; Exiting.\n"},
+    {"n\n", "replay: end of input; Exiting.\n"}, // end of input at "Root File:"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    fScratch.WriteRootFile("ROOTfiles/r58213_test_1001.root", 5);
+    const std::string out = Replay(kRun, 1, DefaultReplay, c.answers);
+    EXPECT_TRUE(Has(out, c.message));
+    EXPECT_TRUE(Has(out, "replay: Cleaning up ... \n"));
+    EXPECT_FALSE(Has(out, "Inputs Summary"));
+    EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
+    EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 5);
+  }
+}
+
+TEST_F(ReplayDialogue, SegmentsInSeveralDirectories)
+{
+  fScratch.WriteSegment("diskB", kRun, 0, 2);
+  fScratch.WriteSegment("diskA", kRun, 1, 3, 3);
+  fScratch.WriteSegment(".", kRun, 2, 4, 6);
+  fScratch.WriteSegment(".", kRun, 0, 9); // hidden by diskB's segment 0
+  ReplayKit::SetRawDataPaths("diskA:diskB:.");
+  const std::string out = Replay(kRun, -1, DefaultReplay, "");
+  EXPECT_TRUE(Has(out, "replay: Try file diskA/r58213_1001.dat.0\n"
+                       "replay: Try file diskB/r58213_1001.dat.0\n"
+                       "replay: Will analyze file diskB/r58213_1001.dat.0\n"));
+  const size_t s0 = At(out, "replay: Will analyze file diskB/r58213_1001.dat.0\n"
+                            "Run 1001");
+  const size_t s1 = At(out, "replay: Will analyze file diskA/r58213_1001.dat.1\n");
+  const size_t s2 = At(out, "replay: Will analyze file ./r58213_1001.dat.2\n");
+  EXPECT_LT(s0, s1);
+  EXPECT_LT(s1, s2);
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 2 + 3 + 4);
+}
+
+TEST_F(ReplayDialogue, RawDataPathsFromTheEnvironment)
+{
+  ReplayKit::SetRawDataPaths(nullptr);
+  unsetenv("CORVANE_RAW_DATA_PATHS");
+  EXPECT_EQ(ReplayKit::GetRawDataPaths(), (std::vector<std::string>{"./raw", "."}));
+  setenv("CORVANE_RAW_DATA_PATHS", "/data/a::/data/b:", 1);
+  EXPECT_EQ(ReplayKit::GetRawDataPaths(), (std::vector<std::string>{"/data/a", "/data/b"}));
+  ReplayKit::SetRawDataPaths("here");
+  EXPECT_EQ(ReplayKit::GetRawDataPaths(), (std::vector<std::string>{"here"}));
+  unsetenv("CORVANE_RAW_DATA_PATHS");
+}
+
+TEST_F(ReplayDialogue, AFailedSegmentIsReportedNotAnalysed)
+{
+  std::ofstream("r58213_1001.dat.0") << "no raw data\n";
+  CaptureMessages messages;
+  const std::string out = Replay(kRun, -1, DefaultReplay, "");
+  EXPECT_NE(messages.Text(kError).find("r58213_1001.dat.0"), std::string::npos);
+  EXPECT_TRUE(Has(out, "replay: Cleaning up ... \n"));
+  EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
+  EXPECT_FALSE(Has(out, "dat.1")); // no further segment tried
+}
+
+TEST_F(ReplayDialogue, OutputFormatMustHoldOneDirectoryThenOneRunNumber)
+{
+  struct Case {
+    const char* format;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+    {"%s/r58213_test_%d.root", true}, {"%s/100%%_%d.root", true}, {"%s/%d_%s.root", false},
+    {"%s/%s_%d.root", false},         {"%d/%s.root", false},      {"%s/run.root", false},
+    {"%s/%d_%d.root", false},         {"%s/%n%d", false},         {"%s/%ld.root", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReplayKit::ReplayDriver::IsOutputFormat(c.format), c.valid) << c.format;
+  EXPECT_FALSE(ReplayKit::ReplayDriver::IsOutputFormat(nullptr));
+
+  fScratch.WriteSegment(".", kRun, 0, 1);
+  sReplaySetUp bad = DefaultReplay;
+  bad.outformat = "%s/%s_%d.root";
+  CaptureMessages messages;
+  const std::string out = Replay(kRun, 1, bad, "");
+  EXPECT_EQ(out, "");
+  EXPECT_NE(messages.Text(kError).find("%s/%s_%d.root"), std::string::npos);
+}
+
+TEST_F(ReplayDialogue, ASecondCallReusesTheAnalyzer)
+{
+  fScratch.WriteSegment(".", kRun, 0, 2);
+  Replay(kRun, -1, DefaultReplay, "");
+  TOxAnalyzer* first = TOxAnalyzer::fgAnalyzer;
+  ASSERT_NE(first, nullptr);
+  const std::string out = Replay(kRun, -1, DefaultReplay, "y\n");
+  EXPECT_EQ(TOxAnalyzer::fgAnalyzer, first);
+  EXPECT_TRUE(Has(out, "which contains 2 events, already exists. "));
+  EXPECT_TRUE(Has(out, "YOU JUST ANALYZED RUN number 1001."));
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 2);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include "RawDataPaths.h"
 #include "ReplayConsole.h"
 
+#include "CVNormAna.h"
 #include "TOxAnalyzer.h"
 #include "TOxEvent.h"
 #include "TOxRun.h"
@@ -11,6 +12,7 @@
 #include "TError.h"
 #include "TFile.h"
 #include "TString.h"
+#include "TSystem.h"
 #include "TTree.h"
 
 #include <algorithm>
@@ -267,7 +269,14 @@ bool ReplayDriver::ProcessSegments()
 
 void ReplayDriver::NameLiveTimeFile()
 {
-  // the normalisation module is made before the run number is known
+  // the module was made before the run number was known
+  if (!fObjects.normAna)
+    return;
+  const TString name = TString::Format(DEADTIMELOGFILE_FORMAT, fRunNumber);
+  fObjects.normAna->SetLiveTimeFile(name);
+  const TString dir = gSystem->GetDirName(name);
+  if (dir.Length() && gSystem->AccessPathName(dir))
+    gSystem->mkdir(dir, kTRUE);
 }
 
 void ReplayDriver::TearDown(bool analyzed)

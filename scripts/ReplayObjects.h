@@ -7,13 +7,14 @@
 
 #include "Rtypes.h"
 
+class CVNormAna;
 class TOxAnalyzer;
 
 namespace ReplayKit {
 
 /// What the caller must reach again after building.
 struct ReplayObjects {
-  TObject* normAna = nullptr; // the normalisation module "N" when built; not owned
+  CVNormAna* normAna = nullptr; // the normalisation module "N" when built; not owned
 };
 
 /// Builds every object the bits ask for.  The live-time file name of the

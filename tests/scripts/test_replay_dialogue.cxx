@@ -316,13 +316,17 @@ TEST_F(ReplayDialogue, RawDataPathsFromTheEnvironment)
 
 TEST_F(ReplayDialogue, AFailedSegmentIsReportedNotAnalysed)
 {
-  std::ofstream("r58213_1001.dat.0") << "no raw data\n";
+  fScratch.WriteSegment(".", kRun, 0, 2);
+  // segment 1 holds another run: the analyzer refuses it
+  const std::string foreign = fScratch.WriteSegment("other", 1002, 0, 2);
+  std::filesystem::rename(fScratch / foreign, fScratch / "r58213_1001.dat.1");
+  fScratch.WriteSegment(".", kRun, 2, 2, 3);
   CaptureMessages messages;
   const std::string out = Replay(kRun, -1, DefaultReplay, "");
-  EXPECT_NE(messages.Text(kError).find("r58213_1001.dat.0"), std::string::npos);
+  EXPECT_NE(messages.Text(kError).find("r58213_1001.dat.1"), std::string::npos);
   EXPECT_TRUE(Has(out, "replay: Cleaning up ... \n"));
   EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
-  EXPECT_FALSE(Has(out, "dat.1")); // no further segment tried
+  EXPECT_FALSE(Has(out, "dat.2")); // no further segment tried
 }
 
 TEST_F(ReplayDialogue, OutputFormatMustHoldOneDirectoryThenOneRunNumber)

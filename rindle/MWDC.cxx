@@ -459,13 +459,13 @@ TOxAnalysisObject::EStatus MWDC::SetupProjection(Projection* proj, const TDatime
   return proj->InitLevel2(date);
 }
 
-// A hit marks the bins within one resolution of its positions. With bins
-// finer than that resolution a template needs a line passing within one
-// resolution of every hit, which a real track misses in a good fraction of
-// events (on the sample chamber: 7 % lost one level finer than allowed here,
-// all of them four levels finer), and the road built from the templates
-// leaves hits outside. Such a depth is refused instead of running with
-// tracks lost.
+// A hit marks the bins within one resolution of its positions, a window two
+// resolutions wide. With bins finer than that window a template needs a line
+// passing within one resolution of every hit, which a real track misses in a
+// good fraction of events, and the road built from the templates leaves hits
+// outside: on the sample chamber 0.9 % of clean tracks were lost with bins of
+// 1.6 resolutions, 7 % with 0.8 and all of them with 0.1. Such a depth is
+// refused instead of running with tracks lost.
 TOxAnalysisObject::EStatus MWDC::CheckSearchDepth(const Projection* proj) const
 {
   const WirePlane* finest = nullptr;
@@ -474,12 +474,12 @@ TOxAnalysisObject::EStatus MWDC::CheckSearchDepth(const Projection* proj) const
   assert(finest && proj->GetNlevels() > 0);
   const UInt_t depth = proj->GetNlevels() - 1;
   const Double_t bin = std::ldexp(proj->GetWidth(), -Int_t(depth));
-  const Double_t res = finest->GetResolution();
-  if (!(res > 0) || bin >= res) return kOK;
-  const Int_t usable = Int_t(std::floor(std::log2(proj->GetWidth() / res)));
-  Error(Here("Init"), "search_depth = %u makes bins of %.3g mm in projection \"%s\", finer than the resolution "
-        "%.3g mm of plane %s: tracks would be lost. Use search_depth <= %d. Fix database.", depth, 1e3 * bin,
-        proj->GetName(), 1e3 * res, finest->GetName(), usable);
+  const Double_t window = 2 * finest->GetResolution();
+  if (!(window > 0) || bin >= window) return kOK;
+  const Int_t usable = Int_t(std::floor(std::log2(proj->GetWidth() / window)));
+  Error(Here("Init"), "search_depth = %u makes bins of %.3g mm in projection \"%s\", narrower than the hit "
+        "window of plane %s (twice its resolution, %.3g mm): tracks would be lost. Use search_depth <= %d. "
+        "Fix database.", depth, 1e3 * bin, proj->GetName(), finest->GetName(), 1e3 * window, usable);
   return kInitError;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Combinations.h"
 #include "FitCoord.h"
+#include "Hit.h"
 #include "Projection.h"
 #include "Road.h"
 #include "WirePlane.h"
@@ -28,6 +29,9 @@ namespace Rindle {
 
 namespace {
 const UInt_t kNpar = 4;  // x0, mx, y0, my
+// A hit closer to its wire than this many resolutions enters the 3D fit at
+// the wire (see FitPosition)
+const Double_t kSideAmbiguity = 4;
 
 // The chamber-frame line's coordinate and slope along a projection axis at z.
 void ProjectLine(const std::vector<Double_t>& coef, const TVector2& axis, Double_t z, Double_t& pos,
@@ -50,6 +54,27 @@ Double_t Distance2(const TVector2& p, const TVector2& q)
 {
   const Double_t dx = p.X() - q.X(), dy = p.Y() - q.Y();
   return dx * dx + dy * dy;
+}
+
+// The position and squared error (m, m^2) at which a road point enters the 3D
+// fit. The road chose the point's side of the wire with its own line through
+// one projection's hits. Close to the wire that choice is often wrong (on the
+// sample chamber a third of the clean tracks carried such a point), and a
+// wrong side moves the point by twice its drift distance: the fitted track's
+// spread was about 10 % above its errors. A hit closer to its wire than
+// kSideAmbiguity resolutions therefore enters at the wire, with the drift
+// distance added to its error in quadrature, which covers both sides; the
+// others keep the road's side and their resolution.
+void FitPosition(const Road::Point& p, Double_t& x, Double_t& var)
+{
+  const Double_t res = p.res(), dist = p.hit->GetDriftDist();
+  if (dist < kSideAmbiguity * res) {
+    x = p.hit->GetWirePos();
+    var = res * res + dist * dist;
+  } else {
+    x = p.x;
+    var = res * res;
+  }
 }
 
 void AddCombo(Double_t matchval, const std::vector<Road*>& selected,
@@ -287,7 +312,7 @@ Bool_t MWDC::GeneralMatch(const Rvec_t& selected, const WirePlane* front, const 
 //---------------------------------------------------------------------------
 // Weighted least squares of (x0, mx, y0, my) to the best-fit points of the
 // roads; a point of a projection with axis (ax, ay) measures
-// ax x(z) + ay y(z).
+// ax x(z) + ay y(z), at the position and with the error of FitPosition.
 Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t& chi2,
                      TMatrixDSym* coef_covar) const
 {
@@ -299,9 +324,11 @@ Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t&
     const TVector2& axis = rd->GetProjection()->GetAxis();
     for (const Road::Point* p : rd->GetPoints(0)) {
       const Double_t row[kNpar] = {axis.X(), axis.X() * p->z, axis.Y(), axis.Y() * p->z};
-      const Double_t w = 1 / (p->res() * p->res());
+      Double_t x, var;
+      FitPosition(*p, x, var);
+      const Double_t w = 1 / var;
       for (UInt_t j = 0; j < kNpar; ++j) {
-        rhs(j) += w * row[j] * p->x;
+        rhs(j) += w * row[j] * x;
         for (UInt_t k = 0; k <= j; ++k) normal(j, k) += w * row[j] * row[k];
       }
       ++npoints;
@@ -322,10 +349,10 @@ Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t&
   for (const Road* rd : roads) {
     const TVector2& axis = rd->GetProjection()->GetAxis();
     for (const Road::Point* p : rd->GetPoints(0)) {
-      Double_t pos, slope;
+      Double_t pos, slope, x, var;
       ProjectLine(coef, axis, p->z, pos, slope);
-      const Double_t pull = (pos - p->x) / p->res();
-      chi2 += pull * pull;
+      FitPosition(*p, x, var);
+      chi2 += (pos - x) * (pos - x) / var;
       assert(!p->coord.empty());
       p->coord.front()->Set3DTrkInfo(pos, slope);
     }

@@ -530,9 +530,9 @@ std::vector<BadDB> BadDatabases()
     {"search_depth missing", [](ChamberDB& db) { db.Remove("CV.mwdc.search_depth"); }, kInit, "search_depth"},
     {"search_depth 16", [](ChamberDB& db) { Set(db, "search_depth", "16"); }, kInit,
      "Illegal search_depth = 16. Must be < 16. Fix database."},
-    {"search_depth finer than the resolution", [](ChamberDB& db) { Set(db, "x.search_depth", "10"); }, kInit,
-     "search_depth = 10 makes bins of 0.166 mm in projection \"x\", finer than the resolution 0.2 mm of plane "
-     "x1: tracks would be lost. Use search_depth <= 9. Fix database."},
+    {"search_depth finer than the hit window", [](ChamberDB& db) { Set(db, "x.search_depth", "9"); }, kInit,
+     "search_depth = 9 makes bins of 0.332 mm in projection \"x\", narrower than the hit window of plane x1 "
+     "(twice its resolution, 0.4 mm): tracks would be lost. Use search_depth <= 8. Fix database."},
     {"confidence level above 1", [](ChamberDB& db) { Set(db, "x.chi2_conflevel", "1.5"); }, kInit,
      "Illegal fit confidence level = 1.500000. Must be 0-1. Fix database."},
     {"negative confidence level", [](ChamberDB& db) { Set(db, "chi2_conflevel", "-0.1"); }, kInit,

@@ -4,10 +4,15 @@
 
 #include "TrackingFixture.h"
 
+#include "FitCoord.h"
+#include "Hit.h"
 #include "MWDC.h"
+#include "Projection.h"
+#include "WirePlane.h"
 #include "ReconSummary.h"
 #include "TOxTrack.h"
 
+#include "TClonesArray.h"
 #include "TMatrixDSym.h"
 
 #include <gtest/gtest.h>
@@ -28,63 +33,74 @@ Evgen::GeneratorConfig SmallRun(const std::string& dir, long nevents, unsigned s
   return config;
 }
 
-// Covariance of (x0, mx, y0, my) of a straight line measured once in every
-// plane with its resolution: the inverse of the summed weighted outer
-// products of (ax, ax z, ay, ay z), worked out from the geometry alone.
-TMatrixDSym ExpectedCovariance(const std::string& dbDir)
+// Covariance of (x0, mx, y0, my) of the 3D fit of the current event's track
+// i, worked out from its hits alone: every plane's rank-0 fit coordinate on
+// that track contributes its projection's row (ax, ax z, ay, ay z) with
+// weight 1/res^2, or 1/(res^2 + d^2) with the hit entered at its wire when
+// its drift distance d is below four resolutions (its side is not known).
+TMatrixDSym CovarianceFromHits(Rindle::MWDC& chamber, const TOxTrack& track, int& npoints)
 {
-  Evgen::ChamberGeometry geo;
-  EXPECT_TRUE(geo.Read(dbDir, RunDate()));
   TMatrixDSym normal(4);
-  for (const auto& plane : geo.GetPlanes()) {
-    const double ax = std::cos(plane.angle), ay = std::sin(plane.angle), z = plane.Z();
-    const double row[4] = {ax, ax * z, ay, ay * z};
-    const double w = 1 / (plane.resolution * plane.resolution);
-    for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) normal(j, k) += w * row[j] * row[k];
+  npoints = 0;
+  for (Rindle::WirePlane* plane : chamber.GetListOfPlanes()) {
+    const double angle = plane->GetProjection()->GetAngle(), z = plane->GetZ();
+    const double ax = std::cos(angle), ay = std::sin(angle);
+    const double onTrack = ax * (track.GetX() + track.GetTheta() * z) + ay * (track.GetY() + track.GetPhi() * z);
+    TClonesArray* coords = plane->GetCoords();
+    for (int i = 0; i <= coords->GetLast(); ++i) {
+      const auto* c = static_cast<Rindle::FitCoord*>(coords->At(i));
+      if (c->GetRank() != 0 || std::fabs(c->Get3DTrkPos() - onTrack) > 1e-9) continue;
+      const double res = c->GetHit()->GetResolution(), d = c->GetDriftDist();
+      const double w = d < 4 * res ? 1 / (res * res + d * d) : 1 / (res * res);
+      const double row[4] = {ax, ax * z, ay, ay * z};
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k) normal(j, k) += w * row[j] * row[k];
+      ++npoints;
+    }
   }
   return normal.Invert();
 }
 
 } // namespace
 
-TEST(GeneratedTracks, CleanSingleTracksWithinResolution)
+// 2,400 clean events: the fit's errors are those of its hits, and the pulls
+// against the truth have width 1 within three times the statistical error of
+// their robust width (16 to 84 % quantiles) on this sample, about 0.022.
+TEST(GeneratedTracks, CleanSingleTracksWithinTheirErrors)
 {
   ScratchDir dir("clean");
-  GeneratedRun run = Generate(SmallRun(dir.Path(), 300));
+  GeneratedRun run = Generate(SmallRun(dir.Path(), 2400));
   Arm arm(run.dbDir);
   ASSERT_TRUE(arm.IsOK());
-  const TMatrixDSym cov = ExpectedCovariance(run.dbDir);
-  const double sigma[4] = {std::sqrt(cov(0, 0)), std::sqrt(cov(2, 2)), std::sqrt(cov(1, 1)), std::sqrt(cov(3, 3))};
 
   CorvaneReplay::ReconSummary summary;
-  int single = 0, allPlanes = 0;
+  int single = 0;
   for (size_t i = 0; i < run.events.size(); ++i) {
     arm.Process(*run.events[i]);
     single += arm.NTracks() == 1;
     CorvaneReplay::RecoTracks reco = RecoTracks(arm);
-    // the fit's own errors: those worked out from the geometry when every
-    // plane contributes its point, larger when one is missing
-    for (const auto& r : reco) {
-      for (int k = 0; k < 4; ++k) {
-        EXPECT_GE(r.err[k], sigma[k] * (1 - 1e-9));
-        EXPECT_LT(r.err[k], 1.5 * sigma[k]);
-      }
-      allPlanes += std::fabs(r.err[0] / sigma[0] - 1) < 1e-6;
+    ASSERT_EQ(reco.size(), size_t(arm.NTracks()));
+    for (int t = 0; t < arm.NTracks(); ++t) {
+      int npoints = 0;
+      const TMatrixDSym cov = CovarianceFromHits(arm.Chamber(), *arm.Track(t), npoints);
+      EXPECT_EQ(npoints, arm.Track(t)->GetNDoF() + 4);
+      // errors of x, y, dx/dz, dy/dz against (x0, mx, y0, my)
+      const double expected[4] = {std::sqrt(cov(0, 0)), std::sqrt(cov(2, 2)), std::sqrt(cov(1, 1)),
+                                  std::sqrt(cov(3, 3))};
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(reco[t].err[k] / expected[k], 1, 1e-9) << "event " << i;
     }
     summary.AddEvent(reco, run.truth[i]);
   }
-  EXPECT_GE(summary.GetEfficiency(true), 0.99);
+  EXPECT_GE(summary.GetEfficiency(true), 0.995);
   EXPECT_GE(single, int(0.99 * run.events.size()));
-  EXPECT_GE(allPlanes, int(0.95 * run.events.size()));
   EXPECT_EQ(summary.GetFakeTracks(), 0);
+  ASSERT_GE(summary.GetPull(0).Size(), 2000u);
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_NEAR(summary.GetPull(k).Mean(), 0, 0.2);
-    EXPECT_GT(summary.GetPull(k).RobustSigma(), 0.8);
-    EXPECT_LT(summary.GetPull(k).RobustSigma(), 1.25);
+    EXPECT_NEAR(summary.GetPull(k).Mean(), 0, 0.06);
+    EXPECT_NEAR(summary.GetPull(k).RobustSigma(), 1, 0.065);
   }
-  EXPECT_NEAR(summary.GetMeanChi2PerDof(), 1.0, 0.25);
+  EXPECT_NEAR(summary.GetMeanChi2PerDof(), 1.0, 0.05);
 }
 
 TEST(GeneratedTracks, TracksInAscendingChi2PerDof)

@@ -446,3 +446,41 @@ TEST(RawFile, ProblemsGoThroughRootsErrorHandler)
   EXPECT_EQ(messages.OfLevel(kWarning).size(), 1u); // events before any run start
   std::remove(path.c_str());
 }
+
+// Headers that claim records of the longest allowed length, one after the
+// other, each truncated by the end of the file: each is skipped by
+// searching forward from it, and that search must not move or read the rest
+// of the file again per header (it once did, quadratic in the file size).
+TEST(RawFile, RepeatedLongFakeHeadersCostOneReadingOfTheFile)
+{
+  Records records(5);
+  const Words fake{OxRaw::kMaxRecordWords - 1, kEventTag};
+  constexpr size_t kFakes = size_t(1) << 18; // 2 MiB of them
+  Words words = records.runStart;
+  words.insert(words.end(), records.events[0].begin(), records.events[0].end());
+  for( size_t i = 0; i < kFakes; ++i )
+    words.insert(words.end(), fake.begin(), fake.end());
+  for( int i = 1; i < 5; ++i )
+    words.insert(words.end(), records.events[i].begin(), records.events[i].end());
+  words.insert(words.end(), records.runEnd.begin(), records.runEnd.end());
+  const std::string path = TempPath("fakeheaders");
+  WriteWordsFile(path, words);
+  TOxRawReader reader;
+  reader.SetQuiet(true);
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  std::vector<uint32_t> events;
+  size_t truncated = 0;
+  for( TOxRawReader::EResult r; (r = reader.ReadNext()) != TOxRawReader::kEOF; ) {
+    if( r == TOxRawReader::kEvent )
+      events.push_back(reader.GetEventNumber());
+    if( r == TOxRawReader::kTruncated ) {
+      ++truncated;
+      ASSERT_EQ(reader.GetDamagedKind(), uint32_t(OxRaw::kEventRecord));
+    }
+  }
+  EXPECT_EQ(events, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(truncated, kFakes);
+  EXPECT_TRUE(reader.HasRunEnd());
+  EXPECT_FALSE(reader.HasReadError());
+  std::remove(path.c_str());
+}

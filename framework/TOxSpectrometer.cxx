@@ -1,5 +1,7 @@
 #include "TOxSpectrometer.h"
 
+#include <cmath>
+
 #include "TOxNonTrackingDetector.h"
 #include "TOxTrack.h"
 #include "TOxTrackingDetector.h"
@@ -99,6 +101,20 @@ Int_t TOxSpectrometer::ReadRunDatabase(const TDatime& date)
     Error(Here("ReadRunDatabase"), "Central momentum %s%s = %g must be positive.", GetPrefix(),
           "pcentral", pcentral);
     return kInitError;
+  }
+  // values no spectrometer has, which would make every track's numbers wrong
+  const struct {
+    const char* key;
+    Double_t value, limit;
+    const char* unit;
+  } checks[] = {{"pcentral", pcentral, kMaxPcentral, "GeV"}, {"colldist", colldist, kMaxCollDist, "m"},
+                {"theta", theta, kMaxAngleDeg, "deg"},      {"phi", phi, kMaxAngleDeg, "deg"}};
+  for (const auto& c : checks) {
+    if (!(std::fabs(c.value) < c.limit)) {
+      Error(Here("ReadRunDatabase"), "Run database value %s%s = %g in db_run.dat is not finite or "
+            "not below %g %s in size. Fix database.", GetPrefix(), c.key, c.value, c.limit, c.unit);
+      return kInitError;
+    }
   }
   fPcentral = pcentral;
   fCollDist = colldist;

@@ -63,6 +63,10 @@ public:
   void             SetPcentral(Double_t p) { fPcentral = p; }
 
 protected:
+  // Sizes of run-database values beyond those of any real spectrometer
+  static constexpr Double_t kMaxPcentral = 1000; // GeV
+  static constexpr Double_t kMaxCollDist = 100;  // m
+  static constexpr Double_t kMaxAngleDeg = 360;  // central angles (deg)
   void ListInit();
 
   TClonesArray* fTracks;                 // tracks of the event, owned

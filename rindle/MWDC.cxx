@@ -139,7 +139,11 @@ Int_t MWDC::ReadDatabase(const TDatime& date)
   fInitDone = kFALSE;
   DeletePlanes();
   FILE* file = OpenFile(date);
-  if (!file) return kFileError;
+  if (!file) {
+    Error(Here("ReadDatabase"), "No database file db_%s.dat for %s in %s or its dated subdirectories. Fix "
+          "database.", GetDBFileName(), date.AsString(), OxDB::GetDBDir().Data());
+    return kFileError;
+  }
   Int_t status = ReadGeometry(file, date, kFALSE);
   if (status != kOK) {
     fclose(file);

@@ -271,8 +271,12 @@ TOxAnalysisObject::EStatus Projection::MakeTreeAndHitpattern(const TDatime&)
 void Projection::SetBinWindows()
 {
   const Double_t scale = fHitpattern->GetBinScale();
-  auto window = [scale](const WirePlane* wp) {
-    return Int_t(TMath::Nint(TMath::Ceil(scale * (wp->GetMaxLRdist() + 2 * wp->GetResolution())))) + 2;
+  const Double_t nbins = fHitpattern->GetNbins();
+  auto window = [scale, nbins](const WirePlane* wp) {
+    // a window wider than the whole plane joins everything already; the
+    // bound keeps the conversion to a bin count defined
+    const Double_t bins = TMath::Ceil(scale * (wp->GetMaxLRdist() + 2 * wp->GetResolution()));
+    return (bins >= 0 && bins <= nbins ? Int_t(bins) : Int_t(nbins)) + 2;
   };
   fFrontMaxBinDist = window(fPlanes.front());
   fBackMaxBinDist = window(fPlanes.back());

@@ -46,8 +46,9 @@ Double_t LinearTTD::GetParameter(UInt_t i) const
 
 Int_t LinearTTD::SetParameters(const std::vector<Double_t>& param)
 {
-  // a negative velocity would put the left position right of the wire
-  if (param.empty() || !IsUsable(param[0]) || param[0] < 0) return -1;
+  // a negative velocity would put the left position right of the wire, a
+  // zero one every hit on its wire
+  if (param.empty() || !IsUsable(param[0]) || param[0] <= 0) return -1;
   fDriftVel = param[0];
   return 0;
 }
@@ -75,6 +76,8 @@ Int_t TanhFitTTD::SetParameters(const std::vector<Double_t>& param)
   if (param.size() < 4) return -1;
   for (UInt_t i = 0; i < 4; ++i)
     if (!IsUsable(param[i])) return -1;
+  // without a positive drift velocity no distance grows with the time
+  if (param[0] <= 0) return -1;
   // C0 = 0 (or so small that its inverse overflows) divides by zero
   const Double_t inv = 1 / param[1];
   if (!std::isfinite(inv)) return -1;

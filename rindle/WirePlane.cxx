@@ -16,9 +16,11 @@
 #include "TOxVarList.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cassert>
 #include <cstdlib>
 #include <iostream>
+#include <regex>
 #include <string>
 
 ClassImp(Rindle::WirePlane);
@@ -147,6 +149,7 @@ Int_t WirePlane::ReadKeys(FILE* file, const TDatime& date)
     return kInitError;
   }
   SetTitle(title);
+  if (Int_t st = CheckValues(OxDB::GetFileName(file))) return st;
   if (Int_t st = MakeConverter(converter.c_str(), ttdparam)) return st;
   if (Int_t st = CheckModules()) return st;
   if (Int_t st = CheckWireCounts(fTDCOffset.size())) return st;
@@ -162,8 +165,16 @@ Int_t WirePlane::ReadKeys(FILE* file, const TDatime& date)
 Int_t WirePlane::MakeConverter(const char* classname, const std::vector<Double_t>& param)
 {
   TString name = classname;
-  if (!name.Contains("::")) name.Prepend("Rindle::");
   const char* here = Here("ReadDatabase");
+  // the name goes to the dictionary, which may hand it to the interpreter:
+  // only a plain class name may reach it
+  static const std::regex kClassName("([A-Za-z_][A-Za-z0-9_]*)(::[A-Za-z_][A-Za-z0-9_]*)*");
+  if (!std::regex_match(classname, kClassName)) {
+    Error(here, "Drift time-to-distance converter name \"%s\" in key \"%sttd.converter\" is not a class "
+          "name (letters, digits, '_' and '::'). Fix database.", classname, GetPrefix());
+    return kInitError;
+  }
+  if (!name.Contains("::")) name.Prepend("Rindle::");
   TClass* cl = TClass::GetClass(name, kTRUE, kTRUE);
   if (!cl) {
     Error(here, "Drift time-to-distance converter \"%s\" not available. Load library or fix database.",
@@ -192,6 +203,39 @@ Int_t WirePlane::MakeConverter(const char* classname, const std::vector<Double_t
     return kInitError;
   }
   fTTDConv = std::move(conv);
+  return kOK;
+}
+
+// Values that read well but describe no real plane: each would run without
+// a message and find no tracks (or abort in the hit pattern).
+Int_t WirePlane::CheckValues(const char* filename) const
+{
+  const char* here = Here("ReadDatabase");
+  auto refuse = [&](const char* key, const char* what, Double_t value, const char* limits) {
+    Error(here, "Illegal %s = %g in key \"%s%s\" of %s. %s Fix database.", what, value, GetPrefix(), key,
+          filename, limits);
+    return kInitError;
+  };
+  auto finite = [](Double_t v, Double_t limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+  const Double_t origin[3] = {fOrigin.X(), fOrigin.Y(), fOrigin.Z()};
+  for (Double_t x : origin)
+    if (!finite(x, kMaxPosition))
+      return refuse("position", "plane position coordinate", x, "Must be finite, within 100 m.");
+  if (!finite(fWireStart, kMaxPosition))
+    return refuse("wire.pos", "position of wire 0", fWireStart, "Must be finite, within 100 m.");
+  if (!(fWireSpacing > 0 && fWireSpacing <= kMaxWireSpacing))
+    return refuse("wire.spacing", "wire spacing", fWireSpacing, "Must be > 0 and <= 0.1 m.");
+  if (!(fResolution > 0 && fResolution <= kMaxResolution))
+    return refuse("xp.res", "position resolution", fResolution, "Must be > 0 and <= 0.01 m.");
+  if (std::isnan(fMinTime) || std::isnan(fMaxTime) || fMinTime > fMaxTime) {
+    Error(here, "Drift-time window drift.min = %g ns above drift.max = %g ns (keys \"%sdrift.min\", "
+          "\"%sdrift.max\" of %s): no hit would pass. Fix database.", fMinTime, fMaxTime, GetPrefix(),
+          GetPrefix(), filename);
+    return kInitError;
+  }
+  for (Float_t off : fTDCOffset)
+    if (!std::isfinite(off))
+      return refuse("tdc.offsets", "TDC offset", off, "Must be finite.");
   return kOK;
 }
 

@@ -31,6 +31,10 @@ class WirePlane : public TOxSubDetector {
 public:
   // no allowed plane combination of the projection may lack this plane
   enum { kIsRequired = BIT(14) };
+  // Limits of database values that a real plane can have (m)
+  static constexpr Double_t kMaxPosition = 100;     // of the plane and its wire 0
+  static constexpr Double_t kMaxWireSpacing = 0.1;
+  static constexpr Double_t kMaxResolution = 0.01;
 
   WirePlane(const char* name, const char* description, TOxDetectorBase* parent);
   WirePlane();  // for the class dictionary only
@@ -93,6 +97,7 @@ protected:
   Int_t CheckModules();
   Int_t CheckWireCounts(UInt_t noffsets) const;
   Int_t CheckWireRanges() const;
+  Int_t CheckValues(const char* filename) const;
   Int_t SetPlaneType(const std::string& type);
 
   // decoding steps

@@ -385,6 +385,13 @@ Int_t TOxOptics::ReadRunDatabase(const TDatime& date)
   const Int_t err = LoadDB(file, date, tags, prefix.Data());
   fclose(file);
   if (err == 0 || err == 4) {
+    const char* here = "ReadRunDatabase()";
+    const TString off = prefix + "off_";
+    if (!IsUsableTag(here, off + "x", "db_run.dat", offx, kMaxDistance) ||
+        !IsUsableTag(here, off + "y", "db_run.dat", offy, kMaxDistance) ||
+        !IsUsableTag(here, off + "z", "db_run.dat", offz, kMaxDistance) ||
+        (err == 0 && !IsUsableTag(here, prefix + "current", "db_run.dat", current, kBig)))
+      return kInitError;
     // the current is optional: without it the models fall back on the
     // central momentum
     fCurrent = err == 0 ? current : -1;
@@ -453,6 +460,16 @@ Bool_t TOxOptics::ReadBeamName(FILE* file, const TDatime& date)
   return kTRUE;
 }
 
+Bool_t TOxOptics::IsUsableTag(const char* method, const char* tag, const char* file,
+                              Double_t value, Double_t limit) const
+{
+  if (std::isfinite(value) && std::fabs(value) < limit)
+    return kTRUE;
+  Error(Here(method), "Tag %s = %g in %s is not finite or not below %g in size. "
+        "\nCorvane initialization failed.", tag, value, file, limit);
+  return kFALSE;
+}
+
 Int_t TOxOptics::ReadTrackingPlacement(FILE* file, const TDatime& date)
 {
   // Every placement key is required: a missing one would silently put the
@@ -470,6 +487,15 @@ Int_t TOxOptics::ReadTrackingPlacement(FILE* file, const TDatime& date)
           tags[err - 1].name);
   if (err != 0)
     return kInitError;
+  const TString filename = TString::Format("db_%s.dat", GetDBFileName());
+  for (const auto& rot : {std::make_pair("trans_rot_x", rotx), std::make_pair("trans_rot_y", roty),
+                          std::make_pair("trans_rot_z", rotz)})
+    if (!IsUsableTag("ReadDatabase", rot.first, filename, rot.second, kMaxAngleDeg))
+      return kInitError;
+  for (const auto& pos : {std::make_pair("trans_x", x), std::make_pair("trans_y", y),
+                          std::make_pair("trans_z", z)})
+    if (!IsUsableTag("ReadDatabase", pos.first, filename, pos.second, kMaxDistance))
+      return kInitError;
 
   fTRCSOffSetInTCS.SetXYZ(x, y, z);
   const TOxSpectrometer* spec = GetSpectrometer();

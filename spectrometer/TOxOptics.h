@@ -169,6 +169,14 @@ protected:
   TOxSpectrometer* GetSpectrometer() const;
   /// Key prefix of the spectrometer ("CV."), also before its own Init.
   TString GetSpectrometerPrefix() const;
+  /// False, with the optics' database error (at Here(method)) naming tag
+  /// and file, when a value read from a database is not finite or not below
+  /// limit in size.
+  Bool_t IsUsableTag(const char* method, const char* tag, const char* file, Double_t value,
+                     Double_t limit) const;
+  // Sizes beyond which a database value describes no real set-up
+  static constexpr Double_t kMaxDistance = 100; // m: offsets, positions, magnet geometry
+  static constexpr Double_t kMaxAngleDeg = 360; // rotation angles (deg)
 
   TRef      fSpec;        // pointer to Corvane
   TString   fDefBeamName; // name of the beam apparatus, may be empty

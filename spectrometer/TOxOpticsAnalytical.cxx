@@ -94,6 +94,17 @@ Int_t TOxOpticsAnalytical::ReadMagnet(FILE* file, const TDatime& date, Double_t&
     fRCentral = -1;
   if (err == 5)
     K = -1;
+  // Values that no magnet has.  K <= 0 and a radius <= 0 keep their meaning
+  // ("use the central momentum", "compute the radius") when finite.
+  const TString name = TString::Format("db_%s.dat", GetDBFileName());
+  const char* here = "ReadDatabase";
+  if (!IsUsableTag(here, "MagneticFieldFrontShift", name, fMagDL, kMaxDistance) ||
+      !IsUsableTag(here, "MagneticFieldTopCrossing", name, fMagS, kMaxDistance) ||
+      !IsUsableTag(here, "MagneticFieldRearSlopeAngle", name, angle, kMaxSlopeAngleDeg) ||
+      !IsUsableTag(here, "CurveRadiusOfCentralMomentum", name, fRCentral,
+                   fRCentral > 0 ? kMaxDistance : kBig) ||
+      !IsUsableTag(here, "K", name, K, K > 0 ? kMaxK : kBig))
+    return kInitError;
   fMagTheta = angle * TMath::DegToRad();
   return kOK;
 }

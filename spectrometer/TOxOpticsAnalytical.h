@@ -78,6 +78,9 @@ protected:
   Double_t fRadius2Momentum = -1; // bending radius to momentum (GeV/m); < 0: model off
 
 private:
+  // Largest magnitudes of the magnet keys that a real dipole can have
+  static constexpr Double_t kMaxSlopeAngleDeg = 90; // rear slope angle: tan must exist
+  static constexpr Double_t kMaxK = 1e3;            // GeV/m per unit of current
   Bool_t CrossFaces(const TVector3& origin, const TVector3& direction, Double_t trackPhi,
                     const TVector3& beamPos, const TVector3& beamDir, Double_t MagFrontZ,
                     TVector3& ExitPoint, TVector3& FirstVertex);

@@ -452,6 +452,11 @@ std::vector<BadDB> BadDatabases()
     {"converter missing", [](ChamberDB& db) { db.Remove("CV.mwdc.ttd.converter"); }, kInit, "ttd.converter"},
     {"unknown converter", [](ChamberDB& db) { Set(db, "ttd.converter", "NoSuchTTD"); }, kInit,
      "Drift time-to-distance converter \"Rindle::NoSuchTTD\" not available. Load library or fix database."},
+    {"converter name that is code", [](ChamberDB& db) { Set(db, "ttd.converter", "\"LinearTTD;exit(3)\""); }, kInit,
+     "Drift time-to-distance converter name \"LinearTTD;exit(3)\" in key \"CV.mwdc.u1.ttd.converter\" is not a class "
+     "name (letters, digits, '_' and '::'). Fix database."},
+    {"converter name with a template", [](ChamberDB& db) { Set(db, "ttd.converter", "\"vector<int>\""); }, kInit,
+     "is not a class name"},
     {"class not a converter", [](ChamberDB& db) { Set(db, "ttd.converter", "Rindle::Hit"); }, kInit,
      "Class \"Rindle::Hit\" is not a drift time-to-distance converter. Fix database."},
     {"abstract converter", [](ChamberDB& db) { Set(db, "ttd.converter", "TimeToDistConv"); }, kInit,
@@ -486,6 +491,34 @@ std::vector<BadDB> BadDatabases()
     {"plane type", [](ChamberDB& db) { Set(db, "x2.type", "y"); }, kInit,
      "Unsupported plane type \"y\". Must be one of u v x. Fix database."},
     {"unparsable number", [](ChamberDB& db) { Set(db, "u1.nwires", "3x"); }, kInit, "\"3x\""},
+    // values that read well but no plane can have
+    {"zero wire spacing", [](ChamberDB& db) { Set(db, "wire.spacing", "0"); }, kInit,
+     "Illegal wire spacing = 0 in key \"CV.mwdc.u1.wire.spacing\" of "},
+    {"negative wire spacing", [](ChamberDB& db) { Set(db, "wire.spacing", "-0.01"); }, kInit,
+     "Illegal wire spacing = -0.01 in key \"CV.mwdc.u1.wire.spacing\""},
+    {"huge wire spacing", [](ChamberDB& db) { Set(db, "v2.wire.spacing", "5"); }, kInit,
+     "Illegal wire spacing = 5 in key \"CV.mwdc.v2.wire.spacing\" of "},
+    {"zero resolution", [](ChamberDB& db) { Set(db, "xp.res", "0"); }, kInit,
+     "Illegal position resolution = 0 in key \"CV.mwdc.u1.xp.res\""},
+    {"negative resolution", [](ChamberDB& db) { Set(db, "x2.xp.res", "-2e-4"); }, kInit,
+     "Illegal position resolution = -0.0002 in key \"CV.mwdc.x2.xp.res\" of "},
+    {"huge resolution", [](ChamberDB& db) { Set(db, "xp.res", "1"); }, kInit,
+     "Must be > 0 and <= 0.01 m. Fix database."},
+    {"zero drift velocity", [](ChamberDB& db) { Set(db, "ttd.param", "0"); }, kInit,
+     "Error initializing drift time-to-distance converter \"Rindle::LinearTTD\". Check ttd.param in database."},
+    {"tanh zero drift velocity",
+     [](ChamberDB& db) {
+       Set(db, "ttd.converter", "TanhFitTTD");
+       Set(db, "ttd.param", "0 0.005 0 0");
+     },
+     kInit, "Check ttd.param in database."},
+    {"drift.min above drift.max", [](ChamberDB& db) { Set(db, "u1.drift.min", "400"); }, kInit,
+     "Drift-time window drift.min = 400 ns above drift.max = 300 ns (keys \"CV.mwdc.u1.drift.min\""},
+    {"plane 1000 km away", [](ChamberDB& db) { Set(db, "u2.position", "0 0 1e6"); }, kInit,
+     "Illegal plane position coordinate = 1e+06 in key \"CV.mwdc.u2.position\""},
+    {"plane position not a number", [](ChamberDB& db) { Set(db, "u2.position", "0 nan 0.5"); }, kInit, nullptr},
+    {"wire 0 far outside", [](ChamberDB& db) { Set(db, "u1.wire.pos", "1e30"); }, kInit,
+     "Illegal position of wire 0 = 1e+30 in key \"CV.mwdc.u1.wire.pos\""},
 
     // chamber initialisation
     {"reference channel is a data channel", [](ChamberDB& db) { Set(db, "u2.detmap", "1 1 80 95 0 95"); }, kInit,
@@ -559,6 +592,9 @@ TEST(MWDCBadDatabase, NoDatabaseFile)
   CaptureMessages messages;
   EXPECT_EQ(c.Init(), TOxAnalysisObject::kFileError);
   EXPECT_EQ(c->Status(), TOxAnalysisObject::kFileError);
+  EXPECT_NE(messages.Text(kError).find("No database file db_CV.mwdc.dat for "), std::string::npos)
+    << messages.Text(kError);
+  EXPECT_NE(messages.Text(kError).find(dir.Path()), std::string::npos) << messages.Text(kError);
 }
 
 TEST(MWDCBadDatabase, EveryErrorWithItsMessageAndStatus)

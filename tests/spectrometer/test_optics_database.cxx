@@ -194,3 +194,63 @@ TEST_F(OpticsDatabaseTest, BeamApparatusByNameOrFromTheDatabase)
     EXPECT_EQ(messages.OfLevel(kWarning).empty(), c.beamFound) << c.name;
   }
 }
+
+// Values that read well but that no spectrometer or magnet has: each is
+// refused at Init with the object's own database error naming the key and
+// the file; the sentinels (K <= 0, a radius <= 0) keep their meaning.
+TEST_F(OpticsDatabaseTest, ImpossibleValuesAreRefusedAtInit)
+{
+  struct Case {
+    std::string file, key, value, message;
+  };
+  const std::string optics = "db_CV.optics.dat", run = "db_run.dat";
+  const std::string failed = " \nCorvane initialization failed.";
+  const std::vector<Case> cases = {
+    {optics, "K", "nan", "db_CV.optics.dat, line 16: key \"K\": \"nan\" is not a finite number"},
+    {optics, "K", "1e30", "Tag K = 1e+30 in db_CV.optics.dat is not finite or not below 1000 in size." + failed},
+    {optics, "K", "-inf", "key \"K\": \"-inf\" is not a finite number"},
+    {optics, "MagneticFieldFrontShift", "inf", "key \"MagneticFieldFrontShift\": \"inf\" is not a finite"},
+    {optics, "MagneticFieldFrontShift", "-500", "Tag MagneticFieldFrontShift = -500 in db_CV.optics.dat"},
+    {optics, "MagneticFieldTopCrossing", "1e9", "Tag MagneticFieldTopCrossing = 1e+09"},
+    {optics, "CurveRadiusOfCentralMomentum", "nan", "key \"CurveRadiusOfCentralMomentum\": \"nan\""},
+    {optics, "CurveRadiusOfCentralMomentum", "1e6", "Tag CurveRadiusOfCentralMomentum = 1e+06"},
+    {optics, "MagneticFieldRearSlopeAngle", "90", "Tag MagneticFieldRearSlopeAngle = 90 in db_CV.optics.dat is not finite or not below 90"},
+    {optics, "trans_rot_y", "nan", "key \"trans_rot_y\": \"nan\" is not a finite number"},
+    {optics, "trans_rot_z", "1e5", "Tag trans_rot_z = 100000 in db_CV.optics.dat"},
+    {optics, "trans_rot_x", "-400", "Tag trans_rot_x = -400 in db_CV.optics.dat"},
+    {run, "CV.off_y", "1e3", "ReadRunDatabase()[CV.optics]: Tag CV.off_y = 1000 in db_run.dat"},
+    {run, "CV.current", "inf", "db_run.dat, line 9: key \"CV.current\": \"inf\" is not a finite number"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(InitOptics({SetKey(c.file, c.key, c.value)}), TOxAnalysisObject::kInitError)
+      << c.key << " = " << c.value;
+    EXPECT_TRUE(Contains(messages.Text(kError), c.message)) << messages.Text(kError);
+  }
+  // the sentinels still switch to the other ways of finding the scale
+  for (const auto& sentinel : {SetKey(optics, "K", "-1e30"),
+                               SetKey(optics, "CurveRadiusOfCentralMomentum", "-5")}) {
+    EXPECT_EQ(InitOptics({sentinel}), TOxAnalysisObject::kOK) << sentinel.key;
+    EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
+  }
+}
+
+TEST_F(OpticsDatabaseTest, ImpossibleRunValuesOfTheSpectrometerAreRefused)
+{
+  struct Case {
+    std::string key, value, message;
+  };
+  const std::vector<Case> cases = {
+    {"CV.pcentral", "nan", "db_run.dat, line 4: key \"CV.pcentral\": \"nan\" is not a finite number"},
+    {"CV.pcentral", "2000", "Run database value CV.pcentral = 2000 in db_run.dat is not finite or not below 1000 GeV"},
+    {"CV.pcentral", "5e4", "Run database value CV.pcentral = 50000 in db_run.dat"},
+    {"CV.colldist", "nan", "key \"CV.colldist\": \"nan\" is not a finite number"},
+    {"CV.colldist", "-1e9", "Run database value CV.colldist = -1e+09 in db_run.dat"},
+    {"CV.theta", "720", "Run database value CV.theta = 720 in db_run.dat"},
+  };
+  for (const auto& c : cases) {
+    TestDatabase db({SetKey("db_run.dat", c.key, c.value)});
+    messages.Clear();
+    EXPECT_EQ(setup.spec->Init(TestDate()), TOxAnalysisObject::kInitError) << c.key << " = " << c.value;
+    EXPECT_TRUE(Contains(messages.Text(kError), c.message)) << messages.Text(kError);
+  }
+}

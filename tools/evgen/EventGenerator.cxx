@@ -90,7 +90,33 @@ bool EventGenerator::Init()
                                                fConfig.chamberTiming, fConfig.seed);
   fChamber = chamber.get();
   fPieces.push_back(std::move(chamber));
-  return CheckDeadPlanes();
+  return CheckDeadPlanes() && AddCalorimeter();
+}
+
+// The calorimeter is simulated when the source database describes it (the
+// total shower "CV.ts" with its layers "CV.ts.ps" and "CV.ts.sh").
+bool EventGenerator::AddCalorimeter()
+{
+  const auto& noise = fConfig.calorimeterNoise;
+  if (!fs::exists(DatabaseFile::PathOf(fConfig.sourceDB, "CV.ts.ps")) &&
+      !fs::exists(DatabaseFile::PathOf(fConfig.sourceDB, "CV.ts.sh"))) {
+    if (noise.deadBlocks.empty() && noise.hotBlocks.empty())
+      return true;
+    ::Error("EventGenerator::Init", "Dead or hot blocks given, but %s has no calorimeter.",
+            fConfig.sourceDB.c_str());
+    return false;
+  }
+  std::vector<CalorimeterLayer> layers(2);
+  if (!layers[0].Read(fConfig.sourceDB, "ps", "CV.ts.ps") ||
+      !layers[1].Read(fConfig.sourceDB, "sh", "CV.ts.sh"))
+    return false;
+  auto calorimeter = std::make_unique<CalorimeterHits>(
+    layers, fRunDB.GetCorvane().pcentral, fConfig.calorimeterResponse, noise, fConfig.seed);
+  if (!calorimeter->Init())
+    return false;
+  fCalorimeter = calorimeter.get();
+  fPieces.push_back(std::move(calorimeter));
+  return true;
 }
 
 // Every db_*.dat of the source goes over unchanged except the run database,
@@ -238,6 +264,14 @@ std::string EventGenerator::ConfigText() const
     << " hit_limit=" << (n.hitLimit ? n.hitLimitProb : 0)
     << " multi_track=" << (fConfig.multiTrack ? fConfig.multiTrackProb : 0)
     << " accidentals=" << (fConfig.accidentals ? fConfig.accidentalFraction : 0);
+  const auto& cal = fConfig.calorimeterNoise;
+  s << " calorimeter=" << (fCalorimeter ? 1 : 0) << " dead_blocks=";
+  for (const auto& b : cal.deadBlocks)
+    s << b << ",";
+  s << " hot_blocks=";
+  for (const auto& b : cal.hotBlocks)
+    s << b << ",";
+  s << " pions=" << (cal.pion ? cal.pionProb : 0);
   return s.str();
 }
 

@@ -10,6 +10,7 @@
 /// each detector piece (so far the drift chamber) make its raw words.
 /// Owns its pieces, reaction and transport.
 
+#include "CalorimeterHits.h"
 #include "ChamberHits.h"
 #include "Reaction.h"
 #include "RunDatabase.h"
@@ -43,6 +44,8 @@ struct GeneratorConfig {
   AcceptanceSettings acceptance;
   ChamberNoise  chamberNoise;
   ChamberTiming chamberTiming;
+  CalorimeterResponse calorimeterResponse;  // used when the source database has the calorimeter
+  CalorimeterNoise    calorimeterNoise;
   bool   accidentals = false;
   double accidentalFraction = 0.1;       // share of events that are accidental coincidences
   double coincidenceWindow = 100e-9;     // accidentals are flat in +-half of it (s)
@@ -67,6 +70,8 @@ public:
   const RunDatabase&           GetRunDatabase() const { return fRunDB; }
   const SpectrometerTransport& GetTransport() const { return fTransport; }
   const ChamberHits*           GetChamber() const { return fChamber; }
+  /// The calorimeter piece, null when the source database has no calorimeter.
+  const CalorimeterHits*       GetCalorimeter() const { return fCalorimeter; }
   const std::vector<std::string>& GetSegmentFiles() const { return fSegmentFiles; }
   std::string GetTruthFile() const;
   std::string GetDatabaseDir() const;
@@ -75,6 +80,7 @@ public:
 private:
   bool SetUpRun();
   bool CheckDeadPlanes() const;
+  bool AddCalorimeter();
   bool WriteDatabase() const;
   bool OpenSegment(TOxRawWriter& writer, int segment);
   bool GenerateEvent(int evnum, TOxRawEvent& raw);
@@ -93,6 +99,7 @@ private:
   std::unique_ptr<Reaction> fReaction;
   std::vector<std::unique_ptr<DetectorPiece>> fPieces;  // owned
   ChamberHits*    fChamber = nullptr;                   // not owned, one of fPieces
+  CalorimeterHits* fCalorimeter = nullptr;              // not owned, one of fPieces or null
   std::unique_ptr<TruthWriter> fTruth;
   TRandom3        fReactionRng;   // the reactions
   TRandom3        fEventRng;      // accidentals, extra tracks, coincidence times

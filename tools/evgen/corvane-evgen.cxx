@@ -36,7 +36,10 @@ void Usage(std::ostream& out)
          "  --hit-limit[=X]    chance per event that a plane exceeds its hit limit (0.01)\n"
          "  --multi-track[=X]  chance per event of a second track (0.05)\n"
          "  --accidentals[=X]  share of accidental coincidences (0.1)\n"
-         "  --all-noise        every source above except dead planes\n";
+         "  --dead-block L:N   calorimeter block N (from 1) of layer L (ps, sh) reads its pedestal only (repeatable)\n"
+         "  --hot-block L:N    that block fires with a random amplitude every event (repeatable)\n"
+         "  --calo-pion[=X]    chance per event of a pion through the calorimeter (0.1)\n"
+         "  --all-noise        every source above except dead planes and dead or hot blocks\n";
 }
 
 bool ToLong(const std::string& text, long& value)
@@ -59,6 +62,7 @@ void AllNoise(GeneratorConfig& c)
   n.randomHits = n.crosstalk = n.afterpulses = n.outOfWindow = n.inefficient = true;
   n.refMissing = n.refRepeated = n.hitLimit = true;
   c.multiTrack = c.accidentals = true;
+  c.calorimeterNoise.pion = true;
 }
 
 // A switch "--name" or "--name=X": sets the flag and, with X, the rate.
@@ -76,7 +80,8 @@ bool NoiseSwitch(const std::string& name, const std::string& value, bool hasValu
     {"ref-repeated", {&n.refRepeated, &n.refRepeatedProb}},
     {"hit-limit", {&n.hitLimit, &n.hitLimitProb}},
     {"multi-track", {&c.multiTrack, &c.multiTrackProb}},
-    {"accidentals", {&c.accidentals, &c.accidentalFraction}}};
+    {"accidentals", {&c.accidentals, &c.accidentalFraction}},
+    {"calo-pion", {&c.calorimeterNoise.pion, &c.calorimeterNoise.pionProb}}};
   for (const auto& row : table)
     if (name == row.first) {
       known = true;
@@ -96,6 +101,8 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
   if (name == "db")       { c.sourceDB = value; return !value.empty(); }
   if (name == "reaction") return Evgen::ReactionFromName(value, c.reaction.type);
   if (name == "dead-plane") { c.chamberNoise.deadPlanes.push_back(value); return true; }
+  if (name == "dead-block") { c.calorimeterNoise.deadBlocks.push_back(value); return true; }
+  if (name == "hot-block")  { c.calorimeterNoise.hotBlocks.push_back(value); return true; }
   const bool isLong = ToLong(value, v);
   if (name == "run")      { c.run = int(v); return isLong; }
   if (name == "events")   { c.nevents = v; return isLong; }
@@ -108,8 +115,8 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
 
 bool IsValueOption(const std::string& name)
 {
-  for (const char* n : {"out", "db", "reaction", "dead-plane", "run", "events", "segment", "seed",
-                        "date"})
+  for (const char* n : {"out", "db", "reaction", "dead-plane", "dead-block", "hot-block", "run",
+                        "events", "segment", "seed", "date"})
     if (name == n)
       return true;
   return false;

@@ -341,3 +341,21 @@ TEST(ZPNMatch, SamePowersInTheSameOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ZPNTest, UnstoredTagsAreNamedAboveDebugLevelZero)
+{
+  const std::string section = "[matrix]\nXF 1 0 0 0 0 0.5\nTF 0 0 0 0 0 1\nT 1 0 0 1\n";
+  ASSERT_EQ(InitWith(section), TOxAnalysisObject::kOK);
+  EXPECT_TRUE(messages.OfLevel(kWarning).empty()) << messages.Text(kWarning);
+  optics->SetDebug(1);
+  ASSERT_EQ(InitWith(section), TOxAnalysisObject::kOK);
+  const auto warnings = messages.OfLevel(kWarning);
+  ASSERT_EQ(warnings.size(), 2u) << messages.Text(kWarning);
+  EXPECT_EQ(warnings[0].text, "Not storing matrix for: XF !");
+  EXPECT_EQ(warnings[1].text, "Not storing matrix for: TF !");
+  EXPECT_EQ(optics->GetTMatrix().size(), 1u); // the section goes on after them
+}
+
+} // namespace

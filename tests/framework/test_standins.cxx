@@ -23,6 +23,7 @@
 #include "TOxReactionPoint.h"
 #include "TOxRun.h"
 #include "TOxScalerGroup.h"
+#include "TOxSecondaryKine.h"
 #include "TOxShower.h"
 #include "TOxStandInWords.h"
 #include "TOxUnRasteredBeam.h"
@@ -62,8 +63,10 @@ public:
   Int_t Process(const TOxEvData&) override { ++gCycle.events; return 0; }
 };
 
-// The electron of every event, hall frame (GeV, m).
+// The electron of every event, and a proton in the right arm's bank,
+// hall frame (GeV, m).
 const TVector3 kElectron(0.30, 0.01, 0.85);
+const TVector3 kProton(-0.20, -0.02, 0.35);
 const TVector3 kVertex(0.0, 0.0, 0.02);
 
 void AddEvent(TOxRawEvent& ev, uint32_t number)
@@ -74,6 +77,10 @@ void AddEvent(TOxRawEvent& ev, uint32_t number)
                                          kVertex.X(), kVertex.Y(), kVertex.Z()};
   for (int c = 0; c < kTrackChannels; ++c)
     ev.AddHit(20, 0, c, Pack(values[c], c < kVx ? kMomentumUnit : kPositionUnit));
+  const double proton[kTrackChannels] = {kProton.X(), kProton.Y(), kProton.Z(),
+                                         kVertex.X(), kVertex.Y(), kVertex.Z()};
+  for (int c = 0; c < kTrackChannels; ++c)
+    ev.AddHit(22, 0, c, Pack(proton[c], c < kVx ? kMomentumUnit : kPositionUnit));
   ev.AddHit(21, 0, 17, 1500);   // L.vdc.u1 wire 17
   ev.AddHit(21, 4, 5, 1400);    // L.vdc.v1 wire 128 + 5
   ev.AddHit(24, 0, 5, 300);     // trigger bit 5
@@ -84,8 +91,8 @@ void AddEvent(TOxRawEvent& ev, uint32_t number)
   ev.AddHit(26, 0, 1, 500);     // helicity -
   for (int c = 0; c < 4; ++c)   // both monitors on the axis: beam along z
     ev.AddHit(26, 1, c, Pack(0, kPositionUnit));
-  ev.AddHit(26, 2, 0, 2048 + 1000); // raster x: 1 mm
-  ev.AddHit(26, 2, 1, 2048);
+  ev.AddHit(26, 2, 0, 32768 + 1000); // raster x: 1 mm
+  ev.AddHit(26, 2, 1, 32768);
   ev.AddHit(27, 0, 3, 250);     // one Cherenkov mirror
 }
 
@@ -123,7 +130,7 @@ protected:
     ASSERT_TRUE(w.Close());
     fOdef = fDir.Write("phys.odef", "block L.*\nblock DL.*\nblock PriKine.*\nblock B.*\n"
                                     "block urb.*\nblock rb.*\nblock ReactPt_L.*\n"
-                                    "block ExTgtCor_L.*\n");
+                                    "block ExTgtCor_L.*\nblock SecKine.*\n");
   }
   void TearDown() override
   {
@@ -155,6 +162,9 @@ protected:
                                      "ReactPt_L"));
     gOxScalers->Add(new TOxScalerGroup("Left"));
     gOxPhysics->Add(new TOxPrimaryKine("PriKine", "kinematics", "ExTgtCor_L", "B", 0.938272029));
+    // the right arm stands in for the arm that sees the proton
+    gOxApps->Add(new TOxZPN("R", "Right ZPN"));
+    gOxPhysics->Add(new TOxSecondaryKine("SecKine", "kinematics", "R", "PriKine", 0.938272029));
     auto* norm = new CVNormAna("N", "Normalization Analysis",
                                (fDir / "NormAna/trigger_livetime_1001.dat").c_str(), 8);
     norm->Prepare();
@@ -287,4 +297,14 @@ TEST_F(StandInReplay, TreeHoldsTheArmAndItsKinematics)
   EXPECT_NEAR(Leaf(*tree, "PriKine.x_bj"), Q2 / (2 * M * q.E()), ptol);
   EXPECT_NEAR(Leaf(*tree, "PriKine.q_x"), q.X(), ptol);
   EXPECT_NEAR(Leaf(*tree, "PriKine.q_z"), q.Z(), ptol);
+  const TLorentzVector p(kProton, std::sqrt(kProton.Mag2() + M * M));
+  const TLorentzVector missing = q + target - p;
+  EXPECT_NEAR(Leaf(*tree, "SecKine.Emiss"), missing.E(), ptol);
+  EXPECT_NEAR(Leaf(*tree, "SecKine.pmiss"), missing.P(), ptol);
+  EXPECT_NEAR(Leaf(*tree, "SecKine.Mmiss2"), missing.M2(), 4 * ptol);
+  if (missing.M2() >= 0)
+    EXPECT_NEAR(Leaf(*tree, "SecKine.Mmiss"), missing.M(), 0.01);
+  else
+    EXPECT_EQ(Leaf(*tree, "SecKine.Mmiss"), TOxAnalysisObject::kBig);
+  EXPECT_NEAR(Leaf(*tree, "SecKine.th_xq"), kProton.Angle(q.Vect()), ptol);
 }

@@ -90,7 +90,9 @@ bool EventGenerator::Init()
                                                fConfig.chamberTiming, fConfig.seed);
   fChamber = chamber.get();
   fPieces.push_back(std::move(chamber));
-  return CheckDeadPlanes() && AddCalorimeter();
+  fReplayWords = std::make_unique<PhysicsReplayWords>(fConfig.physics, fRunDB.GetLeftArm(),
+                                                      fConfig.seed);
+  return CheckDeadPlanes() && AddCalorimeter() && fReplayWords->Init();
 }
 
 // The calorimeter is simulated when the source database describes it (the
@@ -241,6 +243,7 @@ bool EventGenerator::GenerateEvent(int evnum, TOxRawEvent& raw)
   }
   for (auto& piece : fPieces)
     piece->FinishEvent(raw);
+  fReplayWords->AddEvent(ev, truth.ctime, raw);
   fTruth->Fill();
   return true;
 }
@@ -263,7 +266,12 @@ std::string EventGenerator::ConfigText() const
     << " ref_repeated=" << (n.refRepeated ? n.refRepeatedProb : 0)
     << " hit_limit=" << (n.hitLimit ? n.hitLimitProb : 0)
     << " multi_track=" << (fConfig.multiTrack ? fConfig.multiTrackProb : 0)
-    << " accidentals=" << (fConfig.accidentals ? fConfig.accidentalFraction : 0);
+    << " accidentals=" << (fConfig.accidentals ? fConfig.accidentalFraction : 0)
+    << " dead_time=" << fConfig.physics.deadTime
+    << " scaler_interval=" << fConfig.physics.scalerInterval
+    << " wire_inefficiency=" << fConfig.physics.wireInefficiency << " dead_wires=";
+  for (const auto& d : fConfig.physics.deadWires)
+    s << d << ",";
   const auto& cal = fConfig.calorimeterNoise;
   s << " calorimeter=" << (fCalorimeter ? 1 : 0) << " dead_blocks=";
   for (const auto& b : cal.deadBlocks)
@@ -287,19 +295,23 @@ bool EventGenerator::Run()
     return false;
   for (auto& piece : fPieces)
     piece->DefineBranches(fTruth->GetTree());
+  fReplayWords->DefineBranches(fTruth->GetTree());
   TOxRawWriter writer;
   TOxRawEvent raw;
   bool ok = true;
   for (long i = 0; ok && i < fConfig.nevents; ++i) {
     if (i % fConfig.segmentEvents == 0)
       ok = OpenSegment(writer, int(i / fConfig.segmentEvents));
-    raw.Reset(1, uint32_t(i + 1));
-    ok = ok && GenerateEvent(int(i + 1), raw) && writer.WriteEvent(raw);
+    raw.Reset(PhysicsReplayWords::kCoincidenceType, uint32_t(i + 1));
+    ok = ok && GenerateEvent(int(i + 1), raw) && writer.WriteEvent(raw) &&
+         fReplayWords->AfterEvent(writer, i + 1);
     if (ok)
       ++fSegmentEvents.back();
   }
   if (ok && fSegmentFiles.empty())
     ok = OpenSegment(writer, 0);   // a run of no events still has its segment 0
+  if (ok && writer.IsOpen())
+    ok = fReplayWords->FinishRun(writer);
   if (writer.IsOpen())
     ok = writer.Close() && ok;
   std::string planes;
@@ -307,6 +319,11 @@ bool EventGenerator::Run()
     planes += p.name + " ";
   fTruth->AddNote("config", ConfigText());
   fTruth->AddNote("mwdc_planes", planes);
+  std::ostringstream livetime; // "<live time> accepted=<n> raw=<n>"
+  livetime.precision(12);
+  livetime << fReplayWords->GetLiveTime() << " accepted=" << fReplayWords->GetAccepted()
+           << " raw=" << fReplayWords->GetRawTriggers();
+  fTruth->AddNote("livetime", livetime.str());
   ok = fTruth->Close() && ok;
   fSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return ok;
@@ -330,6 +347,8 @@ void EventGenerator::PrintSummary(std::ostream& out) const
   out << " accidentals " << fAccidentals << ", extra tracks " << fExtraTracks << "\n";
   for (const auto& piece : fPieces)
     piece->PrintSummary(out);
+  if (fReplayWords)
+    fReplayWords->PrintSummary(out);
   out << "  time: " << fSeconds << " s\n";
 }
 

@@ -12,6 +12,7 @@
 
 #include "CalorimeterHits.h"
 #include "ChamberHits.h"
+#include "PhysicsReplayWords.h"
 #include "Reaction.h"
 #include "RunDatabase.h"
 #include "SpectrometerTransport.h"
@@ -53,6 +54,7 @@ struct GeneratorConfig {
   bool   multiTrack = false;
   double multiTrackProb = 0.05;          // per event: a second proton through the arm
   bool   keepOutside = false;            // store the rejected reactions in the truth file
+  PhysicsReplaySettings physics;         // left arm, decoder data, beam line, scalers
   long   maxTries = 1000000;             // reactions per accepted proton before giving up
 };
 
@@ -72,6 +74,7 @@ public:
   const ChamberHits*           GetChamber() const { return fChamber; }
   /// The calorimeter piece, null when the source database has no calorimeter.
   const CalorimeterHits*       GetCalorimeter() const { return fCalorimeter; }
+  const PhysicsReplayWords*    GetReplayWords() const { return fReplayWords.get(); }
   const std::vector<std::string>& GetSegmentFiles() const { return fSegmentFiles; }
   std::string GetTruthFile() const;
   std::string GetDatabaseDir() const;
@@ -101,6 +104,7 @@ private:
   ChamberHits*    fChamber = nullptr;                   // not owned, one of fPieces
   CalorimeterHits* fCalorimeter = nullptr;              // not owned, one of fPieces or null
   std::unique_ptr<TruthWriter> fTruth;
+  std::unique_ptr<PhysicsReplayWords> fReplayWords; // what a physics replay reads beyond Corvane
   TRandom3        fReactionRng;   // the reactions
   TRandom3        fEventRng;      // accidentals, extra tracks, coincidence times
 

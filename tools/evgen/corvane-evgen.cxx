@@ -24,6 +24,14 @@ void Usage(std::ostream& out)
          "  --db DIR           source database (default the sample set db/sample)\n"
          "  --date T           run date, UNIX time (default 1710504000)\n"
          "  --keep-outside     store the reactions outside the acceptance (tree \"outside\")\n"
+         "physics replay (left arm, decoder data, beam line, scalers):\n"
+         "  --dead-time X      chance that a trigger finds the acquisition busy (0.1)\n"
+         "  --trigger-rate X   raw coincidence triggers per second (5000)\n"
+         "  --scaler-interval N events between scaler reads (1000; one more at the end)\n"
+         "  --wire-inefficiency X chance that a left-arm chamber wire misses the electron (0.01)\n"
+         "  --dead-wire P:W    a dead wire of left-arm plane P (u1 v1 u2 v2); the first one\n"
+         "                     given replaces the default u1:57 v1:140 u2:201 v2:300 (repeatable)\n"
+         "  --no-dead-wires    no dead wires\n"
          "noise and background, each off unless given; =X sets its rate:\n"
          "  --random-hits[=X]  mean random hits per plane (1)\n"
          "  --crosstalk[=X]    neighbour-wire hit per track hit (0.05)\n"
@@ -103,12 +111,26 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
   if (name == "dead-plane") { c.chamberNoise.deadPlanes.push_back(value); return true; }
   if (name == "dead-block") { c.calorimeterNoise.deadBlocks.push_back(value); return true; }
   if (name == "hot-block")  { c.calorimeterNoise.hotBlocks.push_back(value); return true; }
+  if (name == "dead-wire") {
+    static bool replaced = false; // the first one replaces the defaults
+    if (!replaced)
+      c.physics.deadWires.clear();
+    replaced = true;
+    int plane = 0, wire = 0;
+    c.physics.deadWires.push_back(value);
+    return Evgen::PhysicsReplayWords::ParseWire(value, plane, wire);
+  }
+  if (name == "dead-time")    return ToDouble(value, c.physics.deadTime) && c.physics.deadTime < 1;
+  if (name == "trigger-rate") return ToDouble(value, c.physics.triggerRate) && c.physics.triggerRate > 0;
+  if (name == "wire-inefficiency")
+    return ToDouble(value, c.physics.wireInefficiency) && c.physics.wireInefficiency <= 1;
   const bool isLong = ToLong(value, v);
   if (name == "run")      { c.run = int(v); return isLong; }
   if (name == "events")   { c.nevents = v; return isLong; }
   if (name == "segment")  { c.segmentEvents = v; return isLong; }
   if (name == "seed")     { c.seed = unsigned(v); return isLong && v >= 0; }
   if (name == "date")     { c.runDate = uint32_t(v); return isLong && v >= 0; }
+  if (name == "scaler-interval") { c.physics.scalerInterval = v; return isLong && v >= 1; }
   known = false;
   return true;
 }
@@ -116,7 +138,8 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
 bool IsValueOption(const std::string& name)
 {
   for (const char* n : {"out", "db", "reaction", "dead-plane", "dead-block", "hot-block", "run",
-                        "events", "segment", "seed", "date"})
+                        "events", "segment", "seed", "date", "dead-wire", "dead-time",
+                        "trigger-rate", "wire-inefficiency", "scaler-interval"})
     if (name == n)
       return true;
   return false;
@@ -146,6 +169,9 @@ bool ParseArguments(int argc, char** argv, GeneratorConfig& c)
       known = true;
     } else if (name == "keep-outside") {
       c.keepOutside = known = true;
+    } else if (name == "no-dead-wires") {
+      c.physics.deadWires.clear();
+      known = true;
     } else if (IsValueOption(name)) {
       ok = hasValue && ValueOption(name, value, c, known);
     } else {

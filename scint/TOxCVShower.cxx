@@ -369,11 +369,13 @@ void TOxCVShower::DeleteArrays()
 // ---- event ---------------------------------------------------------------
 
 // The previous event's clusters are kept aside for reuse, so that a
-// steady event loop allocates nothing.
+// steady event loop allocates nothing; no more are kept than one event can
+// hold, so that clusters a script adds every event do not pile up.
 void TOxCVShower::RecycleClusters()
 {
   for (Int_t i = 0; i < fNclust; ++i) {
-    if (fClusters[i] && fClusters[i]->GetNMaxBlocks() == kWindowBlocks)
+    if (fClusters[i] && fClusters[i]->GetNMaxBlocks() == kWindowBlocks &&
+        Int_t(fSpareClusters.size()) < fMaxNClust)
       fSpareClusters.push_back(std::move(fClusters[i]));
     fClusters[i].reset();
   }

@@ -196,4 +196,6 @@ TEST(CalorimeterHits, InAGeneratedRun)
     EXPECT_GT(e->at(0), 0.);
     EXPECT_EQ(pion, 0);
   }
+  t->ResetBranchAddresses();   // the vectors ROOT made are ours
+  for (auto* v : {x, e, tx, tth}) delete v;
 }

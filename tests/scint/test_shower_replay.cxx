@@ -139,6 +139,13 @@ TEST(ShowerReplay, GeneratedProtonsAreClusteredAndPaired)
       EXPECT_EQ(pairX[0], x[1][0]) << i;
     }
   }
+  // the vectors ROOT made for the truth branches are ours
+  truth->ResetBranchAddresses();
+  for (int l = 0; l < 2; ++l) {
+    delete tx[l];
+    delete ty[l];
+    delete tE[l];
+  }
   for (int l = 0; l < 2; ++l) {
     const double rmsX = TMath::RMS(resX[l].size(), resX[l].data());
     const double rmsY = TMath::RMS(resY[l].size(), resY[l].data());

@@ -12,7 +12,6 @@
 #include "TError.h"
 #include "TFile.h"
 #include "TString.h"
-#include "TSystem.h"
 #include "TTree.h"
 
 #include <algorithm>
@@ -272,11 +271,7 @@ void ReplayDriver::NameLiveTimeFile()
   // the module was made before the run number was known
   if (!fObjects.normAna)
     return;
-  const TString name = TString::Format(DEADTIMELOGFILE_FORMAT, fRunNumber);
-  fObjects.normAna->SetLiveTimeFile(name);
-  const TString dir = gSystem->GetDirName(name);
-  if (dir.Length() && gSystem->AccessPathName(dir))
-    gSystem->mkdir(dir, kTRUE);
+  fObjects.normAna->SetLiveTimeFile(TString::Format(DEADTIMELOGFILE_FORMAT, fRunNumber));
 }
 
 void ReplayDriver::TearDown(bool analyzed)

@@ -6,6 +6,7 @@
 /// them (an array variable X is the count "Ndata.X" and "X[Ndata.X]/D").
 
 #include "TFile.h"
+#include "TH1.h"
 #include "TTree.h"
 
 #include <cmath>

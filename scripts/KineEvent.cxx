@@ -22,11 +22,16 @@ int TruncateToInt(double value, int fallback)
 }
 } // namespace
 
-bool PassesCuts(const KineEvent& e)
+bool PassesTriggerAndCounts(const KineEvent& e)
 {
   if (!(TruncateToInt(e.evtypebits, 0) & 0x20))
     return false;
-  if (TruncateToInt(e.nL, -1) != 1 || TruncateToInt(e.nCV, -1) != 1)
+  return TruncateToInt(e.nL, -1) == 1 && TruncateToInt(e.nCV, -1) == 1;
+}
+
+bool PassesCuts(const KineEvent& e)
+{
+  if (!PassesTriggerAndCounts(e))
     return false;
   const double phBand = (e.y + 0.5) * 0.42;
   if (!(phBand - 0.23 < e.ph && e.ph < phBand - 0.17))

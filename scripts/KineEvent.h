@@ -34,6 +34,8 @@ struct Kinematics {
 /// Trigger bit 0x20, exactly one track in each arm and the Corvane
 /// acceptance band in (y, ph) and (x, th); every comparison strict.
 bool PassesCuts(const KineEvent& event);
+/// The first two of them: trigger bit 0x20 and one track in each arm.
+bool PassesTriggerAndCounts(const KineEvent& event);
 
 Kinematics ComputeKinematics(const KineEvent& event);
 

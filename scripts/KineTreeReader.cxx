@@ -16,26 +16,26 @@ constexpr double kNotSet = 1e38;
 constexpr std::size_t kArray = 100, kSingle = 1;
 } // namespace
 
-KineTreeReader::KineTreeReader(TTree& tree) : fTree(&tree)
+KineTreeReader::KineTreeReader(TTree& tree) : fTree(&tree), fNfirst(3)
 {
   fBindings = {
-    {"DL.t7", &KineEvent::t7, kArray, {}},
-    {"DL.t6", &KineEvent::t6, kArray, {}},
-    {"DL.evtypebits", &KineEvent::evtypebits, kSingle, {}},
-    {"L.tr.n", &KineEvent::nL, kSingle, {}},
-    {"CV.tr.n", &KineEvent::nCV, kSingle, {}},
-    {"L.tr.p", &KineEvent::pL, kArray, {}},
-    {"L.tr.px", &KineEvent::pLx, kArray, {}},
-    {"L.tr.py", &KineEvent::pLy, kArray, {}},
-    {"L.tr.pz", &KineEvent::pLz, kArray, {}},
-    {"CV.tr.p", &KineEvent::pB, kArray, {}},
-    {"CV.tr.px", &KineEvent::pBx, kArray, {}},
-    {"CV.tr.py", &KineEvent::pBy, kArray, {}},
-    {"CV.tr.pz", &KineEvent::pBz, kArray, {}},
-    {"CV.tr.x", &KineEvent::x, kArray, {}},
-    {"CV.tr.y", &KineEvent::y, kArray, {}},
-    {"CV.tr.th", &KineEvent::th, kArray, {}},
-    {"CV.tr.ph", &KineEvent::ph, kArray, {}},
+    {"DL.evtypebits", &KineEvent::evtypebits, kSingle, {}, nullptr},
+    {"L.tr.n", &KineEvent::nL, kSingle, {}, nullptr},
+    {"CV.tr.n", &KineEvent::nCV, kSingle, {}, nullptr},
+    {"DL.t7", &KineEvent::t7, kArray, {}, nullptr},
+    {"DL.t6", &KineEvent::t6, kArray, {}, nullptr},
+    {"L.tr.p", &KineEvent::pL, kArray, {}, nullptr},
+    {"L.tr.px", &KineEvent::pLx, kArray, {}, nullptr},
+    {"L.tr.py", &KineEvent::pLy, kArray, {}, nullptr},
+    {"L.tr.pz", &KineEvent::pLz, kArray, {}, nullptr},
+    {"CV.tr.p", &KineEvent::pB, kArray, {}, nullptr},
+    {"CV.tr.px", &KineEvent::pBx, kArray, {}, nullptr},
+    {"CV.tr.py", &KineEvent::pBy, kArray, {}, nullptr},
+    {"CV.tr.pz", &KineEvent::pBz, kArray, {}, nullptr},
+    {"CV.tr.x", &KineEvent::x, kArray, {}, nullptr},
+    {"CV.tr.y", &KineEvent::y, kArray, {}, nullptr},
+    {"CV.tr.th", &KineEvent::th, kArray, {}, nullptr},
+    {"CV.tr.ph", &KineEvent::ph, kArray, {}, nullptr},
   };
 }
 
@@ -69,6 +69,7 @@ bool KineTreeReader::BindOne(Binding& b, const char* filename)
   }
   b.buffer.assign(std::max(b.minimum, longest), kNotSet);
   fTree->SetBranchStatus(b.name, 1);
+  b.branch = branch;
   if (fTree->SetBranchAddress(b.name, b.buffer.data()) < 0) {
     ::Error("do_calculation", "%s: cannot read variable \"%s\" of tree \"T\".", filename, b.name);
     return false;
@@ -76,14 +77,30 @@ bool KineTreeReader::BindOne(Binding& b, const char* filename)
   return true;
 }
 
+void KineTreeReader::Load(Binding& b, long long entry)
+{
+  b.buffer[0] = kNotSet; // ROOT writes nothing into the buffer of an empty array
+  b.branch->GetEntry(entry);
+  fEvent.*b.member = b.buffer[0];
+}
+
 const KineEvent& KineTreeReader::Read(long long entry)
 {
-  // ROOT writes nothing into the buffer of an empty array
-  for (Binding& b : fBindings)
-    b.buffer[0] = kNotSet;
-  fTree->GetEntry(entry);
-  for (const Binding& b : fBindings)
-    fEvent.*b.member = b.buffer[0];
+  ReadTriggerAndCounts(entry);
+  return ReadTheRest(entry);
+}
+
+const KineEvent& KineTreeReader::ReadTriggerAndCounts(long long entry)
+{
+  for (std::size_t i = 0; i < fNfirst; ++i)
+    Load(fBindings[i], entry);
+  return fEvent;
+}
+
+const KineEvent& KineTreeReader::ReadTheRest(long long entry)
+{
+  for (std::size_t i = fNfirst; i < fBindings.size(); ++i)
+    Load(fBindings[i], entry);
   return fEvent;
 }
 

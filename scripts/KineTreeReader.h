@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class TBranch;
 class TTree;
 
 namespace KineCount {
@@ -27,6 +28,12 @@ public:
   bool Bind(const char* filename);
   /// Loads entry i; an array without values this entry reads as 1e38.
   const KineEvent& Read(long long entry);
+  /// Loads only the trigger word and the two track counts of entry i (the
+  /// first cuts), leaving the rest of the event as it was.
+  const KineEvent& ReadTriggerAndCounts(long long entry);
+  /// Loads the other variables of the entry last given to
+  /// ReadTriggerAndCounts.
+  const KineEvent& ReadTheRest(long long entry);
   /// Size of the buffer of a variable (for tests), 0 if unknown.
   std::size_t BufferSize(const char* name) const;
 
@@ -36,11 +43,14 @@ private:
     double KineEvent::* member;  // where its first value goes
     std::size_t         minimum; // smallest buffer: 100 for arrays, 1 else
     std::vector<double> buffer;  // values of the current entry
+    TBranch*            branch = nullptr; // not owned
   };
   bool BindOne(Binding& b, const char* filename);
+  void Load(Binding& b, long long entry);
 
   TTree*               fTree; // not owned
-  std::vector<Binding> fBindings;
+  std::vector<Binding> fBindings; // the trigger word and the counts first
+  std::size_t          fNfirst;   // bindings read by ReadTriggerAndCounts
   KineEvent            fEvent;
 };
 

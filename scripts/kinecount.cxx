@@ -68,9 +68,13 @@ void FillFromTree(KineCount::KineTreeReader& reader, long long entries,
                   KineCount::KineHistograms& histograms)
 {
   for (long long i = 0; i < entries; ++i) {
-    const KineCount::KineEvent& event = reader.Read(i);
+    // the rest of an entry is read only when the first cuts pass
+    const KineCount::KineEvent& event = reader.ReadTriggerAndCounts(i);
     if (i % kProgressStep == 0 && i > 0)
       std::printf("%lld\n", i);
+    if (!KineCount::PassesTriggerAndCounts(event))
+      continue;
+    reader.ReadTheRest(i);
     if (!KineCount::PassesCuts(event))
       continue;
     histograms.Fill(event, KineCount::ComputeKinematics(event));

@@ -3,6 +3,7 @@
 #include "PatternGenerator.h"
 #include "PatternTree.h"
 #include "TreeFile.h"
+#include "../framework/TempDir.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using namespace Rindle;
@@ -21,9 +21,11 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
+// A tree-file name in this test's scratch directory, removed with it.
 std::string TempName(const char* tag)
 {
-  return std::string("/tmp/rindle_test_") + tag + "_" + std::to_string(getpid()) + ".tree";
+  static TempDir dir("rindle-tree");
+  return dir / (std::string(tag) + ".tree");
 }
 
 Bytes ReadFile(const std::string& name)

@@ -25,7 +25,7 @@ void CVNormAna::Prepare()
   fAccepted.assign(n, 0);
   fAcceptedAtRead.assign(n, 0);
   fRawAtRead.assign(n, 0);
-  fEvents = 0;
+  fEvents = fEventsAtRead = 0;
   fNreadsSeen = 0;
   fCheckpointRows.clear();
 }
@@ -86,6 +86,7 @@ void CVNormAna::TakeScalerRead()
     for (Int_t t = 1; t <= fNtriggers; ++t)
       fCounterIndex[size_t(t - 1)] = fScalers->GetIndex(Form("t%d", t));
   }
+  fEventsAtRead = fEvents;
   for (size_t t = 0; t < size_t(fNtriggers); ++t) {
     fAcceptedAtRead[t] = fAccepted[t];
     fRawAtRead[t] = fScalers->GetCount(fCounterIndex[t]);
@@ -160,7 +161,7 @@ Int_t CVNormAna::WriteLiveTimeFile(const TOxRunBase* run) const
   std::fprintf(out, "# Live times of run %d: accepted triggers (events of the type in the data) "
                "over raw triggers (scaler group \"%s\"), at scaler read %d after %llu events.\n",
                run ? run->GetNumber() : 0, fScalerName.Data(), fNreadsSeen,
-               static_cast<unsigned long long>(fEvents));
+               static_cast<unsigned long long>(fEventsAtRead));
   std::fprintf(out, "# livetime -1: the scalers counted no trigger of that type.\n");
   std::fprintf(out, "# trigger  accepted  raw  livetime\n");
   for (Int_t t = 1; t <= fNtriggers; ++t)

@@ -65,6 +65,7 @@ protected:
   std::vector<ULong64_t> fAcceptedAtRead; // the same at the latest scaler read
   std::vector<ULong64_t> fRawAtRead;     // raw triggers at the latest scaler read
   ULong64_t fEvents = 0;                 // physics events analysed
+  ULong64_t fEventsAtRead = 0;           // the same at the latest scaler read
   Int_t   fNreadsSeen = 0;               // scaler reads taken
   /// per checkpoint reached: events, then per trigger accepted and raw
   std::vector<std::vector<ULong64_t>> fCheckpointRows;

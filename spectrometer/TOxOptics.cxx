@@ -569,18 +569,9 @@ TOxAnalysisObject* TOxOptics::FindModuleNoCheck(const char* name, const char* cl
     Error(Here("FindModuleNoCheck()"), "No module name given.");
     return nullptr;
   }
-  if (!fgModules)
-    return nullptr;
-  const Bool_t anyClass = !classname || !*classname || !strcmp(classname, "TOxAnalysisObject");
-  // names need not be unique across kinds of objects: take the first one
-  // of the wanted kind
-  for (TObject* obj : *fgModules) {
-    if (strcmp(obj->GetName(), name) != 0 || !obj->InheritsFrom(TOxAnalysisObject::Class()))
-      continue;
-    if (anyClass || obj->InheritsFrom(classname))
-      return static_cast<TOxAnalysisObject*>(obj);
-  }
-  return nullptr;
+  // names need not be unique across kinds of objects: the framework's
+  // look-up takes the first one of the wanted kind
+  return LookupModule(name, classname);
 }
 
 Bool_t TOxOptics::SetBeamName(const char* name)

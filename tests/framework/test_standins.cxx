@@ -278,6 +278,8 @@ TEST_F(StandInReplay, TreeHoldsTheArmAndItsKinematics)
   EXPECT_EQ(Leaf(*tree, "L.vdc.v1.wire", 0), 133);
   EXPECT_EQ(Leaf(*tree, "L.vdc.u2.nhit"), 0);
   EXPECT_EQ(Leaf(*tree, "L.cer.asum"), 250);
+  EXPECT_EQ(Leaf(*tree, "L.cer.a", 3), 250);
+  EXPECT_EQ(Leaf(*tree, "L.cer.a", 2), 0);
   EXPECT_EQ(Leaf(*tree, "B.adchel.L.helicity"), 1);
   EXPECT_EQ(Leaf(*tree, "B.adchel2.L.helicity"), -1);
   EXPECT_EQ(Leaf(*tree, "B.q7hel.L.helicity"), 0); // no value in its channel

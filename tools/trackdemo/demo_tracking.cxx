@@ -99,6 +99,35 @@ void PrintLine(const char* what, const CorvaneReplay::ReconSummary& s)
               100 * s.GetEfficiency(true), s.GetFoundTracks(true), s.GetTrueTracks(true), s.GetFakeRate());
 }
 
+/// Raw events of chosen pool tracks through one chamber model, as the
+/// decoder sees them; the buffers are reused from event to event.
+class EventMaker {
+public:
+  const TOxEvData& Make(Evgen::ChamberHits& chamber, long evnum, const std::vector<const PoolTrack*>& tracks)
+  {
+    fRaw.Reset(1, evnum);
+    chamber.StartEvent();
+    for (size_t k = 0; k < tracks.size(); ++k) chamber.AddTrack(k, tracks[k]->line);
+    chamber.FinishEvent(fRaw);
+    fRaw.Serialize(fRecord);
+    fEvdata.LoadEvent(fRecord.data(), fRecord.size());
+    return fEvdata;
+  }
+
+private:
+  TOxRawEvent fRaw;
+  std::vector<uint32_t> fRecord;
+  TOxEvData fEvdata;
+};
+
+// Reconstructs one event as the replay does; returns the seconds it took.
+double Reconstruct(TOxCorvane& arm, const TOxEvData& evdata)
+{
+  TStopwatch reco;
+  CorvaneReplay::ProcessEvent(arm, evdata);
+  return reco.RealTime();
+}
+
 // Clean single tracks reconstructed at every accepted search depth; the
 // chamber's database gets the depth appended (later lines win) and the arm
 // is built and initialised anew for each.
@@ -116,9 +145,7 @@ void DepthScan(const std::string& dbDir, const TDatime& date, const std::vector<
   std::printf("\nClean single tracks against the search depth (%ld events each)\n", nevents);
   std::printf("  depth  efficiency     fakes/event  sigma(x) sigma(dx/dz)  pull widths x, y, dx/dz, dy/dz"
               "   us/event  over maxpat  no road u, v, x\n");
-  TOxEvData evdata;
-  TOxRawEvent raw;
-  std::vector<uint32_t> record;
+  EventMaker maker;
   for (int depth = 6; depth <= 15; ++depth) {
     std::ofstream(file) << original << "\nCV.mwdc.search_depth = " << depth << "\n";
     gOxApps->Delete();
@@ -134,15 +161,7 @@ void DepthScan(const std::string& dbDir, const TDatime& date, const std::vector<
     long overLimit = 0, noRoad[Rindle::kTypeEnd] = {};
     for (long ev = 0; ev < nevents; ++ev) {
       const PoolTrack& p = pool[rng.Integer(pool.size())];
-      raw.Reset(1, ev + 1);
-      chamber.StartEvent();
-      chamber.AddTrack(0, p.line);
-      chamber.FinishEvent(raw);
-      raw.Serialize(record);
-      evdata.LoadEvent(record.data(), record.size());
-      TStopwatch reco;
-      CorvaneReplay::ProcessEvent(*arm, evdata);
-      seconds += reco.RealTime();
+      seconds += Reconstruct(*arm, maker.Make(chamber, ev + 1, {&p}));
       summary.AddEvent(CorvaneReplay::ArmTracks(*arm), {p.truth});
       overLimit += mwdc->GetFailNpat() != 0;
       for (Rindle::EProjType t = Rindle::kTypeBegin; t < Rindle::kTypeEnd; ++t)
@@ -189,9 +208,8 @@ int main(int argc, char** argv)
   const char* const singleNames[4] = {"1 track, no noise", "1 track, 1-5 noise/plane", "1 track, 6-10 noise/plane",
                                       "1 track, 11-20 noise/plane"};
   CorvaneReplay::ReconSummary byTracks[kMaxTracks + 1];
-  TOxEvData evdata;
-  TOxRawEvent raw;
-  std::vector<uint32_t> record;
+  EventMaker maker;
+  std::vector<const PoolTrack*> chosen;
   TStopwatch clock;
   double recoSeconds = 0;
   for (long ev = 0; ev < nevents; ++ev) {
@@ -199,19 +217,12 @@ int main(int argc, char** argv)
     const int noise = rng.Integer(kMaxNoise + 1);
     Evgen::ChamberHits& chamber = *chambers[noise];
     CorvaneReplay::TrueTracks truth;
-    raw.Reset(1, ev + 1);
-    chamber.StartEvent();
+    chosen.clear();
     for (int k = 0; k < ntracks; ++k) {
-      const PoolTrack& p = pool[rng.Integer(pool.size())];
-      chamber.AddTrack(k, p.line);
-      truth.push_back(p.truth);
+      chosen.push_back(&pool[rng.Integer(pool.size())]);
+      truth.push_back(chosen.back()->truth);
     }
-    chamber.FinishEvent(raw);
-    raw.Serialize(record);
-    evdata.LoadEvent(record.data(), record.size());
-    TStopwatch reco;
-    CorvaneReplay::ProcessEvent(*arm, evdata);
-    recoSeconds += reco.RealTime();
+    recoSeconds += Reconstruct(*arm, maker.Make(chamber, ev + 1, chosen));
     const CorvaneReplay::RecoTracks tracks = CorvaneReplay::ArmTracks(*arm);
     all.AddEvent(tracks, truth);
     byTracks[ntracks].AddEvent(tracks, truth);

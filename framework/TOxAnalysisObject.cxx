@@ -44,6 +44,10 @@ void TOxAnalysisObject::Register()
   fgModules->Add(this);
 }
 
+void TOxAnalysisObject::Clear(Option_t*)
+{
+}
+
 Int_t TOxAnalysisObject::Begin(TOxRunBase*)
 {
   return 0;

@@ -34,6 +34,9 @@ public:
   TOxAnalysisObject();
   virtual ~TOxAnalysisObject();
 
+  /// The per-event reset; an object's name and title are its configuration
+  /// and survive it (TNamed::Clear would empty them).
+  void                Clear(Option_t* opt = "") override;
   virtual Int_t       Begin(TOxRunBase* run = nullptr);
   virtual Int_t       End(TOxRunBase* run = nullptr);
   virtual const char* GetDBFileName() const;

@@ -91,7 +91,8 @@ size_t TOxRawReader::Ensure(size_t nwords)
   if( have >= nwords || fAtEnd || !fFile )
     return std::min(nwords, have);
   if( rel + nwords > fWinCapacity && rel >= have ) {
-    std::memmove(fWin.get(), fWin.get() + rel, have * 4 + fWinBytes % 4);
+    if( fWin )  // no window yet before the first read
+      std::memmove(fWin.get(), fWin.get() + rel, have * 4 + fWinBytes % 4);
     fWinBytes -= rel * 4;
     fWinStart = fPos;
     rel = 0;

@@ -90,6 +90,21 @@ TEST(Apparatus, InitialisesDetectorsInOrderAndStopsAtTheFirstFailure)
   EXPECT_STREQ(app.GetDetector("b")->GetPrefix(), "CV.b.");
 }
 
+TEST(Apparatus, PerEventClearKeepsTheDetectorsNamesAndTitles)
+{
+  // LoggingDetector has no Clear of its own: the analysis objects' per-event
+  // reset must not empty what TNamed::Clear would.
+  TOxApparatus app("CV", "test apparatus");
+  auto* a = new LoggingDetector("a");
+  app.AddDetector(a);
+  app.Clear();
+  EXPECT_STREQ(app.GetName(), "CV");
+  EXPECT_STREQ(app.GetTitle(), "test apparatus");
+  EXPECT_STREQ(a->GetName(), "a");
+  EXPECT_STREQ(a->GetTitle(), "logging detector");
+  EXPECT_EQ(app.GetDetector("a"), a);
+}
+
 TEST(SubDetector, PrefixAndDatabaseFollowTheParent)
 {
   TOxApparatus app("CV", "test");

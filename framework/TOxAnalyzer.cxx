@@ -455,10 +455,22 @@ void TOxAnalyzer::ProcessScalers()
 void TOxAnalyzer::ProcessEvent()
 {
   const UInt_t objectCount = TProcessID::GetObjectCount(); // TRefs of this event only
+  RunModules(*fEvData);
+  if (fCuts)
+    fCuts->Evaluate();
+  if (fEvent)
+    fEvent->Fill(*fEvData);
+  fOutput->Process();
+  ++fNanalyzed;
+  TProcessID::SetObjectCount(objectCount);
+}
+
+void TOxAnalyzer::RunModules(const TOxEvData& evdata)
+{
   for (TObject* obj : *gOxApps)
     obj->Clear();
   for (TObject* obj : *gOxApps)
-    static_cast<TOxApparatus*>(obj)->Decode(*fEvData);
+    static_cast<TOxApparatus*>(obj)->Decode(evdata);
   for (TObject* obj : *gOxApps)
     if (auto* spec = dynamic_cast<TOxSpectrometer*>(obj))
       spec->CoarseTrack();
@@ -471,14 +483,17 @@ void TOxAnalyzer::ProcessEvent()
     static_cast<TOxApparatus*>(obj)->Reconstruct();
   for (TObject* obj : *gOxPhysics)
     if (auto* phys = dynamic_cast<TOxPhysicsModule*>(obj))
-      phys->Process(*fEvData);
-  if (fCuts)
-    fCuts->Evaluate();
-  if (fEvent)
-    fEvent->Fill(*fEvData);
-  fOutput->Process();
-  ++fNanalyzed;
+      phys->Process(evdata);
+}
+
+Bool_t TOxAnalyzer::AnalyzeEvent(const TOxEvData& evdata)
+{
+  if (!evdata.IsPhysicsTrigger())
+    return kFALSE;
+  const UInt_t objectCount = TProcessID::GetObjectCount();
+  RunModules(evdata);
   TProcessID::SetObjectCount(objectCount);
+  return kTRUE;
 }
 
 void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending)

@@ -77,6 +77,14 @@ public:
   /// the partial file keeps its name).
   virtual Int_t Finish();
 
+  /// The work of one event as ProcessRun does it for a physics trigger, for
+  /// tools that hold their events themselves (tests, demonstrations,
+  /// benchmarks): every apparatus in gOxApps and physics module in
+  /// gOxPhysics in the loop's order, with the per-event reset of the object
+  /// count; no cuts and no output.  False, with nothing done, for an event
+  /// that is not a physics trigger.
+  static Bool_t AnalyzeEvent(const TOxEvData& evdata);
+
   /// The signal (SIGINT, SIGTERM) that stopped the loop, 0 for none.
   static Int_t GetInterruptSignal();
   /// Name the output is written under until Finish moves it.
@@ -102,6 +110,10 @@ protected:
   Int_t InitObjectsOutput();
   Int_t BeginModules(TOxRunBase* run);
   void  ProcessEvent();
+  /// Clear, Decode, CoarseTrack, CoarseReconstruct, Track and Reconstruct of
+  /// every apparatus, then every physics module: the loop's order, in one
+  /// place for ProcessEvent and AnalyzeEvent.
+  static void RunModules(const TOxEvData& evdata);
   void  PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending);
   Bool_t IsInputName(TOxRunBase* run) const;
   Bool_t HasWriteError() const;

@@ -12,6 +12,7 @@
 #include "TOxAnalyzer.h"
 #include "TOxApparatus.h"
 #include "TOxDB.h"
+#include "TOxEvData.h"
 #include "TOxGlobals.h"
 #include "TOxPhysicsModule.h"
 #include "TOxRawWriter.h"
@@ -54,6 +55,7 @@ public:
       kill(getpid(), fSignal);
     return 0;
   }
+  UInt_t GetCount() const { return fCount; }
 
 private:
   UInt_t fAt, fCount = 0;
@@ -354,4 +356,36 @@ TEST_F(AnalyzerSafetyTest, UnreadableSegmentFailsTheRun)
   CaptureMessages messages;
   EXPECT_EQ(analyzer.ProcessRun(&run), -1);
   EXPECT_NE(messages.Text(kError).find(dir), std::string::npos) << messages.Text(kError);
+}
+
+// Tools that hold their events themselves go through the loop's own
+// per-event work: physics triggers only, every apparatus and physics module.
+TEST_F(AnalyzerSafetyTest, AnalyzeEventIsTheLoopsWorkForOnePhysicsTrigger)
+{
+  auto* toy = new TOxApparatus("toy", "toy");
+  auto* det = new ToyDetector("det", "counter");
+  toy->AddDetector(det);
+  gOxApps->Add(toy);
+  auto* counter = new SignalAtEvent(0, 0); // counts, never signals
+  gOxPhysics->Add(counter);
+  ASSERT_EQ(toy->Init(TDatime()), TOxAnalysisObject::kOK);
+  struct Case {
+    uint32_t type;
+    bool analysed;
+  };
+  for (const Case& c : {Case{1, true}, Case{14, true}, Case{17, false}, Case{0, false}}) {
+    TOxRawEvent raw;
+    raw.Reset(c.type, 1);
+    raw.AddHit(1, 3, 5, 100);
+    raw.AddHit(1, 4, 7, 200);
+    std::vector<uint32_t> words;
+    raw.Serialize(words);
+    TOxEvData event;
+    ASSERT_EQ(event.LoadEvent(words.data(), words.size()), 0);
+    toy->Clear();
+    const UInt_t before = counter->GetCount();
+    EXPECT_EQ(TOxAnalyzer::AnalyzeEvent(event), c.analysed) << c.type;
+    EXPECT_EQ(det->GetNhits(), c.analysed ? 2 : 0) << c.type;
+    EXPECT_EQ(counter->GetCount(), before + (c.analysed ? 1 : 0)) << c.type;
+  }
 }

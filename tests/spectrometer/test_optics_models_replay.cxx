@@ -9,13 +9,16 @@
 #include "../tracking/TrackingFixture.h"
 
 #include "ArmSetup.h"
+#include "TOxAnalyzer.h"
 #include "TOxBeam.h"
 #include "TOxCorvane.h"
 #include "TOxDB.h"
+#include "TOxGlobals.h"
 #include "TOxOptics.h"
 #include "TOxTrack.h"
 
 #include "TInterpreter.h"
+#include "TList.h"
 #include "TString.h"
 
 #include <gtest/gtest.h>
@@ -79,14 +82,16 @@ template <typename Check>
 Residuals Replay(TOxCorvane& arm, const GeneratedRun& run, Check check)
 {
   Residuals sums;
+  gOxApps->Add(&arm); // the analyzer's per-event work runs what gOxApps lists
   for (std::size_t i = 0; i < run.events.size(); ++i) {
-    CorvaneReplay::ProcessEvent(arm, *run.events[i]);
+    TOxAnalyzer::AnalyzeEvent(*run.events[i]);
     const CorvaneReplay::RecoTracks reco = CorvaneReplay::ArmTracks(arm);
     for (const auto& r : reco)
       check(r);
     if (reco.size() == 1 && run.truth[i].size() == 1 && run.truth[i][0].clean)
       sums.Add(reco[0], run.truth[i][0]);
   }
+  gOxApps->Remove(&arm);
   return sums.Rms();
 }
 

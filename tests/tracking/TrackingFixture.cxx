@@ -2,6 +2,7 @@
 
 #include "ArmSetup.h"
 #include "MWDC.h"
+#include "TOxAnalyzer.h"
 #include "TOxCorvane.h"
 #include "TOxDB.h"
 #include "TOxEvData.h"
@@ -68,7 +69,7 @@ Rindle::MWDC& Arm::Chamber() const
 
 void Arm::Process(const TOxEvData& evdata)
 {
-  CorvaneReplay::ProcessEvent(*fArm, evdata);
+  TOxAnalyzer::AnalyzeEvent(evdata); // the arm is in gOxApps
 }
 
 const TClonesArray& Arm::Tracks() const

@@ -29,16 +29,6 @@ TOxCorvane* BuildArm()
   return arm;
 }
 
-void ProcessEvent(TOxSpectrometer& arm, const TOxEvData& evdata)
-{
-  arm.Clear();
-  arm.Decode(evdata);
-  arm.CoarseTrack();
-  arm.CoarseReconstruct();
-  arm.Track();
-  arm.Reconstruct();
-}
-
 namespace {
 // Errors of the track at the spectrometer frame's z = 0 from the covariance
 // of (x0, mx, y0, my): x = ox + x0 - mx oz, y likewise.

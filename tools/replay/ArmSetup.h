@@ -2,8 +2,9 @@
 #define CorvaneReplay_ArmSetup_h
 
 /// The Corvane arm as the replay builds it for its chamber and optics module
-/// bits, and the analyzer's per-event sequence for one arm, shared by the
-/// replay program, the tracking tests, the demonstration and the benchmark.
+/// bits, shared by the replay program, the tracking tests, the demonstration
+/// and the benchmark; events go through the analyzer's own per-event work
+/// (TOxAnalyzer::AnalyzeEvent, or ProcessRun).
 
 #include "TrackRecords.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 class TOxCorvane;
-class TOxEvData;
-class TOxSpectrometer;
 
 namespace CorvaneReplay {
 
@@ -20,10 +19,6 @@ namespace CorvaneReplay {
 /// (AddDetector) and the analytical optics "optics" with beam name "B"
 /// (MountOptics), and lists the arm in gOxApps, which owns it from then on.
 TOxCorvane* BuildArm();
-
-/// Clear, Decode, CoarseTrack, CoarseReconstruct, Track and Reconstruct of
-/// the arm, in the order the analyzer calls them for every event.
-void ProcessEvent(TOxSpectrometer& arm, const TOxEvData& evdata);
 
 /// The arm's tracks of the current event as plain records, with the
 /// optics' target quantities and the errors of x, y and the slopes from the

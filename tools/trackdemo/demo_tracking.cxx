@@ -18,6 +18,7 @@
 
 #include "MWDC.h"
 #include "Projection.h"
+#include "TOxAnalyzer.h"
 #include "TOxCorvane.h"
 #include "TOxDB.h"
 #include "TOxEvData.h"
@@ -120,11 +121,12 @@ private:
   TOxEvData fEvdata;
 };
 
-// Reconstructs one event as the replay does; returns the seconds it took.
-double Reconstruct(TOxCorvane& arm, const TOxEvData& evdata)
+// Reconstructs one event as the replay does (the arm is in gOxApps);
+// returns the seconds it took.
+double Reconstruct(const TOxEvData& evdata)
 {
   TStopwatch reco;
-  CorvaneReplay::ProcessEvent(arm, evdata);
+  TOxAnalyzer::AnalyzeEvent(evdata); // the arm is in gOxApps
   return reco.RealTime();
 }
 
@@ -161,7 +163,7 @@ void DepthScan(const std::string& dbDir, const TDatime& date, const std::vector<
     long overLimit = 0, noRoad[Rindle::kTypeEnd] = {};
     for (long ev = 0; ev < nevents; ++ev) {
       const PoolTrack& p = pool[rng.Integer(pool.size())];
-      seconds += Reconstruct(*arm, maker.Make(chamber, ev + 1, {&p}));
+      seconds += Reconstruct(maker.Make(chamber, ev + 1, {&p}));
       summary.AddEvent(CorvaneReplay::ArmTracks(*arm), {p.truth});
       overLimit += mwdc->GetFailNpat() != 0;
       for (Rindle::EProjType t = Rindle::kTypeBegin; t < Rindle::kTypeEnd; ++t)
@@ -222,7 +224,7 @@ int main(int argc, char** argv)
       chosen.push_back(&pool[rng.Integer(pool.size())]);
       truth.push_back(chosen.back()->truth);
     }
-    recoSeconds += Reconstruct(*arm, maker.Make(chamber, ev + 1, chosen));
+    recoSeconds += Reconstruct(maker.Make(chamber, ev + 1, chosen));
     const CorvaneReplay::RecoTracks tracks = CorvaneReplay::ArmTracks(*arm);
     all.AddEvent(tracks, truth);
     byTracks[ntracks].AddEvent(tracks, truth);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a fuzz harness with clang in a build directory of its own (every
-# library instrumented for coverage and with the address and undefined
-# sanitizers) and runs it.
+# library instrumented for coverage and with the address sanitizer; the
+# harnesses add the undefined-behaviour sanitizer, which in the libraries
+# breaks the static set-up of ROOT's dictionaries) and runs it.
 # Usage: tools/fuzz/run.sh [rawdata|database|chamber (default rawdata)] [seconds (default 60)]
 #                          [libFuzzer options...]
 # New inputs go to <build>/corpus-<harness>, crashes to <build>/artifacts-<harness>;
@@ -20,7 +21,7 @@ root_cmake=${CORVANE_ROOT_CMAKE:-$top/.venv/lib/python3.11/site-packages/ROOT/cm
 mkdir -p "$build"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" -DCORVANE_SANITIZE=ON \
+      -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer" \
       -DCORVANE_FUZZ=ON -DROOT_DIR="$root_cmake" >"$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
 cmake --build "$build" -j "${CORVANE_FUZZ_JOBS:-6}" --target "corvane_fuzz_$harness"

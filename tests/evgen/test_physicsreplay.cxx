@@ -216,7 +216,7 @@ TEST_F(PhysicsReplayRun, HelicityAndBeamPosition)
 
 TEST_F(PhysicsReplayRun, LiveTimeOfTheScalersIsTheTrueLiveTime)
 {
-  auto* note = fTruthFile->Get<TNamed>("livetime");
+  std::unique_ptr<TNamed> note(fTruthFile->Get<TNamed>("livetime")); // read objects are ours
   ASSERT_TRUE(note);
   double truthLive = 0;
   unsigned long accepted = 0, raw = 0;

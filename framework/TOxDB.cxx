@@ -95,6 +95,26 @@ std::string StripComment(const std::string& line)
   return line;
 }
 
+// A trimmed line that is neither blank, a comment nor a bracket: false when
+// it has no '=' outside its comment (a continuation line); else the key and
+// the value, both trimmed.
+bool SplitKeyLine(const std::string& whole, std::string& key, std::string& value)
+{
+  const std::string text = Trim(StripComment(whole));
+  const std::size_t eq = text.find('=');
+  if (eq == std::string::npos)
+    return false;
+  key = Trim(text.substr(0, eq));
+  value = Trim(text.substr(eq + 1));
+  return true;
+}
+
+// A key is one word.
+bool IsWellFormedKey(const std::string& key)
+{
+  return !key.empty() && std::none_of(key.begin(), key.end(), IsBlank);
+}
+
 // Line number (from 1) of the line that starts at byte pos.
 long LineNumberAt(FILE* file, long pos)
 {
@@ -236,12 +256,11 @@ public:
       StartBlock(whole, lineno);
       return;
     }
-    const std::string text = Trim(StripComment(whole));
-    const std::size_t eq = text.find('=');
-    if (eq != std::string::npos)
-      AddKey(text, eq, lineno);
+    std::string key, value;
+    if (SplitKeyLine(whole, key, value))
+      AddKey(key, value, lineno);
     else if (fOpen)
-      fOpen->value += (fOpen->value.empty() ? "" : " ") + text;
+      fOpen->value += (fOpen->value.empty() ? "" : " ") + Trim(StripComment(whole));
     else if (!fInSection)
       ::Warning(fHere, "%s, line %ld: not a \"key = value\" line, ignored: %s", fFile, lineno,
                 whole.c_str());
@@ -265,18 +284,17 @@ private:
     }
   }
 
-  void AddKey(const std::string& text, std::size_t eq, long lineno)
+  void AddKey(const std::string& key, const std::string& value, long lineno)
   {
     fOpen = nullptr;
-    const std::string key = Trim(text.substr(0, eq));
-    if (key.empty() || std::any_of(key.begin(), key.end(), IsBlank)) {
+    if (!IsWellFormedKey(key)) {
       if (!fInSection)
         ::Warning(fHere, "%s, line %ld: malformed key \"%s\", line ignored", fFile, lineno,
                   key.c_str());
       return;
     }
     auto& list = fIndex.keys[key];
-    list.push_back({fBlock, lineno, Trim(text.substr(eq + 1))});
+    list.push_back({fBlock, lineno, value});
     if (list.back().value.empty())
       fOpen = &list.back(); // a multi-line value follows
   }
@@ -725,6 +743,16 @@ FILE* OxDB::OpenDBFile(const char* name, const TDatime& date, const char* here)
   fstat(fileno(file), &st);
   OpenedFiles()[file] = {list.front(), st.st_dev, st.st_ino};
   return file;
+}
+
+std::string OxDB::KeyOfLine(const std::string& line)
+{
+  const std::string whole = Trim(line);
+  std::string key, value;
+  if (whole.empty() || whole[0] == '#' || whole[0] == '[' || !SplitKeyLine(whole, key, value) ||
+      !IsWellFormedKey(key))
+    return "";
+  return key;
 }
 
 const char* OxDB::GetFileName(FILE* file)

@@ -87,6 +87,12 @@ FILE* OpenDBFile(const char* name, const TDatime& date, const char* here = "Open
 /// The path a file returned by OpenDBFile was opened from, for messages;
 /// "?" for any other stream.
 const char* GetFileName(FILE* file);
+/// The key of a "key = value" line as the reader takes it (blanks trimmed,
+/// '=' and key outside a trailing comment); empty for blank and comment
+/// lines, date markers and section headers, continuation lines and
+/// malformed keys.  For programs that copy a database file and change
+/// values in it.
+std::string KeyOfLine(const std::string& line);
 
 /// Reads every row of the table (the file is parsed once per call; its read
 /// position is kept).  Returns 0 when every required key was found, the

@@ -695,3 +695,26 @@ TEST_F(DBTest, ChamberFixture)
   EXPECT_EQ(spacing, 0.005); // chamber-wide
   EXPECT_EQ(drift_max, 200); // before the 2020 block
 }
+
+// The key of a line as the reader takes it, for programs that copy a file
+// and change values in it.
+TEST(DBKeyOfLine, KeysAsTheReaderTakesThem)
+{
+  const std::vector<std::pair<std::string, std::string>> cases = {
+    {"CV.theta = -41.4", "CV.theta"},
+    {"   CV.off_x=0.001   # survey", "CV.off_x"},
+    {"\tkey =", "key"},                       // a multi-line value follows
+    {"name = \"a # b\"", "name"},
+    {"# CV.theta = 5", ""},                    // comment
+    {"   # indented comment = 1", ""},
+    {"x # = 2", ""},                           // the '=' is in the comment
+    {"", ""},
+    {"   ", ""},
+    {"[2024-03-15 12:00:00]", ""},            // date marker
+    {"[ config = a ]", ""},                    // section header
+    {"   3   1  10  1877  500  96", ""},       // continuation line
+    {"two words = 1", ""},                     // malformed key
+    {" = 1", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OxDB::KeyOfLine(c.first), c.second) << "\"" << c.first << "\"";
+}

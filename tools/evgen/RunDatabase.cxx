@@ -2,6 +2,8 @@
 
 #include "DatabaseFile.h"
 
+#include "TOxDB.h"
+
 #include "TError.h"
 #include "TMath.h"
 
@@ -76,20 +78,6 @@ void RunDatabase::SetLeftArm(double theta, double pcentral)
   Change("L.pcentral", pcentral);
 }
 
-// The key of a "key = value" line, empty for comments and other lines.
-static std::string KeyOf(const std::string& line)
-{
-  const auto eq = line.find('=');
-  const auto hash = line.find('#');
-  if (eq == std::string::npos || (hash != std::string::npos && hash < eq))
-    return "";
-  const auto first = line.find_first_not_of(" \t");
-  auto last = line.find_last_not_of(" \t", eq - 1);
-  if (first == std::string::npos || first >= eq || last == std::string::npos)
-    return "";
-  return line.substr(first, last - first + 1);
-}
-
 static std::string KeyLine(const std::string& key, double value)
 {
   char buf[64];
@@ -111,7 +99,7 @@ bool RunDatabase::Write(const std::string& dir) const
   std::set<std::string> written;
   std::string line;
   while (std::getline(in, line)) {
-    const std::string key = KeyOf(line);
+    const std::string key = OxDB::KeyOfLine(line);
     bool replaced = false;
     for (const auto& kv : fChanged)
       if (kv.first == key) {

@@ -1,8 +1,12 @@
 #include "ReconSummary.h"
 
+#include "ReplayTreeReader.h"
+#include "TruthReader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 namespace CorvaneReplay {
@@ -154,6 +158,31 @@ void ReconSummary::Print(std::ostream& out) const
                   fTarget[i].Size());
     out << line;
   }
+}
+
+bool PrintReplaySummary(const std::string& replayFile, const std::string& truthFile,
+                        std::ostream& out)
+{
+  ReplayTreeReader replay(replayFile);
+  if (!replay.IsOpen())
+    return false;
+  std::unique_ptr<TruthReader> truth;
+  if (!truthFile.empty()) {
+    truth = std::make_unique<TruthReader>(truthFile);
+    if (!truth->IsOpen())
+      truth.reset();
+  }
+  ReconSummary summary;
+  for (long i = 0; i < replay.GetEntries(); ++i) {
+    const RecoTracks& reco = replay.Read(i);
+    const long entry = replay.GetEventNumber() - 1; // events are numbered from 1
+    if (truth && entry >= 0 && entry < truth->GetEntries())
+      summary.AddEvent(reco, truth->Read(entry));
+    else
+      summary.AddEvent(reco);
+  }
+  summary.Print(out);
+  return true;
 }
 
 } // namespace CorvaneReplay

@@ -69,6 +69,12 @@ private:
   Sample fResidual[4], fPull[4], fTarget[5];
 };
 
+/// Prints the summary of a replay's output file, against the generator's
+/// truth file when one is named and readable; false when the replay's file
+/// has no readable tree.
+bool PrintReplaySummary(const std::string& replayFile, const std::string& truthFile,
+                        std::ostream& out);
+
 } // namespace CorvaneReplay
 
 #endif

@@ -135,23 +135,7 @@ int ReplaySegments(const std::vector<std::string>& files, int runNumber, long ne
 
 void PrintSummary(const Options& opt)
 {
-  CorvaneReplay::ReplayTreeReader replay(opt.output);
-  if (!replay.IsOpen()) return;
-  std::unique_ptr<CorvaneReplay::TruthReader> truth;
-  if (!opt.truth.empty()) {
-    truth = std::make_unique<CorvaneReplay::TruthReader>(opt.truth);
-    if (!truth->IsOpen()) truth.reset();
-  }
-  CorvaneReplay::ReconSummary summary;
-  for (long i = 0; i < replay.GetEntries(); ++i) {
-    const CorvaneReplay::RecoTracks& reco = replay.Read(i);
-    const long entry = replay.GetEventNumber() - 1;  // events are numbered from 1
-    if (truth && entry >= 0 && entry < truth->GetEntries())
-      summary.AddEvent(reco, truth->Read(entry));
-    else
-      summary.AddEvent(reco);
-  }
-  summary.Print(std::cout);
+  CorvaneReplay::PrintReplaySummary(opt.output, opt.truth, std::cout);
 }
 
 } // namespace

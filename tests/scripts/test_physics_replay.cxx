@@ -109,7 +109,7 @@ TEST(PhysicsReplay, DeadtimeModeMeasuresTheTrueLiveTime)
 
   std::unique_ptr<TFile> truth(TFile::Open((scratch / "truth_1001.root").c_str()));
   ASSERT_TRUE(truth);
-  auto* live = truth->Get<TNamed>("livetime");
+  std::unique_ptr<TNamed> live(truth->Get<TNamed>("livetime")); // not the file's to delete
   ASSERT_NE(live, nullptr);
   double trueLive = 0;
   long accepted = 0, raw = 0;

@@ -18,6 +18,8 @@
 #pragma link off class TOxOpticsZPN::TOxMatrixElement;
 #pragma link C++ class TOxOpticsTulm+;
 #pragma link C++ class TOxOpticsNoFeild+;
+#pragma link C++ class CVDecData+;
+#pragma link off class CVdataLoc;
 
 // ---- tree-search tracking (namespace Rindle) ----
 #pragma link C++ namespace Rindle;

@@ -167,6 +167,10 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
     return -1;
   }
 
+  // Modules write their histograms into the current directory: during the
+  // loop and the End calls that is the output file (the caller's directory
+  // comes back when the run returns).
+  TDirectory::TContext outputDir(fFile ? fFile : gDirectory);
   fNread = fNskipped = fNanalyzed = fNscalerReads = 0;
   TString ending; // why the loop stopped early, for the closing line
   TStopwatch clock;
@@ -438,6 +442,7 @@ void TOxAnalyzer::EndRun()
   fRunOpen = kFALSE;
   std::vector<TOxAnalysisObject*> begun;
   begun.swap(fBegun);
+  TDirectory::TContext outputDir(fFile ? fFile : gDirectory); // End writes into the output
   for (TOxAnalysisObject* module : begun)
     if (TOxAnalysisObject::fgModules && TOxAnalysisObject::fgModules->FindObject(module) == module)
       module->End(fRunRecord.get());

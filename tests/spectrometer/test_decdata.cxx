@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string kData = std::string(CORVANE_TEST_DATA) + "/spectrometer/decdata";
+const std::string kData = std::string(CORVANE_TEST_DATA) + "/decdata";
 const TDatime kDate(2024, 3, 1, 12, 0, 0);
 
 /// A working directory and database directory of its own for each test

@@ -71,18 +71,19 @@ Bool_t IsOneOf(const char* const (&names)[N], const char* name)
   return kFALSE;
 }
 
-/// Trigger bit k of a location named "bit<k>" with 1 <= k <= nbits, else 0.
+/// Trigger bit k of a location named "bit<k>" (k written as "%u" writes it:
+/// no sign, no leading zero) with 1 <= k <= nbits, else 0.
 UInt_t TriggerBitOf(const char* name, UInt_t nbits)
 {
-  if (std::strncmp(name, "bit", 3) != 0)
+  if (std::strncmp(name, "bit", 3) != 0 || name[3] < '1' || name[3] > '9')
     return 0;
-  char text[16];
-  for (UInt_t k = 1; k <= nbits; ++k) {
-    std::snprintf(text, sizeof(text), "bit%u", k);
-    if (!std::strcmp(name, text))
-      return k;
+  UInt_t k = 0;
+  for (const char* c = name + 3; *c; ++c) {
+    if (*c < '0' || *c > '9' || k > nbits)
+      return 0;
+    k = 10 * k + UInt_t(*c - '0');
   }
-  return 0;
+  return k <= nbits ? k : 0;
 }
 
 // The drift-chamber efficiency monitor.  Its counts belong to the process,

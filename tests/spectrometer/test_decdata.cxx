@@ -3,7 +3,7 @@
 // the single-instance rule.
 
 #include "../framework/CaptureMessages.h"
-#include "../framework/TempDir.h"
+#include "DecDataWorkDir.h"
 
 #include "CVDecData.h"
 #include "CVdataLoc.h"
@@ -32,18 +32,6 @@ const TDatime kDate(2024, 3, 1, 12, 0, 0);
 /// (decdata.map is looked for in the working directory).
 class DecDataTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
-    fOldDir = gSystem->WorkingDirectory();
-    gSystem->ChangeDirectory(fDir.Path().c_str());
-    std::filesystem::create_directory(fDir / "DB");
-    OxDB::SetDBDir((fDir / "DB").c_str());
-  }
-  void TearDown() override
-  {
-    gSystem->ChangeDirectory(fOldDir.c_str());
-    OxDB::SetDBDir(nullptr);
-  }
   void UseMap(const std::string& fixture)
   {
     std::filesystem::copy_file(kData + "/" + fixture, fDir / "decdata.map");
@@ -69,8 +57,7 @@ protected:
     return nullptr;
   }
 
-  TempDir     fDir{"decdata"};
-  std::string fOldDir;
+  DecDataWorkDir fDir{"decdata"};
   TOxEvData   fEvData;
 };
 
@@ -276,7 +263,7 @@ TEST_F(DecDataTest, MapFileFeatures)
 
 TEST_F(DecDataTest, BadIndicesLoadNothing)
 {
-  fDir.Write("decdata.map",
+  fDir.Dir().Write("decdata.map",
              "neg    header  14  0xfca56000  -1\n"
              "farhdr header  40  0xfca56000  1\n"
              "farcr  crate   40  1   1\n"
@@ -302,7 +289,7 @@ TEST_F(DecDataTest, BadIndicesLoadNothing)
 
 TEST_F(DecDataTest, PlacementWarnings)
 {
-  fDir.Write("decdata.map", "timeroc2 crate 2 1 1\nsynchadc2 header 2 0xfabc0004 1\n");
+  fDir.Dir().Write("decdata.map", "timeroc2 crate 2 1 1\nsynchadc2 header 2 0xfabc0004 1\n");
   CaptureMessages messages;
   CVDecData dd("D");
   ASSERT_EQ(dd.Init(kDate), TOxAnalysisObject::kOK);

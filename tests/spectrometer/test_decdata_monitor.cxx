@@ -2,7 +2,7 @@
 // monitor against hand-counted wire patterns, and a replay driven by an
 // interpreted script that writes the histograms into the output file.
 
-#include "../framework/TempDir.h"
+#include "DecDataWorkDir.h"
 
 #include "CVDecData.h"
 
@@ -43,10 +43,6 @@ class MonitorTest : public ::testing::Test {
 protected:
   void SetUp() override
   {
-    fOldDir = gSystem->WorkingDirectory();
-    gSystem->ChangeDirectory(fDir.Path().c_str());
-    std::filesystem::create_directory(fDir / "DB");
-    OxDB::SetDBDir((fDir / "DB").c_str());
     DefinePlanes();
     fCurrent = std::make_unique<TDirectory::TContext>(&fFile); // the monitor writes here
     fDD = std::make_unique<CVDecData>("D");
@@ -57,8 +53,6 @@ protected:
     fDD.reset();
     fCurrent.reset();
     gOxVars->RemoveByOwner(this);
-    gSystem->ChangeDirectory(fOldDir.c_str());
-    OxDB::SetDBDir(nullptr);
   }
   void DefinePlanes()
   {
@@ -89,8 +83,7 @@ protected:
     return n;
   }
 
-  TempDir fDir{"decdata-monitor"};
-  std::string fOldDir;
+  DecDataWorkDir fDir{"decdata-monitor"};
   Int_t fWires[8][500] = {};
   Int_t fNwires[8] = {};
   TMemFile fFile{"monitor.root", "RECREATE"};
@@ -204,11 +197,7 @@ TEST_F(MonitorTest, VariablesRemovedAreDropped)
 // its histograms land in the output file and stay the apparatus' own.
 TEST(DecDataReplay, ScriptReplaysARunIntoTheOutputFile)
 {
-  TempDir dir("decdata-replay");
-  std::filesystem::create_directory(dir / "DB");
-  OxDB::SetDBDir((dir / "DB").c_str());
-  const std::string oldDir = gSystem->WorkingDirectory();
-  gSystem->ChangeDirectory(dir.Path().c_str());
+  DecDataWorkDir dir("decdata-replay");
 
   const std::string rawFile = dir / "decdata_7.dat";
   const int kEvents = 30;
@@ -229,7 +218,7 @@ TEST(DecDataReplay, ScriptReplaysARunIntoTheOutputFile)
     }
     ASSERT_TRUE(writer.Close());
   }
-  const std::string odef = dir.Write("decdata.odef", "variable DD.evtypebits\n");
+  const std::string odef = dir.Dir().Write("decdata.odef", "variable DD.evtypebits\n");
   const std::string output = dir / "decdata.root";
 
   const auto made = gInterpreter->Calc(R"(
@@ -272,6 +261,4 @@ TEST(DecDataReplay, ScriptReplaysARunIntoTheOutputFile)
 
   gInterpreter->ProcessLine("gOxApps->Delete();"); // the script's owner deletes it
   EXPECT_EQ(CVDecData::GetInstance(), nullptr);
-  gSystem->ChangeDirectory(oldDir.c_str());
-  OxDB::SetDBDir(nullptr);
 }

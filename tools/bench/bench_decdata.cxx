@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 typedef std::chrono::steady_clock Clock;
@@ -76,7 +78,14 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "usage: bench_decdata [events per repetition > 0]\n");
     return 1;
   }
-  OxDB::SetDBDir("/nonexistent-corvane-bench-db"); // the built-in map
+  // an empty database directory: the built-in map
+  char dbTemplate[] = "/tmp/corvane-bench-decdata-XXXXXX";
+  const char* dbDir = mkdtemp(dbTemplate);
+  if (!dbDir) {
+    std::fprintf(stderr, "bench_decdata: cannot make a database directory in /tmp\n");
+    return 1;
+  }
+  OxDB::SetDBDir(dbDir);
   TMemFile out("bench_decdata.root", "RECREATE"); // the monitor's periodic writes land here
   TRandom3 rng(4242);
   const int kDistinct = 1000; // events cycled through
@@ -110,6 +119,7 @@ int main(int argc, char** argv)
   for (int rep = 0; rep < 5; ++rep)
     monitored.push_back(TimePerEvent(dd, events, nevents));
   gOxVars->RemoveByOwner(&wires);
+  rmdir(dbDir);
 
   std::printf("CVDecData::Decode, built-in map, %ld events per repetition, median of 5\n",
               nevents);

@@ -80,8 +80,10 @@ uint64_t QueryAll(const TOxEvData& ev, const uint32_t* rec, size_t n, bool loade
     Require(i >= 0 && i < len ? w == rec[i] : w == 0, "GetRawData(i)");
     sum = sum * 31 + w;
   }
-  std::vector<uint64_t> expected = loaded ? CountHitWords(rec, n)
-                                          : std::vector<uint64_t>(OxRaw::kNumCrates, 0);
+  // a scaler record's banks hold full 32-bit counts, never channel hits
+  const bool scaler = loaded && OxRaw::TagKind(rec[OxRaw::kTagPos]) == OxRaw::kScalerRecord;
+  std::vector<uint64_t> expected = loaded && !scaler ? CountHitWords(rec, n)
+                                                     : std::vector<uint64_t>(OxRaw::kNumCrates, 0);
   for( int crate = -1; crate <= OxRaw::kNumCrates; ++crate ) {
     int roclen = ev.GetRocLength(crate);
     Require(roclen >= 0 && roclen <= len, "GetRocLength");

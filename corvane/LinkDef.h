@@ -55,6 +55,19 @@
 #pragma link off class Rindle::Projection::MostPlanes;
 
 // ---- scintillator and calorimeter ----
+// trigger plane
+#pragma link C++ class TOxScintPMT+;
+#pragma link C++ class TOxScintBar+;
+#pragma link C++ enum TOxScintBar::EBarType;
+#pragma link C++ class TOxTdcHit+;
+#pragma link C++ class TOxAdcHit+;
+#pragma link C++ class TOxScintHit+;
+#pragma link C++ class TOxPartialHit+;
+#pragma link C++ class TOxScintPlane+;
+#pragma link C++ enum TOxScintPlane::ESide;
+#pragma link C++ class TOxTriggerPlaneHit+;
+#pragma link C++ class TOxTriggerPlane+;
+
 // calorimeter
 #pragma link C++ class TOxCVShowerBlock+;
 #pragma link C++ class TOxCVShowerCluster+;

@@ -385,7 +385,8 @@ void TOxScintPlane::IndexHits(TClonesArray* pool, Int_t* index)
 Int_t TOxScintPlane::CoarseProcess(TClonesArray& tracks)
 {
   for (TClonesArray* pool : {fLtHits, fRtHits, fLaHits, fRaHits})
-    pool->Sort();
+    if (Entries(pool) > 1)
+      pool->Sort();
   IndexHits(fLtHits, fLtIndex);
   IndexHits(fRtHits, fRtIndex);
   IndexHits(fLaHits, fLaIndex);
@@ -400,8 +401,8 @@ Int_t TOxScintPlane::FineProcess(TClonesArray&)
 
 Double_t TOxScintPlane::TimeWalkCorrection(TOxScintPMT* pmt, Double_t ADC, Double_t time)
 {
-  if (ADC <= 0 || !pmt)
-    return time;
+  if (ADC <= 0 || !pmt || pmt->GetTimeWalk() == 0)
+    return time; // without a walk parameter the correction is exactly zero
   // zero correction at an amplitude of 1e10
   const Double_t p = pmt->GetTimeWalk(), e = pmt->GetTimeWExp();
   return time - p * std::pow(ADC, e) + p * std::pow(1e10, e);

@@ -282,7 +282,11 @@ Int_t TOxTriggerPlane::CoarseMatchingHits()
     fMatchRatioE = fMatchRatiodE = 1.0;
     return 0;
   }
-  std::vector<char> usedE(nE, 0), useddE(ndE, 0);
+  // flags kept from event to event: assign reuses their storage
+  std::vector<char>& usedE = fUsedE;
+  std::vector<char>& useddE = fUseddE;
+  usedE.assign(nE, 0);
+  useddE.assign(ndE, 0);
   for (Int_t d = 0; d < ndE; ++d) {
     const TOxScintHit* dhit = fdEplane->GetHit(d);
     assert(dhit);
@@ -321,6 +325,15 @@ Int_t TOxTriggerPlane::FineMatchingHits(TClonesArray& tracks)
 {
   const Int_t n = tracks.GetLast() + 1;
   Int_t matched = 0;
+  // the paired hits' positions once, not once per track (each is a TRef lookup)
+  const Int_t nhits = Entries(fHits);
+  fPairPoints.resize(nhits);
+  for (Int_t k = 0; k < nhits; ++k) {
+    const TOxTriggerPlaneHit* hit = GetHit(k);
+    assert(hit);
+    fPairPoints[k] = {hit->GetHitXPos(), hit->GetHitYPos(), hit->GetSecondaryHitXPos(),
+                      hit->GetSecondaryHitYPos()};
+  }
   for (Int_t i = 0; i < n; ++i) {
     const auto* track = static_cast<const TOxTrack*>(tracks.UncheckedAt(i));
     Double_t x = kBig, y = kBig, pathl = kBig;
@@ -332,16 +345,14 @@ Int_t TOxTriggerPlane::FineMatchingHits(TClonesArray& tracks)
               i);
       continue;
     }
-    for (Int_t k = 0, nhits = Entries(fHits); k < nhits; ++k) {
-      const TOxTriggerPlaneHit* hit = GetHit(k);
-      assert(hit);
-      const Double_t hx = hit->GetHitXPos(), hy = hit->GetHitYPos();
+    for (Int_t k = 0; k < nhits; ++k) {
+      const Double_t hx = fPairPoints[k].x, hy = fPairPoints[k].y;
       if (!(std::fabs(x - hx) < fTrackAcceptanceDx && std::fabs(y - hy) < fTrackAcceptanceDy))
         continue;
       const Double_t d2 = std::sqrt((x - hx) * (x - hx) + (y - hy) * (y - hy));
       if (d2 > dbest)
         continue;
-      const Double_t sx = hit->GetSecondaryHitXPos(), sy = hit->GetSecondaryHitYPos();
+      const Double_t sx = fPairPoints[k].sx, sy = fPairPoints[k].sy;
       const Double_t c = std::sqrt(d2 * d2 + (x - sx) * (x - sx) + (y - sy) * (y - sy));
       if (c <= cbest) {
         dbest = d2;

@@ -18,6 +18,7 @@
 #include "TOxNonTrackingDetector.h"
 
 #include <cstdio>
+#include <vector>
 
 class TClonesArray;
 class TOxScintPlane;
@@ -82,6 +83,14 @@ protected:
   double fTrackAcceptanceDy = 0;        //
 
 private:
+  /// Positions of one paired hit, read once per event for the track match.
+  struct PairPoint {
+    Double_t x, y;   // dE hit (m)
+    Double_t sx, sy; // E hit (m)
+  };
+  std::vector<PairPoint> fPairPoints; //! per-event scratch of FineMatchingHits
+  std::vector<char> fUsedE, fUseddE;  //! per-event scratch of CoarseMatchingHits
+
   Bool_t PlanesReady() const;
   Int_t  ReadLines(FILE* file, char* buf, const TString& header, const char* const* formats,
                    Double_t* const* values, const Int_t* counts, Int_t nlines);

@@ -92,7 +92,29 @@ bool EventGenerator::Init()
   fPieces.push_back(std::move(chamber));
   fReplayWords = std::make_unique<PhysicsReplayWords>(fConfig.physics, fRunDB.GetLeftArm(),
                                                       fConfig.seed);
-  return CheckDeadPlanes() && AddCalorimeter() && fReplayWords->Init();
+  return CheckDeadPlanes() && AddTriggerPlane() && AddCalorimeter() && fReplayWords->Init();
+}
+
+// The trigger plane is simulated when the source database describes it
+// (db_CV.tp.dat with both planes).
+bool EventGenerator::AddTriggerPlane()
+{
+  if (!fs::exists(DatabaseFile::PathOf(fConfig.sourceDB, "CV.tp"))) {
+    if (!fConfig.triggerPlaneNoise.deadPMT)
+      return true;
+    ::Error("EventGenerator::Init", "A dead trigger-plane PMT given, but %s has no trigger plane.",
+            fConfig.sourceDB.c_str());
+    return false;
+  }
+  TriggerPlaneGeometry geometry;
+  if (!geometry.Read(fConfig.sourceDB))
+    return false;
+  auto tp = std::make_unique<TriggerPlaneHits>(geometry, fConfig.triggerPlaneNoise,
+                                               fConfig.triggerPlaneTiming,
+                                               fRunDB.GetCorvane().pcentral, fConfig.seed);
+  fTriggerPlane = tp.get();
+  fPieces.push_back(std::move(tp));
+  return true;
 }
 
 // The calorimeter is simulated when the source database describes it (the
@@ -280,6 +302,12 @@ std::string EventGenerator::ConfigText() const
   for (const auto& b : cal.hotBlocks)
     s << b << ",";
   s << " pions=" << (cal.pion ? cal.pionProb : 0);
+  const auto& tp = fConfig.triggerPlaneNoise;
+  s << " trigger_plane=" << (fTriggerPlane ? 1 : 0)
+    << " tp_dark=" << (tp.darkHits ? tp.darkPerPlane : 0)
+    << " tp_ref_missing=" << (tp.refMissing ? tp.refMissingProb : 0) << " tp_dead_pmt=";
+  if (tp.deadPMT)
+    s << tp.deadPlane << ":" << tp.deadBar << ":" << tp.deadSide;
   return s.str();
 }
 

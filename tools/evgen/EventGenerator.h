@@ -12,6 +12,7 @@
 
 #include "CalorimeterHits.h"
 #include "ChamberHits.h"
+#include "TriggerPlaneHits.h"
 #include "PhysicsReplayWords.h"
 #include "Reaction.h"
 #include "RunDatabase.h"
@@ -47,6 +48,8 @@ struct GeneratorConfig {
   ChamberTiming chamberTiming;
   CalorimeterResponse calorimeterResponse;  // used when the source database has the calorimeter
   CalorimeterNoise    calorimeterNoise;
+  TriggerPlaneNoise   triggerPlaneNoise;   // used when the source database has the trigger plane
+  TriggerPlaneTiming  triggerPlaneTiming;
   bool   accidentals = false;
   double accidentalFraction = 0.1;       // share of events that are accidental coincidences
   double coincidenceWindow = 100e-9;     // accidentals are flat in +-half of it (s)
@@ -74,6 +77,8 @@ public:
   const ChamberHits*           GetChamber() const { return fChamber; }
   /// The calorimeter piece, null when the source database has no calorimeter.
   const CalorimeterHits*       GetCalorimeter() const { return fCalorimeter; }
+  /// The trigger-plane piece, null when the source database has no trigger plane.
+  const TriggerPlaneHits*      GetTriggerPlane() const { return fTriggerPlane; }
   const PhysicsReplayWords*    GetReplayWords() const { return fReplayWords.get(); }
   const std::vector<std::string>& GetSegmentFiles() const { return fSegmentFiles; }
   std::string GetTruthFile() const;
@@ -84,6 +89,7 @@ private:
   bool SetUpRun();
   bool CheckDeadPlanes() const;
   bool AddCalorimeter();
+  bool AddTriggerPlane();
   bool WriteDatabase() const;
   bool OpenSegment(TOxRawWriter& writer, int segment);
   bool GenerateEvent(int evnum, TOxRawEvent& raw);
@@ -103,6 +109,7 @@ private:
   std::vector<std::unique_ptr<DetectorPiece>> fPieces;  // owned
   ChamberHits*    fChamber = nullptr;                   // not owned, one of fPieces
   CalorimeterHits* fCalorimeter = nullptr;              // not owned, one of fPieces or null
+  TriggerPlaneHits* fTriggerPlane = nullptr;            // not owned, one of fPieces or null
   std::unique_ptr<TruthWriter> fTruth;
   std::unique_ptr<PhysicsReplayWords> fReplayWords; // what a physics replay reads beyond Corvane
   TRandom3        fReactionRng;   // the reactions

@@ -3,6 +3,7 @@
 
 #include "EventGenerator.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -47,6 +48,9 @@ void Usage(std::ostream& out)
          "  --dead-block L:N   calorimeter block N (from 1) of layer L (ps, sh) reads its pedestal only (repeatable)\n"
          "  --hot-block L:N    that block fires with a random amplitude every event (repeatable)\n"
          "  --calo-pion[=X]    chance per event of a pion through the calorimeter (0.1)\n"
+         "  --tp-dark[=X]      mean dark pulses per trigger-plane plane and event (0.5)\n"
+         "  --tp-ref-missing[=X] chance per event that a trigger-plane reference hit is missing (0.02)\n"
+         "  --tp-dead-pmt P:B:S trigger-plane photomultiplier without signals (plane de/e, bar, side l/r)\n"
          "  --all-noise        every source above except dead planes and dead or hot blocks\n";
 }
 
@@ -64,6 +68,22 @@ bool ToDouble(const std::string& text, double& value)
   return !text.empty() && *end == '\0' && value >= 0;
 }
 
+// "PLANE:BAR:SIDE" with plane de or e, bar from 0, side l or r.
+bool DeadPMT(const std::string& value, Evgen::TriggerPlaneNoise& n)
+{
+  char plane[3] = {0, 0, 0}, side = 0;
+  int bar = -1, used = 0;
+  if (std::sscanf(value.c_str(), "%2[de]:%d:%c%n", plane, &bar, &side, &used) != 3 ||
+      used != int(value.size()) || bar < 0 || (side != 'l' && side != 'r') ||
+      (std::string(plane) != "de" && std::string(plane) != "e"))
+    return false;
+  n.deadPMT = true;
+  n.deadPlane = std::string(plane) == "de" ? 0 : 1;
+  n.deadBar = bar;
+  n.deadSide = side == 'l' ? 0 : 1;
+  return true;
+}
+
 void AllNoise(GeneratorConfig& c)
 {
   auto& n = c.chamberNoise;
@@ -71,6 +91,7 @@ void AllNoise(GeneratorConfig& c)
   n.refMissing = n.refRepeated = n.hitLimit = true;
   c.multiTrack = c.accidentals = true;
   c.calorimeterNoise.pion = true;
+  c.triggerPlaneNoise.darkHits = c.triggerPlaneNoise.refMissing = true;
 }
 
 // A switch "--name" or "--name=X": sets the flag and, with X, the rate.
@@ -89,7 +110,9 @@ bool NoiseSwitch(const std::string& name, const std::string& value, bool hasValu
     {"hit-limit", {&n.hitLimit, &n.hitLimitProb}},
     {"multi-track", {&c.multiTrack, &c.multiTrackProb}},
     {"accidentals", {&c.accidentals, &c.accidentalFraction}},
-    {"calo-pion", {&c.calorimeterNoise.pion, &c.calorimeterNoise.pionProb}}};
+    {"calo-pion", {&c.calorimeterNoise.pion, &c.calorimeterNoise.pionProb}},
+    {"tp-dark", {&c.triggerPlaneNoise.darkHits, &c.triggerPlaneNoise.darkPerPlane}},
+    {"tp-ref-missing", {&c.triggerPlaneNoise.refMissing, &c.triggerPlaneNoise.refMissingProb}}};
   for (const auto& row : table)
     if (name == row.first) {
       known = true;
@@ -111,6 +134,7 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
   if (name == "dead-plane") { c.chamberNoise.deadPlanes.push_back(value); return true; }
   if (name == "dead-block") { c.calorimeterNoise.deadBlocks.push_back(value); return true; }
   if (name == "hot-block")  { c.calorimeterNoise.hotBlocks.push_back(value); return true; }
+  if (name == "tp-dead-pmt") return DeadPMT(value, c.triggerPlaneNoise);
   if (name == "dead-wire") {
     static bool replaced = false; // the first one replaces the defaults
     if (!replaced)
@@ -137,7 +161,7 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
 
 bool IsValueOption(const std::string& name)
 {
-  for (const char* n : {"out", "db", "reaction", "dead-plane", "dead-block", "hot-block", "run",
+  for (const char* n : {"out", "db", "reaction", "dead-plane", "dead-block", "hot-block", "tp-dead-pmt", "run",
                         "events", "segment", "seed", "date", "dead-wire", "dead-time",
                         "trigger-rate", "wire-inefficiency", "scaler-interval"})
     if (name == n)

@@ -6,6 +6,7 @@
 #include "TOxGlobals.h"
 #include "TOxOpticsAnalytical.h"
 #include "TOxTrack.h"
+#include "TOxTriggerPlane.h"
 
 #include "TClonesArray.h"
 #include "TMath.h"
@@ -24,6 +25,7 @@ TOxCorvane* BuildArm()
 {
   auto* arm = new TOxCorvane("CV", "Corvane");
   gOxApps->Add(arm);
+  arm->AddDetector(new TOxTriggerPlane("tp", "Corvane trigger plane", arm));
   arm->AddDetector(new Rindle::MWDC("mwdc", "MWDC", arm));
   arm->MountOptics(new TOxOpticsAnalytical("optics", "Corvane Optics Child Class", arm, "B"));
   return arm;

@@ -15,8 +15,8 @@ class TOxCorvane;
 
 namespace CorvaneReplay {
 
-/// Creates TOxCorvane "CV" with the tree-search chamber Rindle::MWDC "mwdc"
-/// (AddDetector) and the analytical optics "optics" with beam name "B"
+/// Creates TOxCorvane "CV" with the trigger plane TOxTriggerPlane "tp" and
+/// the tree-search chamber Rindle::MWDC "mwdc" (AddDetector, in this order) and the analytical optics "optics" with beam name "B"
 /// (MountOptics), and lists the arm in gOxApps, which owns it from then on.
 TOxCorvane* BuildArm();
 

@@ -6,6 +6,7 @@
 #include "ArmSetup.h"
 #include "MessageLimiter.h"
 #include "ReconSummary.h"
+#include "TriggerPlaneSummary.h"
 #include "ReplayTreeReader.h"
 #include "TruthReader.h"
 
@@ -136,6 +137,9 @@ int ReplaySegments(const std::vector<std::string>& files, int runNumber, long ne
 void PrintSummary(const Options& opt)
 {
   CorvaneReplay::PrintReplaySummary(opt.output, opt.truth, std::cout);
+  CorvaneReplay::TriggerPlaneSummary tp;
+  if (tp.Fill(opt.output, opt.truth))
+    tp.Print(std::cout);
 }
 
 } // namespace

@@ -75,5 +75,17 @@
 #pragma link C++ class TOxCVTotalShower+;
 
 // ---- group-fit chamber ----
+#pragma link C++ class TOxMWDC+;
+#pragma link C++ class TOxMWDCPlane+;
+#pragma link C++ class TOxMWDCHit+;
+#pragma link C++ class TOxMWDCGroup+;
+#pragma link C++ class TOxMWDCLine+;
+#pragma link C++ class TOxVDCLinearTTDConv+;
+#pragma link C++ class TOxVDCFuncTTDConv+;
+#pragma link C++ class TOxVDCTableTTDConv+;
+#pragma link C++ class TOxVDC2DTableTTDConv+;
+#pragma link C++ enum TOxMWDCPlane::EPlaneType;
+#pragma link C++ enum TOxMWDCHit::ELR;
+#pragma link C++ enum TOxMWDCGroup::ETrackingMode;
 
 #endif

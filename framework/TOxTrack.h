@@ -35,6 +35,9 @@ public:
   Double_t GetY() const { return fY; }
   Double_t GetTheta() const { return fTheta; }
   Double_t GetPhi() const { return fPhi; }
+  /// The track's position at a z of the tracking frame (m).
+  Double_t GetX(Double_t z) const { return fX + z * fTheta; }
+  Double_t GetY(Double_t z) const { return fY + z * fPhi; }
   void     Set(Double_t x, Double_t y, Double_t theta, Double_t phi);
   // the same in the coordinates of the detector that found the track
   Double_t GetDX() const { return fDX; }

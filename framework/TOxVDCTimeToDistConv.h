@@ -13,8 +13,10 @@ public:
 
   /// Drift distance for a drift time and the track slope projected onto the
   /// plane's measuring direction (its sign does not matter).  drift_dist,
-  /// when given, may receive the uncertainty of the distance.
-  virtual Double_t ConvertTimeToDist(Double_t time, Double_t tanTheta, Double_t* drift_dist = nullptr);
+  /// when given, receives the same distance that is returned.  Every
+  /// converter must give its own conversion, so there is no default.
+  virtual Double_t ConvertTimeToDist(Double_t time, Double_t tanTheta,
+                                     Double_t* drift_dist = nullptr) = 0;
 
   ClassDefOverride(TOxVDCTimeToDistConv, 1)
 };

@@ -1,0 +1,80 @@
+#include "GroupFitSection.h"
+
+#include "TOxDB.h"
+
+namespace GroupFitDB {
+
+Bool_t LineReader::Next(TString& line)
+{
+  line.Clear();
+  fTooLong = kFALSE;
+  if (!fFile || fAtEnd)
+    return kFALSE;
+  int c;
+  while ((c = std::fgetc(fFile)) != EOF) {
+    line.Append(char(c));
+    if (c == '\n')
+      break;
+  }
+  if (line.IsNull()) {
+    fAtEnd = kTRUE;
+    return kFALSE;
+  }
+  ++fLine;
+  if (WithoutLineEnd(line).Length() > kMaxLineLength) {
+    fTooLong = kTRUE;
+    return kFALSE;
+  }
+  return kTRUE;
+}
+
+void LineReader::Mark()
+{
+  fMarkPos = fFile ? std::ftell(fFile) : 0;
+  fMarkLine = fLine;
+}
+
+void LineReader::Rewind()
+{
+  if (fFile)
+    std::fseek(fFile, fMarkPos, SEEK_SET);
+  fLine = fMarkLine;
+  fAtEnd = kFALSE;
+}
+
+TString LineReader::Where() const
+{
+  return TString::Format("line %d of %s", fLine, OxDB::GetFileName(fFile));
+}
+
+TString WithoutLineEnd(const TString& line)
+{
+  TString text = line;
+  if (text.EndsWith("\n"))
+    text.Chop();
+  if (text.EndsWith("\r"))
+    text.Chop();
+  return text;
+}
+
+TString HeaderText(const TString& line)
+{
+  TString text = line;
+  text.ReplaceAll(" ", "");
+  text = WithoutLineEnd(text);
+  text.ToLower();
+  return text;
+}
+
+Bool_t FindHeader(LineReader& reader, const TString& header)
+{
+  TString wanted = header;
+  wanted.ToLower();
+  TString line;
+  while (reader.Next(line) || reader.IsTooLong())
+    if (!reader.IsTooLong() && HeaderText(line) == wanted)
+      return kTRUE;
+  return kFALSE;
+}
+
+} // namespace GroupFitDB

@@ -42,6 +42,9 @@ public:
   Int_t    GetY0() const { return y0; }
   Int_t    GetNx() const { return Nx; }
   Int_t    GetNy() const { return Ny; }
+  Double_t GetTableX(Int_t i) const { return TableX[i]; }
+  Double_t GetTableY(Int_t j) const { return TableY[j]; }
+  Double_t GetTableT(Int_t i, Int_t j) const { return TableT[i][j]; }
 
 protected:
   /// Drift time interpolated on the border of cell (ix, iy): at y on the

@@ -1,0 +1,143 @@
+#ifndef GroupFit_tests_GroupFitFixture_h
+#define GroupFit_tests_GroupFitFixture_h
+
+/// Test helpers of the group-fit chamber: its database made from the
+/// fixture file with lines edited, written into a scratch database
+/// directory; a chamber "GF.mwdc" read from it; raw events built hit by
+/// hit; the standard log stream captured.
+
+#include "../framework/CaptureMessages.h"
+#include "../framework/TempDir.h"
+
+#include "TOxMWDC.h"
+#include "TOxMWDCHit.h"
+#include "TOxMWDCPlane.h"
+
+#include "TDatime.h"
+#include "TOxApparatus.h"
+#include "TOxDB.h"
+#include "TOxEvData.h"
+#include "TOxRawWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace GroupFitTest {
+
+inline std::string FixturePath(const std::string& name)
+{
+  return std::string(CORVANE_TEST_DATA) + "/mwdc/" + name;
+}
+
+inline std::string SourceDir()
+{
+  return std::string(CORVANE_TEST_DATA) + "/../..";
+}
+
+inline const TDatime& RunDate()
+{
+  static const TDatime date(2024, 3, 15, 12, 0, 0);
+  return date;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// The fixture database as text, with whole lines replaced or removed.
+class ChamberDB {
+public:
+  explicit ChamberDB(const std::string& file = FixturePath("db_GF.mwdc.dat")) : fText(ReadFile(file))
+  {
+    EXPECT_FALSE(fText.empty()) << file;
+  }
+  /// Replaces the first occurrence of a line (without its line end) after
+  /// the line `after` (a header, say); an empty replacement removes it.
+  ChamberDB& Replace(const std::string& line, const std::string& by, const std::string& after = "")
+  {
+    const size_t from = after.empty() ? 0 : fText.find(after + "\n");
+    EXPECT_NE(from, std::string::npos) << after;
+    const size_t at = fText.find(line + "\n", from);
+    EXPECT_NE(at, std::string::npos) << line;
+    if (at == std::string::npos)
+      return *this;
+    fText.replace(at, line.size() + 1, by.empty() ? "" : by + "\n");
+    return *this;
+  }
+  ChamberDB& Append(const std::string& text)
+  {
+    fText += text;
+    return *this;
+  }
+  const std::string& Text() const { return fText; }
+  /// Writes db_GF.mwdc.dat into dir and makes dir the database directory.
+  void Install(const TempDir& dir) const
+  {
+    dir.Write("db_GF.mwdc.dat", fText);
+    OxDB::SetDBDir(dir.Path().c_str());
+  }
+
+private:
+  std::string fText;
+};
+
+/// A chamber "mwdc" of an apparatus "GF" (which does not own it).
+struct TestChamber {
+  TestChamber() : mwdc(std::make_unique<TOxMWDC>("mwdc", "test chamber", &app)) {}
+  TOxAnalysisObject::EStatus Init() { return mwdc->Init(RunDate()); }
+  TOxMWDC* operator->() const { return mwdc.get(); }
+  TOxMWDCPlane* Plane(int i) const { return mwdc->GetPlane(i); }
+
+  TOxApparatus app{"GF", "test apparatus"};
+  std::unique_ptr<TOxMWDC> mwdc;
+};
+
+/// One raw event: hits added by crate, slot, channel and value, loaded
+/// into the event data as the event loop does.
+class RawEvent {
+public:
+  explicit RawEvent(uint32_t type = 1, uint32_t number = 1) : fEvent(type, number) {}
+  RawEvent& Hit(int crate, int slot, int chan, uint32_t value)
+  {
+    EXPECT_TRUE(fEvent.AddHit(crate, slot, chan, value));
+    return *this;
+  }
+  const TOxEvData& Load()
+  {
+    const std::vector<uint32_t> record = fEvent.GetRecord();
+    EXPECT_EQ(fData.LoadEvent(record.data(), record.size()), 0) << fData.GetLoadError();
+    return fData;
+  }
+
+private:
+  TOxRawEvent fEvent;
+  TOxEvData fData;
+};
+
+/// Collects what is written to std::clog while it lives.
+class CaptureLog {
+public:
+  CaptureLog() : fOld(std::clog.rdbuf(fText.rdbuf())) {}
+  ~CaptureLog() { std::clog.rdbuf(fOld); }
+  CaptureLog(const CaptureLog&) = delete;
+  CaptureLog& operator=(const CaptureLog&) = delete;
+  std::string Text() const { return fText.str(); }
+  bool Has(const std::string& piece) const { return Text().find(piece) != std::string::npos; }
+
+private:
+  std::ostringstream fText;
+  std::streambuf* fOld;
+};
+
+} // namespace GroupFitTest
+
+#endif

@@ -29,7 +29,13 @@ Double_t TOxMWDCHit::GetCoord(Double_t slope, ELR LR, Double_t t0)
     fHitStatus |= kCoordValid;
     return wirepos;
   }
-  const Double_t d = std::fabs(fPlane->ConvertDriftTimeToDistance(fTime - t0 - fScintOffset, slope));
+  const Double_t time = fTime - t0 - fScintOffset;
+  if (fLastDist < 0 || time != fLastTime || slope != fLastSlope) {
+    fLastDist = std::fabs(fPlane->ConvertDriftTimeToDistance(time, slope));
+    fLastTime = time;
+    fLastSlope = slope;
+  }
+  const Double_t d = fLastDist;
   SetDist(d);
   const Double_t across = std::fabs(d * std::cos(std::atan(std::fabs(slope))));
   SetdDist(across);

@@ -70,6 +70,11 @@ protected:
   UInt_t   fHitStatus = 0;        // EHitStatus bits
   Double_t fChi2Cont = 0;         // fine chi-square contribution
   Double_t fCoarseChi2Cont = 0;   // coarse chi-square contribution
+  // the last conversion, reused while time and slope stay the same (the
+  // left/right searches convert every hit once per trial fit)
+  Double_t fLastTime = 0;         //! effective drift time of the last conversion (ns)
+  Double_t fLastSlope = 0;        //! its slope
+  Double_t fLastDist = -1;        //! its distance (m), -1: none yet
 
   ClassDefOverride(TOxMWDCHit, 0)
 };

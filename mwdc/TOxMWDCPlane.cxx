@@ -506,20 +506,26 @@ void TOxMWDCPlane::SetWAngleDeg(Double_t a)
     fPlaneType = kYchamber;
   else
     fPlaneType = kOchamber;
-  fWAngle = a * TMath::DegToRad();
+  SetAngleOnly(a * TMath::DegToRad());
 }
 
 void TOxMWDCPlane::SetWAngle(Double_t a)
 {
   SetWAngleDeg(a * TMath::RadToDeg());
-  fWAngle = a;
+  SetAngleOnly(a);
 }
 
 // At a wire angle of exactly 0 the angle's sign counts as positive.
+void TOxMWDCPlane::SetAngleOnly(Double_t a)
+{
+  fWAngle = a;
+  fSinAngle = std::sin(std::fabs(a));
+  fCosSignAngle = std::cos(a) * (a < 0 ? -1.0 : 1.0);
+}
+
 Double_t TOxMWDCPlane::XYtoPlaneCoord(Double_t x, Double_t y) const
 {
-  const Double_t sign = fWAngle < 0 ? -1.0 : 1.0;
-  return x * std::sin(std::fabs(fWAngle)) - std::cos(fWAngle) * sign * y;
+  return x * fSinAngle - fCosSignAngle * y;
 }
 
 void TOxMWDCPlane::SetThetaDegCorr(Double_t deg)
@@ -610,8 +616,7 @@ Int_t TOxMWDCPlane::Decode(const TOxEvData& evdata)
     return -1;
   for (UInt_t imod = fNRefCh; imod < fDetMap->GetSize(); ++imod)
     DecodeModule(evdata, imod, window);
-  fHits.Compress();
-  fHits.Sort();
+  SortHits();
   FillWireSummaries();
   for (Int_t i = 0; i < GetNRefHits(); ++i) {
     const TOxMWDCHit* ref = GetRefHit(i);
@@ -677,6 +682,17 @@ void TOxMWDCPlane::DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t win
       new (fHits[GetNHits()]) TOxMWDCHit(this, wire, value, time, wire->GetTOffset(), reftime, kTRUE);
     }
   }
+}
+
+// Hits arrive module by module in read-out order, mostly sorted already;
+// the array has no gaps (hits are appended), so it only needs sorting.
+void TOxMWDCPlane::SortHits()
+{
+  for (Int_t i = 1; i < GetNHits(); ++i)
+    if (GetHit(i)->Compare(GetHit(i - 1)) < 0) {
+      fHits.Sort();
+      return;
+    }
 }
 
 // The hits are sorted, so the first hit of a wire is its earliest.

@@ -145,6 +145,8 @@ protected:
   Int_t ParseNumber(const TString& tag, const TString& rest, Double_t* value, const char* here);
   Int_t DecodeReferences(const TOxEvData& evdata);
   void  DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t window);
+  void  SortHits();
+  void  SetAngleOnly(Double_t a);
   void  FillWireSummaries();
 
   TClonesArray fWires;    // wires, wire number = index, owned
@@ -165,6 +167,8 @@ protected:
   Double_t fWSpac = 0;                  // wire spacing (m)
   Double_t fCellHeight = 0.006;         // cell height (m)
   Double_t fWAngle = 0;                 // wire angle (rad)
+  Double_t fSinAngle = 0;               //! sin|fWAngle|, for the plane coordinate
+  Double_t fCosSignAngle = 1;           //! cos(fWAngle) times the sign of fWAngle
   EPlaneType fPlaneType = kXchamber;    // type from the wire angle
   Double_t fTDCRes = 0;                 // time per TDC count (ns)
   Double_t fDriftVel = 0;               // drift velocity (m/ns)

@@ -3,21 +3,19 @@
 
 /// Test helpers of the group-fit chamber: its database made from the
 /// fixture file with lines edited, written into a scratch database
-/// directory; a chamber "GF.mwdc" read from it; raw events built hit by
-/// hit; the standard log stream captured.
+/// directory; a chamber "GF.mwdc" read from it; the standard log stream
+/// captured.
 
 #include "../framework/CaptureMessages.h"
 #include "../framework/TempDir.h"
+#include "../rindle/ChamberFixture.h"
 
 #include "TOxMWDC.h"
 #include "TOxMWDCHit.h"
 #include "TOxMWDCPlane.h"
 
-#include "TDatime.h"
 #include "TOxApparatus.h"
 #include "TOxDB.h"
-#include "TOxEvData.h"
-#include "TOxRawWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +37,7 @@ inline std::string SourceDir()
   return std::string(CORVANE_TEST_DATA) + "/../..";
 }
 
-inline const TDatime& RunDate()
-{
-  static const TDatime date(2024, 3, 15, 12, 0, 0);
-  return date;
-}
+using RindleTest::RunDate;
 
 inline std::string ReadFile(const std::string& path)
 {
@@ -101,27 +95,8 @@ struct TestChamber {
   std::unique_ptr<TOxMWDC> mwdc;
 };
 
-/// One raw event: hits added by crate, slot, channel and value, loaded
-/// into the event data as the event loop does.
-class RawEvent {
-public:
-  explicit RawEvent(uint32_t type = 1, uint32_t number = 1) : fEvent(type, number) {}
-  RawEvent& Hit(int crate, int slot, int chan, uint32_t value)
-  {
-    EXPECT_TRUE(fEvent.AddHit(crate, slot, chan, value));
-    return *this;
-  }
-  const TOxEvData& Load()
-  {
-    const std::vector<uint32_t> record = fEvent.GetRecord();
-    EXPECT_EQ(fData.LoadEvent(record.data(), record.size()), 0) << fData.GetLoadError();
-    return fData;
-  }
-
-private:
-  TOxRawEvent fEvent;
-  TOxEvData fData;
-};
+/// Raw events built hit by hit, as in the tree-search chamber's tests.
+using RindleTest::RawEvent;
 
 /// Collects what is written to std::clog while it lives.
 class CaptureLog {

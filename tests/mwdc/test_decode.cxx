@@ -131,7 +131,7 @@ TEST_F(DecodeSetup, NonPhysicsEvents)
   gf->Decode(good.Load());
   ASSERT_EQ(U()->GetNHits(), 1);
   for (uint32_t type : {0u, 15u, 17u}) {
-    RawEvent ev(type);
+    RawEvent ev(1, type);
     ev.Hit(1, 6, 31, 60);
     const TOxEvData& data = ev.Load();
     EXPECT_EQ(U()->Decode(data), -1) << type;

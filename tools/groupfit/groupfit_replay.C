@@ -15,6 +15,7 @@
 // database name their drift table relative to it (elsewhere they fall back
 // to the linear conversion of the same drift model, and say so).
 
+#include "ConstructMatrix.h"
 #include "TOxDB.h"
 #include "TOxEvData.h"
 #include "TOxMWDC.h"
@@ -26,42 +27,11 @@
 
 #include "TDatime.h"
 #include "TFile.h"
-#include "TMatrixD.h"
-#include "TMatrixDSym.h"
 #include "TTree.h"
 
 #include <map>
 #include <vector>
 
-namespace GroupFitReplay {
-
-// Least-squares construct matrix for the planes of a group: the track
-// p = (x, theta, y, phi) from the coordinates c_h = u_h / r_h that the group
-// hands it, u_h = (x + z theta) X_h + (y + z phi) Y_h with X_h, Y_h the
-// plane's coordinate of a unit step in x and in y.
-TMatrixD MakeConstructMatrix(TOxMWDC* mwdc, UInt_t planebits)
-{
-  const Int_t nplanes = mwdc->GetNPlanes();
-  TMatrixDSym normal(4);
-  TMatrixD weighted(4, nplanes); // A^T diag(1/r), column per plane number
-  for (Int_t p = 0; p < nplanes; ++p) {
-    if (!(planebits & (1u << p)))
-      continue;
-    const TOxMWDCPlane* plane = mwdc->GetPlane(p);
-    const Double_t z = plane->GetZ(), r = plane->GetPosRes();
-    const Double_t X = plane->XYtoPlaneCoord(1, 0), Y = plane->XYtoPlaneCoord(0, 1);
-    const Double_t row[4] = {X, X * z, Y, Y * z};
-    for (Int_t i = 0; i < 4; ++i) {
-      weighted(i, p) = row[i] / r;
-      for (Int_t j = 0; j < 4; ++j)
-        normal(i, j) += row[i] * row[j] / (r * r);
-    }
-  }
-  normal.Invert();
-  return TMatrixD(normal, TMatrixD::kMult, weighted);
-}
-
-} // namespace GroupFitReplay
 
 // Returns the number of groups fitted, -1 on a set-up failure.
 Int_t groupfit_replay(const char* rawfile, const char* dbdir, const char* outfile,
@@ -146,7 +116,7 @@ Int_t groupfit_replay(const char* rawfile, const char* dbdir, const char* outfil
       continue;
     auto found = matrices.find(bits);
     if (found == matrices.end())
-      found = matrices.emplace(bits, GroupFitReplay::MakeConstructMatrix(mwdc, bits)).first;
+      found = matrices.emplace(bits, GroupFit::MakeConstructMatrix(mwdc, bits)).first;
     TOxMWDCGroup group(hits, bits, &found->second);
     if (group.DoCoarseTracking() != 0)
       continue;

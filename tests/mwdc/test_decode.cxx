@@ -359,3 +359,23 @@ TEST(GroupFitChamber, StatusBitsClearOfROOT)
   EXPECT_TRUE(gf.TestBit(TObject::kNotDeleted));
   EXPECT_STREQ(gf.Class()->GetName(), "TOxMWDC");
 }
+
+// The chamber empties the spectrometer's track array, so another tracking
+// detector beside it would lose its tracks: Init says so, once.
+TEST(GroupFitChamber, WarnsOnceAboutAnotherTrackingDetector)
+{
+  TempDir dir("gfwarn");
+  ChamberDB().Install(dir);
+  TestChamber gf;
+  auto* other = new TOxTrackingDetector("other", "another tracking detector");
+  ASSERT_EQ(gf.app.AddDetector(other), 0); // the apparatus deletes it
+  CaptureLog quiet;
+  CaptureMessages messages;
+  ASSERT_EQ(gf.Init(), TOxAnalysisObject::kOK);
+  const auto warnings = messages.OfLevel(kWarning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].text.find("\"other\""), std::string::npos) << warnings[0].text;
+  messages.Clear();
+  ASSERT_EQ(gf.Init(), TOxAnalysisObject::kOK);
+  EXPECT_EQ(messages.Text(kWarning).find("\"other\""), std::string::npos) << "only once";
+}

@@ -18,6 +18,7 @@
 #pragma link off class TOxOpticsZPN::TOxMatrixElement;
 #pragma link C++ class TOxOpticsTulm+;
 #pragma link C++ class TOxOpticsNoFeild+;
+#pragma link C++ class TOxCorvaneTpMwdc+;
 #pragma link C++ class CVDecData+;
 #pragma link off class CVdataLoc;
 

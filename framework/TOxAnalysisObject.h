@@ -111,7 +111,7 @@ private:
   mutable TString fHereBuffer;   //! location text returned by Here
   mutable TString fDBFileBuffer; //! name returned by GetDBFileName
 
-  ClassDef(TOxAnalysisObject, 1)
+  ClassDefOverride(TOxAnalysisObject, 1)
 };
 
 #endif

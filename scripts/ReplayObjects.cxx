@@ -21,6 +21,7 @@
 #include "TOxScalerGroup.h"
 #include "TOxSecondaryKine.h"
 #include "TOxShower.h"
+#include "TOxTriggerPlane.h"
 #include "TOxUnRasteredBeam.h"
 #include "TOxZPN.h"
 
@@ -71,7 +72,7 @@ void BuildCorvane(Int_t modules)
     gOxPhysics->Add(new TOxGoldenTrack("CV.gold", "Golden (First) track for Corvane", "CV"));
   }
   if (modules & kRepTriggerPlane)
-    ::Error("replay", "The trigger plane \"tp\" is not part of this build; \"CV\" goes without it.");
+    AddDetectorTo(*corvane, new TOxTriggerPlane("tp", "Trigger Plane", corvane));
   if (modules & kRepMWDC)
     AddDetectorTo(*corvane, new Rindle::MWDC("mwdc", "MWDC", corvane));
   if (modules & kRepOptics)

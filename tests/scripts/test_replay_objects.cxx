@@ -10,6 +10,7 @@
 #include "TOxAnalyzer.h"
 #include "TOxApparatus.h"
 #include "TOxCorvane.h"
+#include "TOxDetector.h"
 #include "TOxOptics.h"
 #include "TOxGlobals.h"
 
@@ -149,6 +150,35 @@ TEST_F(ReplayObjectsTest, DetectorsOfTheArmsAndTheBeam)
   EXPECT_EQ(DetectorsOf("R"), (Names{"vdc/TOxVDC", "cer/TOxCherenkov", "ps/TOxShower",
                                      "sh/TOxShower"}));
   EXPECT_EQ(DetectorsOf("B"), (Names{"adchel.R/TOxADCHelicity", "q7hel.R/TOxQ7Helicity"}));
+}
+
+TEST_F(ReplayObjectsTest, CorvaneDetectorsFollowTheModuleBits)
+{
+  // trigger plane (0x1) before the chamber (0x2); the optics (0x4) is mounted, not added
+  struct Row {
+    const char* mode;
+    sReplaySetUp record;
+    Names detectors;
+    bool optics;
+  };
+  const std::vector<Row> rows = {
+    {"Det_Replay", Det_Replay, {"tp/TOxTriggerPlane", "mwdc/Rindle::MWDC"}, true},
+    {"Phys_Replay", Phys_Replay, {"tp/TOxTriggerPlane", "mwdc/Rindle::MWDC"}, true},
+    {"PED_Replay", PED_Replay, {"tp/TOxTriggerPlane"}, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    Build(r.record);
+    EXPECT_EQ(DetectorsOf("CV"), r.detectors);
+    auto* cv = dynamic_cast<TOxCorvane*>(gOxApps->FindObject("CV"));
+    ASSERT_NE(cv, nullptr);
+    EXPECT_EQ(cv->GetOptics() != nullptr, r.optics);
+    if (auto* tp = cv->GetDetector("tp")) {
+      EXPECT_STREQ(tp->GetTitle(), "Trigger Plane");
+    }
+    ReplayKit::DeleteReplayObjects();
+    gOxScalers->Delete();
+  }
 }
 
 TEST_F(ReplayObjectsTest, TitlesOfTheObjects)

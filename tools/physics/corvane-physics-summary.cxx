@@ -6,6 +6,7 @@
 // Usage: corvane-physics-summary REPLAY.root [TRUTH.root]
 
 #include "ReconSummary.h"
+#include "TriggerPlaneSummary.h"
 
 #include "TF1.h"
 #include "TFile.h"
@@ -76,6 +77,10 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "corvane-physics-summary: %s has no tree \"T\"\n", replayFile.c_str());
     return 1;
   }
+
+  CorvaneReplay::TriggerPlaneSummary triggerPlane;
+  if (triggerPlane.Fill(replayFile, truthFile))
+    triggerPlane.Print(std::cout);
 
   std::unique_ptr<TFile> file(TFile::Open(replayFile.c_str()));
   auto* spectrum = file ? file->Get<TH1>("MissingMassFinal") : nullptr;

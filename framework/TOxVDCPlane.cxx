@@ -32,8 +32,6 @@ Int_t TOxVDCPlane::ReadDatabase(const TDatime& date)
   const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
   if (status != kOK)
     return status;
-  if (!fDetMap)
-    fDetMap = new TOxDetMap;
   if (fDetMap->FillDetMap(rows, 0, Here("ReadDatabase")) <= 0)
     return kInitError;
   const Int_t nwires = Int_t(fDetMap->GetTotNumChan());

@@ -53,7 +53,8 @@ public:
     char templ[] = "/tmp/corvane_optics_db_XXXXXX";
     fDir = mkdtemp(templ);
     for (const auto& entry : fs::directory_iterator(FixtureDir()))
-      fs::copy_file(entry.path(), fDir / entry.path().filename());
+      if (entry.is_regular_file())  // subdirectories hold other tests' fixtures
+        fs::copy_file(entry.path(), fDir / entry.path().filename());
     for (const auto& edit : edits)
       Apply(edit);
     OxDB::SetDBDir(fDir.c_str());

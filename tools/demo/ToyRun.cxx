@@ -16,6 +16,7 @@
 #include "TSystem.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace ToyRun {
 
@@ -80,7 +81,11 @@ int Replay(const std::string& rawFile, const std::string& dbDir, const std::stri
   toy->AddDetector(new ToyDetector("det", "Toy counter"));
   gOxApps->Add(toy);
 
-  TOxAnalyzer* analyzer = TOxAnalyzer::fgAnalyzer ? TOxAnalyzer::fgAnalyzer : new TOxAnalyzer;
+  // the analyzer is a single instance: use the caller's, or own one for this replay
+  std::unique_ptr<TOxAnalyzer> owned;
+  if (!TOxAnalyzer::fgAnalyzer)
+    owned = std::make_unique<TOxAnalyzer>();
+  TOxAnalyzer* analyzer = TOxAnalyzer::fgAnalyzer;
   analyzer->SetOutputFileName(rootFile.c_str());
   analyzer->SetOutputDefinitionFile(odef.c_str());
   analyzer->SetEventStep(0);

@@ -24,18 +24,14 @@ TOxAdcCounter::~TOxAdcCounter()
 
 Int_t TOxAdcCounter::ReadDatabase(const TDatime& date)
 {
-  std::vector<Int_t> rows;
   Double_t gain = 1;
-  const DBRequest request[] = {
-    {"detmap", &rows, kIntV,   0, kFALSE, 0, "read-out rows: crate slot lo hi"},
-    {"gain",   &gain, kDouble, 0, kFALSE, 0, "sum units per ADC count"},
+  const DBRequest more[] = {
+    {"gain", &gain, kDouble, 0, kFALSE, 0, "sum units per ADC count"},
     {nullptr, nullptr}
   };
-  const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
+  const Int_t status = ReadDetMapRows(date, more, "ReadDatabase");
   if (status != kOK)
     return status;
-  if (fDetMap->FillDetMap(rows, 0, Here("ReadDatabase")) <= 0)
-    return kInitError;
   const Int_t nelem = Int_t(fDetMap->GetTotNumChan());
   if (nelem != fNelem) {
     RemoveVariables(); // the array moves

@@ -1,6 +1,9 @@
 #include "TOxDetectorBase.h"
 
+#include "TOxDB.h"
 #include "TOxDetMap.h"
+
+#include <vector>
 
 ClassImp(TOxDetectorBase);
 
@@ -36,5 +39,22 @@ Int_t TOxDetectorBase::ReadGeometry(FILE* file, const TDatime& date, Bool_t requ
   fOrigin.SetXYZ(position[0], position[1], position[2]);
   for (int i = 0; i < 3; ++i)
     fDetSize[i] = static_cast<Float_t>(size[i]);
+  return kOK;
+}
+
+Int_t TOxDetectorBase::ReadDetMapRows(const TDatime& date, const DBRequest* more,
+                                      const char* method)
+{
+  std::vector<Int_t> rows;
+  std::vector<DBRequest> request = {
+    {"detmap", &rows, kIntV, 0, kFALSE, 0, "read-out rows: crate slot lo hi"}};
+  for (; more && more->name; ++more)
+    request.push_back(*more);
+  request.push_back({nullptr, nullptr});
+  const Int_t status = ReadDBRequest(date, request.data(), method);
+  if (status != kOK)
+    return status;
+  if (fDetMap->FillDetMap(rows, 0, Here(method)) <= 0)
+    return kInitError;
   return kOK;
 }

@@ -10,6 +10,7 @@
 
 class TOxDetMap;
 class TOxEvData;
+struct DBRequest;
 
 class TOxDetectorBase : public TOxAnalysisObject {
 public:
@@ -33,6 +34,12 @@ public:
   const TVector3& GetZax() const { return fZax; }
 
 protected:
+  /// Reads the read-out rows "detmap" (crate slot lo hi) together with the
+  /// further keys of `more` (a table ending with a null name, or null) and
+  /// fills the detector map from them.  kOK, or the error status after the
+  /// reason has been reported.
+  Int_t ReadDetMapRows(const TDatime& date, const DBRequest* more, const char* method);
+
   TOxDetMap* fDetMap = nullptr;         // read-out modules, owned
   Int_t      fNelem = 0;                // number of elements (wires, bars, blocks)
   TVector3   fOrigin;                   // position of the detector (m)

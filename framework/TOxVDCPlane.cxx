@@ -24,16 +24,9 @@ TOxVDCPlane::~TOxVDCPlane()
 
 Int_t TOxVDCPlane::ReadDatabase(const TDatime& date)
 {
-  std::vector<Int_t> rows;
-  const DBRequest request[] = {
-    {"detmap", &rows, kIntV, 0, kFALSE, 0, "read-out rows: crate slot lo hi"},
-    {nullptr, nullptr}
-  };
-  const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
+  const Int_t status = ReadDetMapRows(date, nullptr, "ReadDatabase");
   if (status != kOK)
     return status;
-  if (fDetMap->FillDetMap(rows, 0, Here("ReadDatabase")) <= 0)
-    return kInitError;
   const Int_t nwires = Int_t(fDetMap->GetTotNumChan());
   if (nwires != fNelem) {
     RemoveVariables(); // the arrays move

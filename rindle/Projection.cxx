@@ -84,6 +84,7 @@ void Projection::Reset()
   fHitpattern.reset();
   fPatternTree.reset();
   fPlaneCombos.reset();
+  fPlaneComboWords.clear();
   delete fRoadCorners;
   fRoadCorners = nullptr;
 }
@@ -320,6 +321,9 @@ void Projection::MakePlaneCombos()
       fPlaneCombos->SetBitNumber(bitval);
     }
   }
+  fPlaneComboWords.assign((np + 63) / 64, 0);
+  for (UInt_t p = 0; p < np; ++p)
+    if (fPlaneCombos->TestBitNumber(p)) fPlaneComboWords[p / 64] |= ULong64_t(1) << (p % 64);
 }
 
 Bool_t Projection::IsAllowedMissing(const std::vector<int>& missing) const
@@ -365,7 +369,7 @@ void Projection::Clear(Option_t*)
 {
   if (fHitpattern) fHitpattern->Clear();
   if (fRoads) fRoads->Delete();
-  fPatternsFound.clear();
+  fMatchPool.Recycle(fPatternsFound);
   fNgoodRoads = 0;
   if (TestBit(kEventDisplay) && fRoadCorners) fRoadCorners->Clear();
   n_hits = n_bins = n_binhits = maxhits_bin = n_test = n_pat = n_roads = n_dupl = n_badfits = 0;

@@ -111,23 +111,45 @@ public:
   const PatternTree* GetPatternTree() const { return fPatternTree.get(); }
 
 protected:
+  /// Storage of the match records kept across events: the tree nodes of
+  /// earlier events' found-pattern sets and of their hit sets, emptied and
+  /// waiting for reuse, so that recording a match allocates nothing once the
+  /// pools hold as many records as the busiest event so far. Owned by the
+  /// projection.
+  struct MatchPool {
+    // takes back every record of found (and its hits), leaving found empty;
+    // time proportional to the records and hits taken back
+    void Recycle(NodeSet_t& found);
+    // an empty record of pattern nd, reused when one is spare
+    NodeSet_t::node_type Take(const NodeDescriptor& nd);
+    // appends hit at the end of hits, reusing a spare tree node
+    void AppendHit(Hset_t& hits, Hit* hit);
+
+    std::vector<NodeSet_t::node_type> fSpareRecords;  // owned
+    std::vector<Hset_t::node_type> fSpareHits;        // owned
+  };
+
   /// The tree-search visitor: records every deepest-level template that the
   /// hits match in an allowed combination of planes; stops the walk once
-  /// more than maxmatches are recorded.
-  class ComparePattern : public NodeVisitor {
+  /// more than maxmatches are recorded. The matches are collected in walk
+  /// order and handed over sorted, by Finish.
+  class ComparePattern final : public NodeVisitor {
   public:
-    ComparePattern(const Hitpattern* hitpat, const TBits* combos, NodeSet_t* matches,
-                   UInt_t maxmatches = kMaxUInt);
-    ETreeOp operator()(const NodeDescriptor& nd) override;
+    ComparePattern(const Hitpattern* hitpat, const std::vector<ULong64_t>* combos, MatchPool* pool,
+                   std::vector<NodeSet_t::node_type>* found, UInt_t maxmatches = kMaxUInt);
+    inline ETreeOp operator()(const NodeDescriptor& nd) override;
     UInt_t GetNtest() const { return fNtest; }
+    // moves the matches, sorted, into matches (which must be empty)
+    void Finish(NodeSet_t& matches);
 
   private:
     // records a deepest-level match with its hits
     ETreeOp Record(const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match);
 
     const Hitpattern* fHitpattern;  // the event's hit pattern; not owned
-    const TBits* fPlaneCombos;      // allowed plane patterns; not owned
-    NodeSet_t* fMatches;            // the set to fill; not owned
+    const ULong64_t* fPlaneCombos;  // allowed plane patterns, bit p of word p/64; not owned
+    MatchPool* fPool;               // record storage; not owned
+    std::vector<NodeSet_t::node_type>* fFound;  // the matches in walk order; not owned
     UInt_t fNtest;                  // nodes tested
     UInt_t fMaxMatches;             // the walk stops above this many matches
   };
@@ -160,6 +182,7 @@ protected:
   UInt_t fMaxMiss;                   // planes allowed without hits in a pattern
   Bool_t fRequire1of2;               // one plane of each partner pair must have hits
   std::unique_ptr<TBits> fPlaneCombos;  //! bit p: plane pattern p is allowed; owned
+  std::vector<ULong64_t> fPlaneComboWords;  //! the same as 64-bit words, read by the tree search
   UInt_t fMaxPat;                    // limit on the patterns found in one event
   Int_t fFrontMaxBinDist;            // road-building bin window in the first plane
   Int_t fBackMaxBinDist;             // road-building bin window in the last plane
@@ -168,6 +191,8 @@ protected:
   vec_pdbl_t fChisqLimits;           // (low, high) chi-square by degrees of freedom
   std::unique_ptr<Hitpattern> fHitpattern;  //! hit pattern of the event; owned
   NodeSet_t fPatternsFound;          //! patterns found in the event
+  MatchPool fMatchPool;              //! storage of match records across events
+  std::vector<NodeSet_t::node_type> fMatchesInWalk;  //! matches of the running search, in walk order
   TClonesArray* fRoads;              // roads of the event; owned
   UInt_t fNgoodRoads;                // roads whose fit succeeded
   TClonesArray* fRoadCorners;        // road corners (only with kEventDisplay); owned

@@ -33,34 +33,74 @@ Double_t MicrosecondsSince(const timeval& start)
   return Double_t(sec * 1000000 + usec);
 }
 
-// A tree node outside any set, holding an empty record of pattern nd.
-NodeSet_t::node_type DetachedNode(const NodeDescriptor& nd)
-{
-  NodeSet_t scratch;
-  scratch.emplace(nd, HitSet());
-  return scratch.extract(scratch.begin());
-}
 } // namespace
 
 //---------------------------------------------------------------------------
-Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const TBits* combos,
-                                           NodeSet_t* matches, UInt_t maxmatches)
-  : fHitpattern(hitpat), fPlaneCombos(combos), fMatches(matches), fNtest(0), fMaxMatches(maxmatches)
+void Projection::MatchPool::Recycle(NodeSet_t& found)
 {
-  assert(fHitpattern && fPlaneCombos && fMatches);
+  while (!found.empty()) {
+    NodeSet_t::node_type record = found.extract(found.begin());
+    Hset_t& hits = record.value().second.hits;
+    while (!hits.empty()) fSpareHits.push_back(hits.extract(hits.begin()));
+    fSpareRecords.push_back(std::move(record));
+  }
+}
+
+NodeSet_t::node_type Projection::MatchPool::Take(const NodeDescriptor& nd)
+{
+  if (fSpareRecords.empty()) {
+    // a tree node outside any set, holding an empty record of pattern nd
+    NodeSet_t scratch;
+    scratch.emplace(nd, HitSet());
+    return scratch.extract(scratch.begin());
+  }
+  NodeSet_t::node_type record = std::move(fSpareRecords.back());
+  fSpareRecords.pop_back();
+  Node_t& value = record.value();
+  value.first = nd;
+  HitSet& set = value.second;
+  assert(set.hits.empty());
+  set.plane_pattern = set.nplanes = set.used = 0;
+  return record;
+}
+
+void Projection::MatchPool::AppendHit(Hset_t& hits, Hit* hit)
+{
+  // the bins' hits come mostly in the set's order, so the end is the best hint
+  if (fSpareHits.empty()) {
+    hits.insert(hits.end(), hit);
+    return;
+  }
+  Hset_t::node_type& spare = fSpareHits.back();
+  spare.value() = hit;
+  hits.insert(hits.end(), std::move(spare));
+  // a hit already in the set (both its positions in one bin) leaves the node spare
+  if (spare.empty()) fSpareHits.pop_back();
+}
+
+//---------------------------------------------------------------------------
+Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const std::vector<ULong64_t>* combos,
+                                           MatchPool* pool, std::vector<NodeSet_t::node_type>* found,
+                                           UInt_t maxmatches)
+  : fHitpattern(hitpat), fPlaneCombos(combos ? combos->data() : nullptr), fPool(pool), fFound(found),
+    fNtest(0), fMaxMatches(maxmatches)
+{
+  assert(fHitpattern && fPlaneCombos && fPool && fFound && fFound->empty());
+  assert(combos->size() * 64 >= (1U << fHitpattern->GetNplanes()));
 }
 
 // A node whose planes with hits are not an allowed combination cuts off its
 // whole subtree; deepest-level matches are recorded with their hits. The
 // walk is aborted as soon as more than the allowed number of matches exist,
 // so that the limit bounds the work of a noisy event. This runs for every
-// node of the walk: the rare recording is kept out of line.
-NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor& nd)
+// node of the walk: the rare recording is kept out of line. A match value
+// has one bit per plane, so it always lies inside the table of
+// combinations.
+inline NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor& nd)
 {
   ++fNtest;
   const std::pair<UInt_t, UInt_t> match = fHitpattern->ContainsPattern(nd);
-  if (match.first >= fPlaneCombos->GetNbits() || !fPlaneCombos->TestBitNumber(match.first))
-    return kSkipChildNodes;
+  if (!((fPlaneCombos[match.first >> 6] >> (match.first & 63)) & 1)) return kSkipChildNodes;
   if (UInt_t(nd.depth) + 1 < fHitpattern->GetNlevels()) return kRecurse;
   return Record(nd, match);
 }
@@ -70,24 +110,39 @@ NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd
 {
   // HitSet has no move constructor: the record is built inside a detached
   // tree node and that node is handed over, so its hits are never copied.
-  NodeSet_t::node_type node = DetachedNode(nd);
+  NodeSet_t::node_type node = fPool->Take(nd);
   HitSet& set = node.value().second;
   for (UInt_t i = 0; i < fHitpattern->GetNplanes(); ++i) {
-    // the bins' hits come mostly in the set's order, so the end is the best hint
-    for (Hit* hit : fHitpattern->GetHits(i, nd[i])) set.hits.insert(set.hits.end(), hit);
+    for (Hit* hit : fHitpattern->GetHits(i, nd[i])) fPool->AppendHit(set.hits, hit);
   }
   set.plane_pattern = match.first;
   set.nplanes = match.second;
   assert(HitSet::GetMatchValue(set.hits) == match.first);
-  auto ins = fMatches->insert(std::move(node));
-  assert(ins.inserted);
-  return fMatches->size() > fMaxMatches ? kError : kSkipChildNodes;
+  fFound->push_back(std::move(node));
+  return fFound->size() > fMaxMatches ? kError : kSkipChildNodes;
+}
+
+// Sorted once, the matches go into the set at its end, each in constant time.
+void Projection::ComparePattern::Finish(NodeSet_t& matches)
+{
+  assert(matches.empty());
+  const MostPlanes less;
+  std::sort(fFound->begin(), fFound->end(),
+            [&less](const NodeSet_t::node_type& a, const NodeSet_t::node_type& b) {
+              return less(a.value(), b.value());
+            });
+  for (NodeSet_t::node_type& node : *fFound) {
+    matches.insert(matches.end(), std::move(node));
+    // two records of one pattern would be a fault of the walk
+    assert(node.empty());
+  }
+  fFound->clear();
 }
 
 //---------------------------------------------------------------------------
 Int_t Projection::Track()
 {
-  fPatternsFound.clear();
+  fMatchPool.Recycle(fPatternsFound);
   timeval start, stageStart;
   gettimeofday(&start, nullptr);
   stageStart = start;
@@ -112,12 +167,13 @@ Int_t Projection::Track()
 
 void Projection::SearchTree()
 {
-  ComparePattern compare(fHitpattern.get(), fPlaneCombos.get(), &fPatternsFound, fMaxPat);
+  ComparePattern compare(fHitpattern.get(), &fPlaneComboWords, &fMatchPool, &fMatchesInWalk, fMaxPat);
   Link* root = fPatternTree ? fPatternTree->GetRoot() : nullptr;
   if (root) {
     TreeWalk walk(fNlevels);
-    walk(root, compare);
+    walk.Walk(root, compare);
   }
+  compare.Finish(fPatternsFound);
   n_test = compare.GetNtest();
 }
 

@@ -19,36 +19,7 @@ bool NodeDescriptor::operator==(const NodeDescriptor& rhs) const
 NodeVisitor::ETreeOp TreeWalk::operator()(Link* link, NodeVisitor& action, Pattern* parent,
                                           UInt_t depth, UInt_t shift, Bool_t mirrored) const
 {
-  if (!link) return NodeVisitor::kError;
-  NodeVisitor::ETreeOp ret = action(NodeDescriptor(link, parent, UShort_t(shift), mirrored, UChar_t(depth)));
-  Pattern* pat = link->GetPattern();
-  if (!Descends(ret, depth) || !pat->GetChild()) return ret;
-  return WalkChildren(pat, action, depth + 1, shift, mirrored);
-}
-
-// The result is that of the last child's walk: its visitor's result, or that of
-// its own last child when it was descended into.
-NodeVisitor::ETreeOp TreeWalk::WalkChildren(Pattern* pat, NodeVisitor& action, UInt_t depth, UInt_t parent_shift,
-                                            Bool_t parent_mirrored) const
-{
-  const UInt_t first_shift = 2 * parent_shift;
-  // one descriptor for all siblings, which share parent and depth
-  NodeDescriptor nd(pat->GetChild(), pat, 0, kFALSE, UChar_t(depth));
-  NodeVisitor::ETreeOp ret = NodeVisitor::kRecurse;
-  for (Link* ln = pat->GetChild(); ln; ln = ln->Next()) {
-    assert(ln && ln->GetPattern());
-    // a mirrored child counts its shift bit the other way
-    Bool_t m = parent_mirrored != (ln->Mirrored() != 0);
-    UInt_t shift = first_shift + (UInt_t(ln->Shift()) ^ UInt_t(m));
-    nd.link = ln;
-    nd.shift = UShort_t(shift);
-    nd.mirrored = m;
-    ret = action(nd);
-    Pattern* child = ln->GetPattern();
-    if (Descends(ret, depth) && child->GetChild()) ret = WalkChildren(child, action, depth + 1, shift, m);
-    if (ret == NodeVisitor::kError) return ret;
-  }
-  return ret;
+  return Walk(link, action, parent, depth, shift, mirrored);
 }
 
 NodeVisitor::ETreeOp PrintPattern::operator()(const NodeDescriptor& nd)

@@ -87,6 +87,12 @@ public:
   void SetNlevels(UInt_t n) { fNlevels = n; }
   NodeVisitor::ETreeOp operator()(Link* link, NodeVisitor& action, Pattern* parent = nullptr,
                                   UInt_t depth = 0, UInt_t shift = 0, Bool_t mirrored = kFALSE) const;
+  /// The same walk with the visitor's own type: a visitor class declared
+  /// final is called directly (and inlined), which the per-event search
+  /// relies on; any other visitor behaves as with operator().
+  template <class Visitor>
+  NodeVisitor::ETreeOp Walk(Link* link, Visitor& action, Pattern* parent = nullptr, UInt_t depth = 0,
+                            UInt_t shift = 0, Bool_t mirrored = kFALSE) const;
 
 private:
   bool Descends(NodeVisitor::ETreeOp ret, UInt_t depth) const
@@ -94,13 +100,51 @@ private:
     return ret == NodeVisitor::kRecurseUncond || (ret == NodeVisitor::kRecurse && depth + 1 < fNlevels);
   }
   // visits the children of pat, which lie at depth, and their subtrees; pat has children
-  NodeVisitor::ETreeOp WalkChildren(Pattern* pat, NodeVisitor& action, UInt_t depth, UInt_t parent_shift,
+  template <class Visitor>
+  NodeVisitor::ETreeOp WalkChildren(Pattern* pat, Visitor& action, UInt_t depth, UInt_t parent_shift,
                                     Bool_t parent_mirrored) const;
 
   UInt_t fNlevels;  // number of tree levels to visit
 
   ClassDef(TreeWalk, 0) // Generic traversal function for a PatternTree
 };
+
+template <class Visitor>
+NodeVisitor::ETreeOp TreeWalk::Walk(Link* link, Visitor& action, Pattern* parent, UInt_t depth, UInt_t shift,
+                                    Bool_t mirrored) const
+{
+  if (!link) return NodeVisitor::kError;
+  NodeVisitor::ETreeOp ret = action(NodeDescriptor(link, parent, UShort_t(shift), mirrored, UChar_t(depth)));
+  Pattern* pat = link->GetPattern();
+  if (!Descends(ret, depth) || !pat->GetChild()) return ret;
+  return WalkChildren(pat, action, depth + 1, shift, mirrored);
+}
+
+// The result is that of the last child's walk: its visitor's result, or that of
+// its own last child when it was descended into.
+template <class Visitor>
+NodeVisitor::ETreeOp TreeWalk::WalkChildren(Pattern* pat, Visitor& action, UInt_t depth, UInt_t parent_shift,
+                                            Bool_t parent_mirrored) const
+{
+  const UInt_t first_shift = 2 * parent_shift;
+  // one descriptor for all siblings, which share parent and depth
+  NodeDescriptor nd(pat->GetChild(), pat, 0, kFALSE, UChar_t(depth));
+  NodeVisitor::ETreeOp ret = NodeVisitor::kRecurse;
+  for (Link* ln = pat->GetChild(); ln; ln = ln->Next()) {
+    assert(ln && ln->GetPattern());
+    // a mirrored child counts its shift bit the other way
+    Bool_t m = parent_mirrored != (ln->Mirrored() != 0);
+    UInt_t shift = first_shift + (UInt_t(ln->Shift()) ^ UInt_t(m));
+    nd.link = ln;
+    nd.shift = UShort_t(shift);
+    nd.mirrored = m;
+    ret = action(nd);
+    Pattern* child = ln->GetPattern();
+    if (Descends(ret, depth) && child->GetChild()) ret = WalkChildren(child, action, depth + 1, shift, m);
+    if (ret == NodeVisitor::kError) return ret;
+  }
+  return ret;
+}
 
 /// Counts the nodes of a walk.
 class CountPattern : public NodeVisitor {

@@ -79,17 +79,19 @@ TEST(HandTracks, EventOverTheHitLimitIsRejected)
 TEST(HandTracks, EventOverThePatternLimitIsRejectedEarly)
 {
   ScratchDir dir("npat");
-  WriteDatabase(dir.Path(), "CV.mwdc.x.maxpat = 4\n");
+  // a single track makes a handful of templates per projection at the
+  // sample depth; a limit of 2 is well below that
+  WriteDatabase(dir.Path(), "CV.mwdc.x.maxpat = 2\n");
   Arm arm(dir.Path());
   ASSERT_TRUE(arm.IsOK());
   HandMadeEvents events(dir.Path());
   arm.Process(events.Make({kTrack}));
   EXPECT_EQ(Arm::Var("CV.mwdc.fail.npat"), 1);
   EXPECT_EQ(arm.NTracks(), 0);
-  EXPECT_EQ(Arm::Var("CV.mwdc.x.n_pat"), 5);
+  EXPECT_EQ(Arm::Var("CV.mwdc.x.n_pat"), 3);
   EXPECT_EQ(Arm::Var("CV.mwdc.x.n_roads"), 0);
-  // every projection still ran its search
-  EXPECT_GT(Arm::Var("CV.mwdc.u.n_pat"), 5);
+  // every projection still ran its search, without the x limit
+  EXPECT_GT(Arm::Var("CV.mwdc.u.n_pat"), 3);
   EXPECT_GT(Arm::Var("CV.mwdc.u.ngood"), 0);
   EXPECT_GT(Arm::Var("CV.mwdc.v.ngood"), 0);
 }

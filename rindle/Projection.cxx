@@ -368,7 +368,8 @@ void Projection::MakeChisqLimits()
 void Projection::Clear(Option_t*)
 {
   if (fHitpattern) fHitpattern->Clear();
-  if (fRoads) fRoads->Delete();
+  // the roads keep their storage for the next event
+  if (fRoads) fRoads->Clear("C");
   fMatchPool.Recycle(fPatternsFound);
   fNgoodRoads = 0;
   if (TestBit(kEventDisplay) && fRoadCorners) fRoadCorners->Clear();

@@ -189,7 +189,9 @@ Int_t Projection::MakeRoads()
   while (!unclaimed.empty()) {
     Node_t& nd1 = *unclaimed.front();
     assert(!nd1.second.used);
-    Road* rd = new ((*fRoads)[GetNroads()]) Road(nd1, this);
+    // the pool's roads of earlier events were cleared, keeping their storage
+    Road* rd = static_cast<Road*>(fRoads->ConstructedAt(GetNroads()));
+    rd->Init(nd1, this);
     size_t next = unclaimed.size();
     for (size_t k = 1; k < unclaimed.size(); ++k) {
       if (!rd->Add(*unclaimed[k]) && next == unclaimed.size()) next = k;

@@ -34,10 +34,18 @@ const Double_t kIncludeTolerance = 1e-6;
 } // namespace
 
 //---------------------------------------------------------------------------
-BuildInfo_t::BuildInfo_t(const Node_t& nd) : fCluster(nd.second)
+BuildInfo_t::BuildInfo_t(const Node_t& nd)
 {
+  Set(nd);
+}
+
+void BuildInfo_t::Set(const Node_t& nd)
+{
+  // assignment reuses the tree nodes the set holds already
+  fCluster = nd.second;
   assert(fCluster.plane_pattern > 0 and fCluster.nplanes > 0);
   const UInt_t npl = nd.first.link->GetPattern()->GetNbits();
+  fLimits.clear();
   fLimits.reserve(npl);
   for (UInt_t i = 0; i < npl; ++i) fLimits.emplace_back(nd.first[i], UShort_t(nd.first[i] + 1));
 }
@@ -109,14 +117,102 @@ Road::Road(const Projection* proj) : fProjection(proj), fBuild(std::make_unique<
   InitNumbers();
 }
 
-Road::Road(const Node_t& nd, const Projection* proj)
-  : fProjection(proj), fPatterns(1, const_cast<Node_t*>(&nd))
+Road::Road(const Node_t& nd, const Projection* proj) : fProjection(nullptr)
 {
+  InitNumbers();
+  Init(nd, proj);
+}
+
+void Road::Init(const Node_t& nd, const Projection* proj)
+{
+  assert(!fProjection && !fBuild && fPatterns.empty() && fHits.empty() && fPoints.empty() && fFitData.empty());
+  fProjection = proj;
   assert(fProjection);
+  AddPattern(nd);
   assert(CheckMatch(nd.second.hits));
   InitNumbers();
-  fBuild = std::make_unique<BuildInfo_t>(nd);
+  if (fSpareBuild) {
+    fBuild = std::move(fSpareBuild);
+    fBuild->Set(nd);
+  } else {
+    fBuild = std::make_unique<BuildInfo_t>(nd);
+  }
   fPoints.reserve(fProjection->GetNplanes());
+}
+
+// The hit nodes go to the spare build record, whose next cluster assignment
+// reuses them; the patterns' list nodes and the points and fits stay with
+// the road.
+void Road::Clear(Option_t*)
+{
+  TObject::Clear();
+  ClearPointData();
+  fSparePatterns.splice(fSparePatterns.end(), fPatterns);
+  if (fBuild && !fSpareBuild) fSpareBuild = std::move(fBuild);
+  fBuild.reset();
+  if (!fSpareBuild) fSpareBuild = std::make_unique<BuildInfo_t>();
+  fSpareBuild->fCluster.hits.swap(fHits);
+  fHits.clear();
+  fProjection = nullptr;
+  InitNumbers();
+}
+
+void Road::AddPattern(const Node_t& nd)
+{
+  if (fSparePatterns.empty()) {
+    fPatterns.push_back(const_cast<Node_t*>(&nd));
+    return;
+  }
+  fPatterns.splice(fPatterns.end(), fSparePatterns, fSparePatterns.begin());
+  fPatterns.back() = const_cast<Node_t*>(&nd);
+}
+
+Road::Point* Road::NewPoint(Double_t x, Double_t z, Hit* hit)
+{
+  if (fNpointsUsed == fPointStore.size()) {
+    fPointStore.push_back(std::make_unique<Point>(x, z, hit));
+  } else {
+    assert(hit);
+    Point& p = *fPointStore[fNpointsUsed];
+    p.x = x;
+    p.z = z;
+    p.hit = hit;
+    p.coord.clear();
+  }
+  return fPointStore[fNpointsUsed++].get();
+}
+
+Road::FitResult* Road::NewFitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov)
+{
+  if (fNfitsUsed == fFitStore.size()) {
+    fFitStore.push_back(std::make_unique<FitResult>(pos, slope, chi2, cov));
+  } else {
+    fFitStore[fNfitsUsed]->Set(pos, slope, chi2, cov);
+    fFitStore[fNfitsUsed]->fFitCoordinates.clear();
+  }
+  return fFitStore[fNfitsUsed++].get();
+}
+
+// a new, empty list at the end of fPoints, with the storage of an earlier one
+void Road::NewPlaneList()
+{
+  if (fSparePlaneLists.empty()) {
+    fPoints.emplace_back();
+    return;
+  }
+  fPoints.push_back(std::move(fSparePlaneLists.back()));
+  fSparePlaneLists.pop_back();
+  assert(fPoints.back().empty());
+}
+
+void Road::RecyclePoints()
+{
+  for (Pvec_t& list : fPoints) {
+    list.clear();
+    fSparePlaneLists.push_back(std::move(list));
+  }
+  fPoints.clear();
+  fNpointsUsed = 0;
 }
 
 Road::Road(const Road& orig)
@@ -168,8 +264,9 @@ void Road::InitNumbers()
 
 void Road::ClearPointData()
 {
-  DeleteContainer(fFitData);
-  DeleteContainerOfContainers(fPoints);
+  fFitData.clear();
+  fNfitsUsed = 0;
+  RecyclePoints();
 }
 
 //---------------------------------------------------------------------------
@@ -213,7 +310,7 @@ Bool_t Road::Add(const Node_t& nd)
       fBuild->ExpandWidth(nd);
     }
   }
-  fPatterns.push_back(const_cast<Node_t*>(&nd));
+  AddPattern(nd);
   return kTRUE;
 }
 
@@ -229,7 +326,7 @@ void Road::Finish()
     Void();
   else
     MakeEdges();
-  fBuild.reset();
+  fSpareBuild = std::move(fBuild);
 }
 
 // The road polygon: straight left and right edges through the first and last
@@ -267,7 +364,7 @@ void Road::MakeEdges()
 //---------------------------------------------------------------------------
 Bool_t Road::CollectCoordinates()
 {
-  DeleteContainerOfContainers(fPoints);
+  RecyclePoints();
   Double_t zc[5] = {fZL, fZL, fZU, fZU, fZL};
   TBits planepattern;
   UInt_t lastplane = kMaxUInt;
@@ -280,11 +377,11 @@ Bool_t Road::CollectCoordinates()
       const Double_t x = candidates[k];
       if (!TMath::IsInside(x, z, 5, fCornerX, zc)) continue;
       if (np != lastplane) {
-        fPoints.emplace_back();
+        NewPlaneList();
         planepattern.SetBitNumber(np);
         lastplane = np;
       }
-      fPoints.back().push_back(new Point(x, z, hit));
+      fPoints.back().push_back(NewPoint(x, z, hit));
     }
   }
   UInt_t patternvalue = 0;
@@ -298,7 +395,8 @@ Bool_t Road::CollectCoordinates()
 Bool_t Road::Fit()
 {
   assert(fGood);
-  DeleteContainer(fFitData);
+  fFitData.clear();
+  fNfitsUsed = 0;
   if (!CollectCoordinates()) return kFALSE;
   const UInt_t ncombos = SaturatedProduct(fPoints);
   if (ncombos > kMaxFitCombinations) return kFALSE;
@@ -350,7 +448,7 @@ Bool_t Road::FitCombination(const Pvec_t& selected, Double_t lo, Double_t hi)
     chi2 += weight[k] * d * d;
   }
   if (!(lo <= chi2 && chi2 <= hi)) return kFALSE;
-  auto* result = new FitResult(pos, slope, chi2, cov);
+  FitResult* result = NewFitResult(pos, slope, chi2, cov);
   result->fFitCoordinates = selected;
   fFitData.push_back(result);
   return kTRUE;
@@ -414,17 +512,18 @@ void Road::CopyPointData(const Road& orig)
     return;
   }
   std::map<const Point*, Point*> xref;
-  fPoints.resize(orig.fPoints.size());
   for (size_t i = 0; i < orig.fPoints.size(); ++i) {
+    NewPlaneList();
     for (const Point* p : orig.fPoints[i]) {
-      auto* copy = new Point(*p);
+      Point* copy = NewPoint(p->x, p->z, p->hit);
+      copy->coord = p->coord;
       fPoints[i].push_back(copy);
       auto ins = xref.emplace(p, copy);
       assert(ins.second);
     }
   }
   for (const FitResult* fit : orig.fFitData) {
-    auto* copy = new FitResult(*fit);
+    FitResult* copy = NewFitResult(fit->fPos, fit->fSlope, fit->fChi2, fit->fV);
     for (const Point* p : fit->fFitCoordinates) {
       auto found = xref.find(p);
       assert(found != xref.end());

@@ -7,6 +7,10 @@
 /// Roads are per-event records owned by their projection's road pool; a
 /// road owns its points, fit results and build record, and refers to
 /// patterns, hits and fit coordinates of the projection and its planes.
+/// The pool keeps its roads across events: Clear empties a road but keeps
+/// the storage of its points, fits, lists and build record, and Init makes
+/// it a new road, so that road building allocates nothing once the pool has
+/// seen a busy event.
 ///
 /// Units: positions along the projection axis and z in metres, slopes dx/dz,
 /// bins of the finest level of the projection's hit pattern.
@@ -34,6 +38,8 @@ class FitCoord;
 struct BuildInfo_t {
   BuildInfo_t() = default;
   explicit BuildInfo_t(const Node_t& nd);
+  // starts again from nd, reusing the storage of the hits and limits
+  void Set(const Node_t& nd);
   // widens the limits to include nd's bins
   void ExpandWidth(const Node_t& nd);
 
@@ -100,6 +106,12 @@ public:
   Road& operator=(const Road& rhs);
   ~Road() override;
 
+  // makes this a new road seeded by nd, as Road(nd, proj) does; the road must
+  // be empty (constructed with Road() or cleared)
+  void Init(const Node_t& nd, const Projection* proj);
+  // empties the road, keeping its storage for the next Init
+  void Clear(Option_t* opt = "") override;
+
   Bool_t Add(const Node_t& nd);
   void Finish();
   Bool_t Fit();
@@ -140,6 +152,11 @@ protected:
 
 private:
   void InitNumbers();
+  void AddPattern(const Node_t& nd);
+  Point* NewPoint(Double_t x, Double_t z, Hit* hit);
+  FitResult* NewFitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov);
+  void NewPlaneList();
+  void RecyclePoints();
   void MakeEdges();
   Bool_t FitCombination(const Pvec_t& selected, Double_t lo, Double_t hi);
   void MakeFitCoords();
@@ -158,9 +175,18 @@ private:
   TOxTrack* fTrack;                 //! lowest-chi2 3D track using this road; not owned
   NodeList_t fPatterns;             //! the road's patterns; not owned
   Hset_t fHits;                     //! the road's hits; not owned
-  std::vector<Pvec_t> fPoints;      //! one list per plane with points; points owned
-  std::vector<FitResult*> fFitData; //! accepted fits, ascending chi-square; owned
+  std::vector<Pvec_t> fPoints;      //! one list per plane with points; points in fPointStore
+  std::vector<FitResult*> fFitData; //! accepted fits, ascending chi-square; in fFitStore
   std::unique_ptr<BuildInfo_t> fBuild; //! working data until Finish; owned
+
+  // storage kept across Clear; owned
+  std::vector<std::unique_ptr<Point>> fPointStore;    //! points, the first fNpointsUsed in use
+  std::vector<std::unique_ptr<FitResult>> fFitStore;  //! fits, the first fNfitsUsed in use
+  UInt_t fNpointsUsed = 0;                            //! points of fPointStore in use
+  UInt_t fNfitsUsed = 0;                              //! fits of fFitStore in use
+  std::vector<Pvec_t> fSparePlaneLists;               //! emptied plane lists of fPoints
+  NodeList_t fSparePatterns;                          //! list nodes for fPatterns
+  std::unique_ptr<BuildInfo_t> fSpareBuild;           //! build record after Finish, with the hit nodes
 
   ClassDefOverride(Road, 1) // Region containing track candidate hits and fit results
 };

@@ -902,6 +902,60 @@ TEST_F(RoadTest, CopyOfARoadUnderConstructionBuildsOnItsOwn)
 
 // A road takes another whose hits it has by spanning both polygons, and one
 // lying inside its polygon by taking its hits.  The road spans [30, 35).
+// The projection's road pool clears its roads and builds new ones in their
+// storage: a cleared road, seeded again, holds exactly what a new road
+// built from the same patterns holds, whatever it held before (here a road
+// with many fits and more points than the new one).
+TEST_F(RoadTest, ClearedRoadBuildsLikeANewOne)
+{
+  ASSERT_TRUE(Init());
+  const Double_t drift[kNplanes] = {3e-4, 5e-4, 2.5e-4, 8e-4, 4e-4, 6e-4};
+  std::vector<PlacedHit> placed;
+  for (UInt_t i = 0; i < kNplanes; ++i) {
+    const Double_t z = X()->GetPlaneZ(i), x = -0.003 + 0.012 * z;
+    placed.push_back({i, Int_t(2 * i), x - drift[i], drift[i]});
+  }
+  std::unique_ptr<Road> reused = FinishedRoad(MakeHits(placed), 28, 36);
+  ASSERT_TRUE(reused->Fit());
+  ASSERT_GT(reused->GetNfits(), 1u);
+
+  const std::vector<Hit*> hits = HitsWithChi2(2.5, kAllPlanes, 20);
+  const std::vector<std::vector<Int_t>> seeds = {Bins(25), Bins(30), Bins(35), Bins(40)};
+  auto build = [&](Road& road) {
+    for (size_t k = 1; k < seeds.size(); ++k) EXPECT_TRUE(road.Add(MakePattern(seeds[k], hits))) << k;
+    road.Finish();
+    return road.Fit();
+  };
+  reused->Clear();
+  EXPECT_TRUE(reused->GetPatterns().empty());
+  EXPECT_TRUE(reused->GetHits().empty());
+  EXPECT_EQ(reused->GetNfits(), 0u);
+  reused->Init(MakePattern(seeds[0], hits), X());
+  Road fresh(MakePattern(seeds[0], hits), X());
+  ASSERT_TRUE(build(*reused));
+  ASSERT_TRUE(build(fresh));
+
+  EXPECT_EQ(reused->GetHits(), fresh.GetHits());
+  EXPECT_EQ(reused->GetPatterns().size(), seeds.size());
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(reused->GetCornerX()[k], fresh.GetCornerX()[k]) << k;
+  ASSERT_EQ(reused->GetNfits(), 1u);
+  ASSERT_EQ(fresh.GetNfits(), 1u);
+  EXPECT_EQ(reused->GetChi2(0), fresh.GetChi2(0));
+  EXPECT_NEAR(reused->GetChi2(0), 2.5, 1e-9);
+  EXPECT_EQ(reused->GetPos(), fresh.GetPos());
+  EXPECT_EQ(reused->GetSlope(), fresh.GetSlope());
+  EXPECT_EQ(reused->GetDof(), fresh.GetDof());
+  EXPECT_TRUE(reused->IsGood());
+  EXPECT_EQ(reused->GetTrack(), nullptr);
+  const Road::Pvec_t& points = reused->GetPoints(0);
+  ASSERT_EQ(points.size(), kNplanes);
+  for (UInt_t i = 0; i < kNplanes; ++i) {
+    EXPECT_EQ(points[i]->hit, fresh.GetPoints(0)[i]->hit) << i;
+    EXPECT_EQ(points[i]->x, fresh.GetPoints(0)[i]->x) << i;
+    EXPECT_EQ(points[i]->coord.size(), 1u) << i;  // its own coordinate only, none of the earlier fits
+  }
+}
+
 TEST_F(RoadTest, IncludeMergesRoadsInsideOrWithTheSameHits)
 {
   struct Case {

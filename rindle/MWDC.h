@@ -16,6 +16,7 @@
 #include "TOxTrackingDetector.h"
 #include "TMatrixDSym.h"
 #include "TObject.h"
+#include "TVector2.h"
 #include <list>
 #include <memory>
 #include <set>
@@ -174,20 +175,49 @@ protected:
   void ReadRefTimes(const TOxEvData& evdata);
 
   // coarse-tracking steps
+  /// A 3D line fit in fixed storage: its parameters, the upper Cholesky
+  /// factor U of its normal matrix (N = U^T U), from which a kept track's
+  /// covariance is worked out, and its quality.
+  struct LineFit_t {
+    Double_t coef[4];       // x0 (m), mx, y0 (m), my
+    Double_t factor[4][4];  // U, zero below the diagonal
+    Double_t chi2;          // chi-square
+    Int_t ndof;             // degrees of freedom
+  };
+  /// The per-event storage of the 3D match and the track choice, kept across
+  /// events so that the event loop reuses its capacity. Accepted combination
+  /// k holds the road indices road[k * nlists + l] into list l.
+  struct CoarseWork_t {
+    std::vector<Rvec_t> lists;           // good roads of each projection with roads, in type order
+    UInt_t nlists = 0;                   // lists in use this event
+    std::vector<UInt_t> road;            // accepted combinations: one index per list each
+    std::vector<Double_t> matchval;      // their match values (m^2), in the order found
+    std::vector<LineFit_t> fit;          // their fits
+    std::vector<UInt_t> byquality;       // fitted combinations, ascending chi2/ndof, stable
+    std::vector<Double_t> quality;       // chi2/ndof of each combination
+    std::vector<UInt_t> listStart;       // flat road number of each list's first road
+    std::vector<Char_t> available;       // per flat road: in an accepted combination and not yet taken
+    std::vector<std::pair<Double_t, UInt_t>> xorder;  // fast match: x roads by position at z = 0
+    std::vector<TVector2> xfront, xback; // fast match: x roads at the front and the back (m)
+    std::vector<UInt_t> candidates;      // fast match: x roads inside the window of one u/v pair
+    std::vector<TVector2> crossFront, crossBack;  // general match: crossings of every road pair (m)
+    std::vector<UInt_t> pairStart;       // general match: first crossing of each list pair
+    std::vector<UInt_t> index;           // general match: the combination's road per list
+    FitRes_t result;                     // a kept track's fit, as NewTrack takes it
+  };
+
   EStatus CheckSearchDepth(const Projection* proj) const;
-  Rvec_t GoodRoads(const Projection* proj) const;
-  Bool_t FitCombination(const std::pair<Double_t, Rvec_t>& combo, FitRes_t& result) const;
-  void AddSingleTrack(TClonesArray& tracks, const std::pair<Double_t, Rvec_t>& combo);
-  void AddBestTracks(TClonesArray& tracks, const std::list<std::pair<Double_t, Rvec_t>>& combos,
-                     const Rset_t& used, UInt_t typemask);
-  void KeepTrack(TClonesArray& tracks, const Rvec_t& roads, const FitRes_t& result);
-  void Set3DTrackInfo(const Rvec_t& roads, const std::vector<Double_t>& coef) const;
-  UInt_t FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
-                      std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const;
-  UInt_t GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
-                         std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const;
-  Bool_t GeneralMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back,
-                      Double_t zback, Double_t& matchval) const;
+  void CollectGoodRoads(const Projection* proj, Rvec_t& good) const;
+  UInt_t MatchCombinations(const std::vector<Rvec_t>& roads);
+  UInt_t FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos);
+  UInt_t GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos);
+  void MakeCrossings(const std::vector<Rvec_t>& roads, Double_t zback);
+  void AcceptCombination(Double_t matchval, const UInt_t* index);
+  Int_t FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) const;
+  Bool_t FitCombination(UInt_t k, LineFit_t& fit) const;
+  void ChooseTracks(TClonesArray& tracks, UInt_t nfound);
+  void KeepTrack(TClonesArray& tracks, UInt_t k, const LineFit_t& fit);
+  void Set3DTrackInfo(const Road* const* roads, UInt_t nroads, const Double_t* coef) const;
 
   std::vector<WirePlane*> fPlanes;   //! wire planes, ascending z after Init; owned
   std::vector<Projection*> fProj;    //! projections by EProjType (three); owned
@@ -201,7 +231,9 @@ protected:
   UInt_t fNcombos;                   // road combinations tried in this event
   UInt_t fN3dFits;                   // 3D track fits done in this event
   Int_t fEvNum;                      // number of the current event
-  std::vector<TMatrixDSym> fTrackCovar;  //! fit covariance of every track appended in this event
+  std::vector<TMatrixDSym> fTrackCovar;  //! fit covariance of the tracks appended in this event, spares beyond fNtrackCovar
+  UInt_t fNtrackCovar;               //! tracks appended in this event
+  CoarseWork_t fWork;                //! per-event storage of coarse tracking
 
   ClassDefOverride(MWDC, 0) // Tree search reconstruction of Corvane MWDCs
 };

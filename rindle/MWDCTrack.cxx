@@ -16,14 +16,13 @@
 #include "TOxTrack.h"
 
 #include "TClonesArray.h"
-#include "TDecompChol.h"
 #include "TMatrixDSym.h"
 #include "TVector2.h"
-#include "TVectorD.h"
 
 #include <algorithm>
 #include <cassert>
-#include <map>
+#include <cmath>
+#include <limits>
 
 namespace Rindle {
 
@@ -32,22 +31,37 @@ const UInt_t kNpar = 4;  // x0, mx, y0, my
 // A hit closer to its wire than this many resolutions enters the 3D fit at
 // the wire (see FitPosition)
 const Double_t kSideAmbiguity = 4;
+// The fast match looks at the x roads whose position at z = 0 lies within
+// the distance that the match cut allows from a u/v crossing, widened by
+// these margins so that rounding never leaves out a road whose exact match
+// value passes the cut: the value itself decides. The absolute margin
+// covers the rounding of positions up to 10^6 m.
+const Double_t kWindowRelMargin = 1e-6;
+const Double_t kWindowAbsMargin = 1e-9;  // m
 
 // The chamber-frame line's coordinate and slope along a projection axis at z.
-void ProjectLine(const std::vector<Double_t>& coef, const TVector2& axis, Double_t z, Double_t& pos,
-                 Double_t& slope)
+void ProjectLine(const Double_t* coef, const TVector2& axis, Double_t z, Double_t& pos, Double_t& slope)
 {
   slope = axis.X() * coef[1] + axis.Y() * coef[3];
   pos = axis.X() * coef[0] + axis.Y() * coef[2] + slope * z;
 }
 
-// Strictly inside the plane's x and y size around its origin.
-bool InsidePlane(const TVector2& point, const WirePlane* plane)
-{
-  const TVector3& origin = plane->GetOrigin();
-  return TMath::Abs(point.X() - origin.X()) < plane->GetXSize() &&
-         TMath::Abs(point.Y() - origin.Y()) < plane->GetYSize();
-}
+/// Where a crossing point must lie in a plane: strictly inside its x and y
+/// size around its origin. Read from the plane once per event.
+struct PlaneWindow {
+  explicit PlaneWindow(const WirePlane* plane)
+    : fX(plane->GetOrigin().X()), fY(plane->GetOrigin().Y()), fSizeX(plane->GetXSize()),
+      fSizeY(plane->GetYSize())
+  {
+  }
+  bool Contains(const TVector2& point) const
+  {
+    return TMath::Abs(point.X() - fX) < fSizeX && TMath::Abs(point.Y() - fY) < fSizeY;
+  }
+  Double_t fX, fY;          // plane origin (m)
+  Double_t fSizeX, fSizeY;  // plane size (m)
+};
+
 // Squared distance of two points; the same arithmetic as (p - q).Mod2()
 // without the temporary.
 Double_t Distance2(const TVector2& p, const TVector2& q)
@@ -77,125 +91,208 @@ void FitPosition(const Road::Point& p, Double_t& x, Double_t& var)
   }
 }
 
-void AddCombo(Double_t matchval, const std::vector<Road*>& selected,
-              std::list<std::pair<Double_t, std::vector<Road*>>>& combos_found, std::set<Road*>& unique_found)
+// The normal equations of the 3D fit are solved by a Cholesky decomposition
+// N = U^T U in fixed-size arrays. The operations and their order are those of
+// ROOT's TDecompChol (Decompose, Solve, Invert by solving for the unit
+// vectors), so the parameters and covariances are the same numbers, at a
+// fraction of the cost of its general matrices. u holds N on entry (both
+// triangles) and U on return; false when N is not positive definite.
+Bool_t CholeskyDecompose(Double_t u[kNpar][kNpar])
 {
-  combos_found.emplace_back(matchval, selected);
-  unique_found.insert(selected.begin(), selected.end());
+  for (UInt_t col = 0; col < kNpar; ++col) {
+    Double_t diag = u[col][col];
+    for (UInt_t row = 0; row < col; ++row) diag -= u[row][col] * u[row][col];
+    if (diag <= 0) return kFALSE;
+    diag = std::sqrt(diag);
+    u[col][col] = diag;
+    for (UInt_t j = col + 1; j < kNpar; ++j)
+      for (UInt_t i = 0; i < col; ++i) u[col][j] -= u[i][j] * u[i][col];
+    const Double_t scale = 1.0 / diag;
+    for (UInt_t j = col + 1; j < kNpar; ++j) u[col][j] *= scale;
+  }
+  for (UInt_t row = 1; row < kNpar; ++row)
+    for (UInt_t col = 0; col < row; ++col) u[row][col] = 0;
+  return kTRUE;
+}
+
+// Solves U^T U c = b in place: forward substitution on U^T, then back
+// substitution on U.
+void CholeskySolve(const Double_t u[kNpar][kNpar], Double_t* b)
+{
+  for (UInt_t i = 0; i < kNpar; ++i) {
+    Double_t r = b[i];
+    for (UInt_t j = 0; j < i; ++j) r -= u[j][i] * b[j];
+    b[i] = r / u[i][i];
+  }
+  for (UInt_t i = kNpar; i-- > 0;) {
+    Double_t r = b[i];
+    for (UInt_t j = i + 1; j < kNpar; ++j) r -= u[i][j] * b[j];
+    b[i] = r / u[i][i];
+  }
+}
+
+// The covariance of the parameters, the inverse of N = U^T U, column by
+// column (in rounding, not necessarily symmetric to the last bit, like
+// TDecompChol::Invert's).
+void Covariance(const Double_t factor[kNpar][kNpar], TMatrixDSym& covar)
+{
+  if (covar.GetNrows() != Int_t(kNpar)) covar.ResizeTo(kNpar, kNpar);
+  Double_t* element = covar.GetMatrixArray();
+  for (UInt_t col = 0; col < kNpar; ++col) {
+    Double_t column[kNpar] = {0, 0, 0, 0};
+    column[col] = 1;
+    CholeskySolve(factor, column);
+    for (UInt_t row = 0; row < kNpar; ++row) element[row * kNpar + col] = column[row];
+  }
 }
 } // namespace
 
 //---------------------------------------------------------------------------
 Int_t MWDC::CoarseTrack(TClonesArray& tracks)
 {
-  fTrackCovar.clear();
+  fNtrackCovar = 0;
   if (!IsOK()) return -1;
   if (fFailNhits) return -1;
   if (!TestBit(kDoCoarse)) return 0;
 
-  std::vector<Rvec_t> roads;
-  roads.reserve(kTypeEnd);
-  UInt_t typemask = 0;
+  CoarseWork_t& work = fWork;
+  if (work.lists.size() != kTypeEnd) work.lists.resize(kTypeEnd);
+  UInt_t nlists = 0;
   Bool_t failed = kFALSE;
   for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) {
     Projection* proj = fProj[type];
     const Int_t n = proj->Track();
-    if (n < 0) {
+    if (n < 0)
       failed = kTRUE;
-    } else if (n > 0) {
-      typemask |= 1U << type;
-      roads.push_back(GoodRoads(proj));
-    }
+    else if (n > 0)
+      CollectGoodRoads(proj, work.lists[nlists++]);
   }
   if (failed) {
     fFailNpat = 1;
     return -1;
   }
-  if (roads.size() < kTypeEnd) return 0;
+  if (nlists < kTypeEnd) return 0;
 
-  std::list<std::pair<Double_t, Rvec_t>> combos;
-  Rset_t used;
-  const UInt_t nfound = MatchRoads(roads, combos, used);
-  if (nfound == 1)
-    AddSingleTrack(tracks, combos.front());
-  else if (nfound > 1)
-    AddBestTracks(tracks, combos, used, typemask);
+  // every projection has good roads, so the choice needs roads of all three
+  // types to remain
+  const UInt_t nfound = MatchCombinations(work.lists);
+  if (nfound == 1) {
+    work.fit.resize(1);
+    if (FitCombination(0, work.fit[0])) KeepTrack(tracks, 0, work.fit[0]);
+  } else if (nfound > 1) {
+    ChooseTracks(tracks, nfound);
+  }
   fN3dFits = nfound;
   return 0;
 }
 
-MWDC::Rvec_t MWDC::GoodRoads(const Projection* proj) const
+void MWDC::CollectGoodRoads(const Projection* proj, Rvec_t& good) const
 {
-  Rvec_t good;
-  for (UInt_t i = 0; i < proj->GetNroads(); ++i) {
+  good.clear();
+  const UInt_t nroads = proj->GetNroads();
+  for (UInt_t i = 0; i < nroads; ++i) {
     Road* rd = proj->GetRoad(i);
     assert(rd);
     if (rd->IsGood()) good.push_back(rd);
   }
-  return good;
 }
 
-// Fits one accepted combination; false (after the report) when the fit has
-// no degree of freedom left.
-Bool_t MWDC::FitCombination(const std::pair<Double_t, Rvec_t>& combo, FitRes_t& result) const
+// Fits accepted combination k; false (after the report) when the fit has no
+// degree of freedom left.
+Bool_t MWDC::FitCombination(UInt_t k, LineFit_t& fit) const
 {
-  result.matchval = combo.first;
-  result.ndof = FitTrack(combo.second, result.coef, result.chi2, &result.covar);
-  if (result.ndof >= 1) return kTRUE;
-  FitErrPrint(result.ndof);
+  const UInt_t n = fWork.nlists;
+  assert(n <= kTypeEnd);
+  const Road* roads[kTypeEnd];
+  for (UInt_t l = 0; l < n; ++l) roads[l] = fWork.lists[l][fWork.road[k * n + l]];
+  const Int_t ndof = FitLine(roads, n, fit);
+  if (ndof >= 1) return kTRUE;
+  FitErrPrint(ndof);
   return kFALSE;
 }
 
-void MWDC::AddSingleTrack(TClonesArray& tracks, const std::pair<Double_t, Rvec_t>& combo)
+// Fits every accepted combination, then takes them in ascending chi2/ndof
+// (equal values in the order found) while none of their roads is taken and
+// roads of every projection type remain among the roads of accepted
+// combinations not taken yet. The combinations are distinct index triples of
+// lists of distinct roads, so each road set is fitted once and every chosen
+// one has its fit.
+void MWDC::ChooseTracks(TClonesArray& tracks, UInt_t nfound)
 {
-  FitRes_t result;
-  if (FitCombination(combo, result)) KeepTrack(tracks, combo.second, result);
-}
-
-// Chooses disjoint combinations in ascending chi2/ndof while roads of every
-// projection type with roads remain.
-void MWDC::AddBestTracks(TClonesArray& tracks, const std::list<std::pair<Double_t, Rvec_t>>& combos,
-                         const Rset_t& used, UInt_t typemask)
-{
-  std::map<Rset_t, FitRes_t> results;
-  std::multimap<Double_t, Rset_t> byquality;
-  for (const auto& combo : combos) {
-    FitRes_t result;
-    if (!FitCombination(combo, result)) continue;
-    const Rset_t set(combo.second.begin(), combo.second.end());
-    auto ins = results.emplace(set, result);
-    assert(ins.second);
-    byquality.emplace(result.chi2 / result.ndof, set);
+  CoarseWork_t& work = fWork;
+  const UInt_t n = work.nlists;
+  work.fit.resize(nfound);
+  work.quality.resize(nfound);
+  work.byquality.clear();
+  for (UInt_t k = 0; k < nfound; ++k) {
+    if (!FitCombination(k, work.fit[k])) continue;
+    work.quality[k] = work.fit[k].chi2 / work.fit[k].ndof;
+    work.byquality.push_back(k);
   }
-  std::vector<Rset_t> chosen;
-  OptimalN(used, byquality, chosen, CheckTypes(typemask));
-  for (const Rset_t& set : chosen) {
-    auto found = results.find(set);
-    assert(found != results.end());
-    KeepTrack(tracks, Rvec_t(set.begin(), set.end()), found->second);
+  const std::vector<Double_t>& quality = work.quality;
+  std::stable_sort(work.byquality.begin(), work.byquality.end(),
+                   [&quality](UInt_t a, UInt_t b) { return quality[a] < quality[b]; });
+
+  // the roads of the accepted combinations, and how many of each list remain
+  work.listStart.resize(n + 1);
+  work.listStart[0] = 0;
+  for (UInt_t l = 0; l < n; ++l) work.listStart[l + 1] = work.listStart[l] + work.lists[l].size();
+  work.available.assign(work.listStart[n], 0);
+  UInt_t remaining[kTypeEnd] = {0, 0, 0};
+  for (UInt_t k = 0; k < nfound; ++k) {
+    for (UInt_t l = 0; l < n; ++l) {
+      Char_t& flag = work.available[work.listStart[l] + work.road[k * n + l]];
+      if (!flag) ++remaining[l];
+      flag = 1;
+    }
+  }
+  for (UInt_t k : work.byquality) {
+    const UInt_t* index = &work.road[k * n];
+    Bool_t free = kTRUE;
+    for (UInt_t l = 0; l < n && free; ++l) free = work.available[work.listStart[l] + index[l]];
+    if (!free) continue;
+    KeepTrack(tracks, k, work.fit[k]);
+    Bool_t typesLeft = kTRUE;
+    for (UInt_t l = 0; l < n; ++l) {
+      work.available[work.listStart[l] + index[l]] = 0;
+      if (--remaining[l] == 0) typesLeft = kFALSE;
+    }
+    if (!typesLeft) break;
   }
 }
 
 // Every fit writes its 3D values into its roads' fit coordinates; the kept
 // tracks write theirs again, last, so that after CoarseTrack a road shared by
 // several fitted combinations holds the values of the track it belongs to.
-void MWDC::KeepTrack(TClonesArray& tracks, const Rvec_t& roads, const FitRes_t& result)
+void MWDC::KeepTrack(TClonesArray& tracks, UInt_t k, const LineFit_t& fit)
 {
-  Set3DTrackInfo(roads, result.coef);
+  CoarseWork_t& work = fWork;
+  const UInt_t n = work.nlists;
+  const Road* roads[kTypeEnd];
+  for (UInt_t l = 0; l < n; ++l) roads[l] = work.lists[l][work.road[k * n + l]];
+  Set3DTrackInfo(roads, n, fit.coef);
+
+  FitRes_t& result = work.result;
+  result.coef.assign(fit.coef, fit.coef + kNpar);
+  result.matchval = work.matchval[k];
+  result.chi2 = fit.chi2;
+  result.ndof = fit.ndof;
+  Covariance(fit.factor, result.covar);
   NewTrack(tracks, result);
-  fTrackCovar.push_back(result.covar);
+  if (fNtrackCovar == fTrackCovar.size()) fTrackCovar.emplace_back(kNpar);
+  fTrackCovar[fNtrackCovar++] = result.covar;
 }
 
 const TMatrixDSym* MWDC::GetTrackCovariance(UInt_t i) const
 {
-  return i < fTrackCovar.size() ? &fTrackCovar[i] : nullptr;
+  return i < fNtrackCovar ? &fTrackCovar[i] : nullptr;
 }
 
-void MWDC::Set3DTrackInfo(const Rvec_t& roads, const std::vector<Double_t>& coef) const
+void MWDC::Set3DTrackInfo(const Road* const* roads, UInt_t nroads, const Double_t* coef) const
 {
-  for (const Road* rd : roads) {
-    const TVector2& axis = rd->GetProjection()->GetAxis();
-    for (const Road::Point* p : rd->GetPoints(0)) {
+  for (UInt_t r = 0; r < nroads; ++r) {
+    const TVector2& axis = roads[r]->GetProjection()->GetAxis();
+    for (const Road::Point* p : roads[r]->GetPoints(0)) {
       assert(!p->coord.empty());
       Double_t pos, slope;
       ProjectLine(coef, axis, p->z, pos, slope);
@@ -208,58 +305,106 @@ void MWDC::Set3DTrackInfo(const Rvec_t& roads, const std::vector<Double_t>& coef
 UInt_t MWDC::MatchRoads(const std::vector<Rvec_t>& roads, std::list<std::pair<Double_t, Rvec_t>>& combos_found,
                         Rset_t& unique_found)
 {
+  combos_found.clear();
+  unique_found.clear();
+  const UInt_t nfound = MatchCombinations(roads);
+  const UInt_t n = roads.size();
+  Rvec_t selected(n);
+  for (UInt_t k = 0; k < nfound; ++k) {
+    for (UInt_t l = 0; l < n; ++l) selected[l] = roads[l][fWork.road[k * n + l]];
+    combos_found.emplace_back(fWork.matchval[k], selected);
+    unique_found.insert(selected.begin(), selected.end());
+  }
+  return nfound;
+}
+
+// Tests every combination of one road per list in NthCombination order (the
+// last list fastest) and keeps those accepted, with their road indices and
+// match values, in fWork.
+UInt_t MWDC::MatchCombinations(const std::vector<Rvec_t>& roads)
+{
   const Bool_t fast = TestBit(k3dFastMatch);
   assert(roads.size() >= 2);
   assert(!fast || roads.size() == 3);
-  combos_found.clear();
-  unique_found.clear();
+  fWork.nlists = roads.size();
+  fWork.road.clear();
+  fWork.matchval.clear();
   const UInt_t ncombos = SaturatedProduct(roads);
   fNcombos = ncombos;
-  return fast ? FastMatchAll(roads, ncombos, combos_found, unique_found)
-              : GeneralMatchAll(roads, ncombos, combos_found, unique_found);
+  return fast ? FastMatchAll(roads, ncombos) : GeneralMatchAll(roads, ncombos);
+}
+
+void MWDC::AcceptCombination(Double_t matchval, const UInt_t* index)
+{
+  fWork.matchval.push_back(matchval);
+  fWork.road.insert(fWork.road.end(), index, index + fWork.nlists);
 }
 
 // One crossing of the u and v roads at the front and the back, compared with
-// the x road after projection onto the x axis. The crossings depend on the u
-// and v roads only and the x positions on the x road only, so each is worked
-// out once; combinations are visited in NthCombination order (x fastest), at
-// most ncombos of them.
-UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
-                          std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const
+// the x road after projection onto the x axis. The x roads are sorted by
+// their position at z = 0 once, and each u/v pair whose crossings lie inside
+// the front and back planes looks only at those within the distance the cut
+// allows; the match value decides, and the accepted ones are taken in list
+// order, so the result is that of testing every x road. Combinations are
+// visited in NthCombination order (x fastest), at most ncombos of them.
+UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
 {
   const Rvec_t& us = roads[kUPlane];
   const Rvec_t& vs = roads[kVPlane];
   const Rvec_t& xs = roads[kXPlane];
   if (us.empty() || vs.empty() || xs.empty()) return 0;
-  const WirePlane* front = fPlanes.front();
-  const WirePlane* back = fPlanes.back();
-  const Double_t zback = back->GetZ();
+  if (!(f3dMatchCut > 0)) return 0;  // match values are never negative
+  CoarseWork_t& work = fWork;
+  const PlaneWindow front(fPlanes.front()), back(fPlanes.back());
+  const Double_t zback = fPlanes.back()->GetZ();
   const TVector2& a = xs.front()->GetProjection()->GetAxis();
-  std::vector<std::pair<TVector2, TVector2>> xpos;  // x roads at the front and the back (m)
-  xpos.reserve(xs.size());
-  for (const Road* x : xs) xpos.emplace_back(x->GetPos(0) * a, x->GetPos(zback) * a);
+  const Double_t a2 = a * a;
+  work.xfront.clear();
+  work.xback.clear();
+  work.xorder.clear();
+  for (UInt_t k = 0; k < xs.size(); ++k) {
+    const Double_t pos = xs[k]->GetPos(0);
+    work.xfront.push_back(pos * a);
+    work.xback.push_back(xs[k]->GetPos(zback) * a);
+    // a road without a finite position never matches
+    if (std::isfinite(pos)) work.xorder.emplace_back(pos, k);
+  }
+  std::sort(work.xorder.begin(), work.xorder.end());
+  // |P - F|^2 alone reaches the cut when the positions along a differ by more than this
+  Double_t window = std::sqrt(f3dMatchCut / (f3dMatchvalScalefact * a2));
+  window = std::isfinite(window) ? window * (1 + kWindowRelMargin) + kWindowAbsMargin
+                                 : std::numeric_limits<Double_t>::infinity();
+  auto below = [](const std::pair<Double_t, UInt_t>& x, Double_t pos) { return x.first < pos; };
+  auto above = [](Double_t pos, const std::pair<Double_t, UInt_t>& x) { return pos < x.first; };
 
-  Rvec_t selected(roads.size());
+  UInt_t index[3];
   UInt_t nvisited = 0, nfound = 0;
-  for (Road* u : us) {
-    for (Road* v : vs) {
+  for (UInt_t i = 0; i < us.size(); ++i) {
+    for (UInt_t j = 0; j < vs.size(); ++j) {
       if (nvisited >= ncombos) return nfound;
       const UInt_t nx = std::min<UInt_t>(xs.size(), ncombos - nvisited);
       nvisited += nx;
-      const TVector2 pf = u->Intersect(v, 0);
-      if (!InsidePlane(pf, front)) continue;
-      const TVector2 pb = u->Intersect(v, zback);
-      if (!InsidePlane(pb, back)) continue;
-      const TVector2 P = ((a * pf) / (a * a)) * a;
-      const TVector2 Q = ((a * pb) / (a * a)) * a;
-      selected[kUPlane] = u;
-      selected[kVPlane] = v;
-      for (UInt_t k = 0; k < nx; ++k) {
+      const TVector2 pf = us[i]->Intersect(vs[j], 0);
+      if (!front.Contains(pf)) continue;
+      const TVector2 pb = us[i]->Intersect(vs[j], zback);
+      if (!back.Contains(pb)) continue;
+      const Double_t along = (a * pf) / a2;
+      const TVector2 P = along * a;
+      const TVector2 Q = ((a * pb) / a2) * a;
+      auto first = std::lower_bound(work.xorder.begin(), work.xorder.end(), along - window, below);
+      auto last = std::upper_bound(first, work.xorder.end(), along + window, above);
+      work.candidates.clear();
+      for (auto it = first; it != last; ++it)
+        if (it->second < nx) work.candidates.push_back(it->second);
+      std::sort(work.candidates.begin(), work.candidates.end());
+      index[kUPlane] = i;
+      index[kVPlane] = j;
+      for (UInt_t k : work.candidates) {
         const Double_t matchval =
-            f3dMatchvalScalefact * (Distance2(P, xpos[k].first) + Distance2(Q, xpos[k].second));
+            f3dMatchvalScalefact * (Distance2(P, work.xfront[k]) + Distance2(Q, work.xback[k]));
         if (!(matchval < f3dMatchCut)) continue;
-        selected[kXPlane] = xs[k];
-        AddCombo(matchval, selected, combos_found, unique_found);
+        index[kXPlane] = k;
+        AcceptCombination(matchval, index);
         ++nfound;
       }
     }
@@ -267,59 +412,87 @@ UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
   return nfound;
 }
 
-UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos,
-                             std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found) const
+// Every pair of roads crosses at the front and at the back; the spread of the
+// crossings around their means is the match value. The crossings of every
+// pair of roads from two lists are worked out once per event.
+UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
 {
-  const WirePlane* front = fPlanes.front();
-  const WirePlane* back = fPlanes.back();
-  const Double_t zback = back->GetZ();
-  Rvec_t selected;
-  selected.reserve(roads.size());
+  CoarseWork_t& work = fWork;
+  const UInt_t n = roads.size();
+  for (const Rvec_t& list : roads) assert(!list.empty());
+  const PlaneWindow front(fPlanes.front()), back(fPlanes.back());
+  MakeCrossings(roads, fPlanes.back()->GetZ());
+  const Double_t npairs = n * (n - 1) / 2;
+  work.index.assign(n, 0);
+  UInt_t* index = work.index.data();
   UInt_t nfound = 0;
-  for (UInt_t i = 0; i < ncombos; ++i) {
-    NthCombination(i, roads, selected);
+  for (UInt_t c = 0; c < ncombos; ++c) {
+    // the next combination, the last list fastest
+    for (UInt_t l = n; c > 0 && l-- > 0;) {
+      if (++index[l] < roads[l].size()) break;
+      index[l] = 0;
+    }
+    TVector2 cf, cb;
+    for (UInt_t i = 0, p = 0; i < n; ++i) {
+      for (UInt_t j = i + 1; j < n; ++j, ++p) {
+        const UInt_t at = work.pairStart[p] + index[i] * roads[j].size() + index[j];
+        cf += work.crossFront[at];
+        cb += work.crossBack[at];
+      }
+    }
+    cf /= npairs;
+    cb /= npairs;
+    if (!front.Contains(cf) || !back.Contains(cb)) continue;
     Double_t matchval = 0;
-    if (!GeneralMatch(selected, front, back, zback, matchval) || !(matchval < f3dMatchCut)) continue;
-    AddCombo(matchval, selected, combos_found, unique_found);
+    for (UInt_t i = 0, p = 0; i < n; ++i) {
+      for (UInt_t j = i + 1; j < n; ++j, ++p) {
+        const UInt_t at = work.pairStart[p] + index[i] * roads[j].size() + index[j];
+        matchval += (work.crossFront[at] - cf).Mod2() + (work.crossBack[at] - cb).Mod2();
+      }
+    }
+    if (!(matchval < f3dMatchCut)) continue;
+    AcceptCombination(matchval, index);
     ++nfound;
   }
   return nfound;
 }
 
-// Every pair of roads crosses at the front and at the back; the spread of the
-// crossings around their means is the match value.
-Bool_t MWDC::GeneralMatch(const Rvec_t& selected, const WirePlane* front, const WirePlane* back,
-                          Double_t zback, Double_t& matchval) const
+// The crossings of road ia of list i with road ib of list j > i at z = 0 and
+// at zback, for every pair of lists in order (i, j).
+void MWDC::MakeCrossings(const std::vector<Rvec_t>& roads, Double_t zback)
 {
-  std::vector<TVector2> fronts, backs;
-  TVector2 cf, cb;
-  for (size_t i = 0; i < selected.size(); ++i) {
-    for (size_t j = i + 1; j < selected.size(); ++j) {
-      fronts.push_back(selected[i]->Intersect(selected[j], 0));
-      backs.push_back(selected[i]->Intersect(selected[j], zback));
-      cf += fronts.back();
-      cb += backs.back();
+  CoarseWork_t& work = fWork;
+  work.crossFront.clear();
+  work.crossBack.clear();
+  work.pairStart.clear();
+  for (UInt_t i = 0; i < roads.size(); ++i) {
+    for (UInt_t j = i + 1; j < roads.size(); ++j) {
+      work.pairStart.push_back(work.crossFront.size());
+      for (const Road* ri : roads[i]) {
+        for (const Road* rj : roads[j]) {
+          work.crossFront.push_back(ri->Intersect(rj, 0));
+          work.crossBack.push_back(ri->Intersect(rj, zback));
+        }
+      }
     }
   }
-  cf /= fronts.size();
-  cb /= backs.size();
-  if (!InsidePlane(cf, front) || !InsidePlane(cb, back)) return kFALSE;
-  matchval = 0;
-  for (size_t k = 0; k < fronts.size(); ++k) matchval += (fronts[k] - cf).Mod2() + (backs[k] - cb).Mod2();
-  return kTRUE;
 }
 
 //---------------------------------------------------------------------------
 // Weighted least squares of (x0, mx, y0, my) to the best-fit points of the
 // roads; a point of a projection with axis (ax, ay) measures
 // ax x(z) + ay y(z), at the position and with the error of FitPosition.
-Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t& chi2,
-                     TMatrixDSym* coef_covar) const
+Int_t MWDC::FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) const
 {
-  TMatrixDSym normal(kNpar);
-  TVectorD rhs(kNpar);
+  Double_t(&normal)[kNpar][kNpar] = fit.factor;
+  Double_t* coef = fit.coef;
+  for (UInt_t j = 0; j < kNpar; ++j) {
+    coef[j] = 0;
+    for (UInt_t k = 0; k < kNpar; ++k) normal[j][k] = 0;
+  }
   Int_t npoints = 0;
-  for (const Road* rd : roads) {
+  for (UInt_t r = 0; r < nroads; ++r) {
+    const Road* rd = roads[r];
     assert(rd->GetNfits() > 0);
     const TVector2& axis = rd->GetProjection()->GetAxis();
     for (const Road::Point* p : rd->GetPoints(0)) {
@@ -328,40 +501,45 @@ Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t&
       FitPosition(*p, x, var);
       const Double_t w = 1 / var;
       for (UInt_t j = 0; j < kNpar; ++j) {
-        rhs(j) += w * row[j] * x;
-        for (UInt_t k = 0; k <= j; ++k) normal(j, k) += w * row[j] * row[k];
+        coef[j] += w * row[j] * x;
+        for (UInt_t k = 0; k <= j; ++k) normal[j][k] += w * row[j] * row[k];
       }
       ++npoints;
     }
   }
   assert(npoints > 4);
   for (UInt_t j = 0; j < kNpar; ++j)
-    for (UInt_t k = 0; k < j; ++k) normal(k, j) = normal(j, k);
+    for (UInt_t k = 0; k < j; ++k) normal[k][j] = normal[j][k];
 
-  TDecompChol chol(normal);
-  const Bool_t decomposed = chol.Decompose();
+  const Bool_t decomposed = CholeskyDecompose(normal);
   assert(decomposed);
-  const Bool_t solved = chol.Solve(rhs);
-  assert(solved);
-  coef.assign(rhs.GetMatrixArray(), rhs.GetMatrixArray() + kNpar);
+  CholeskySolve(fit.factor, coef);
 
-  chi2 = 0;
-  for (const Road* rd : roads) {
+  fit.chi2 = 0;
+  for (UInt_t r = 0; r < nroads; ++r) {
+    const Road* rd = roads[r];
     const TVector2& axis = rd->GetProjection()->GetAxis();
     for (const Road::Point* p : rd->GetPoints(0)) {
       Double_t pos, slope, x, var;
       ProjectLine(coef, axis, p->z, pos, slope);
       FitPosition(*p, x, var);
-      chi2 += (pos - x) * (pos - x) / var;
+      fit.chi2 += (pos - x) * (pos - x) / var;
       assert(!p->coord.empty());
       p->coord.front()->Set3DTrkInfo(pos, slope);
     }
   }
-  if (coef_covar) {
-    if (coef_covar->GetNrows() != Int_t(kNpar)) coef_covar->ResizeTo(kNpar, kNpar);
-    chol.Invert(*coef_covar);
-  }
-  return npoints - kNpar;
+  return fit.ndof = npoints - kNpar;
+}
+
+Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t& chi2,
+                     TMatrixDSym* coef_covar) const
+{
+  LineFit_t fit;
+  const Int_t ndof = FitLine(roads.data(), roads.size(), fit);
+  coef.assign(fit.coef, fit.coef + kNpar);
+  chi2 = fit.chi2;
+  if (coef_covar) Covariance(fit.factor, *coef_covar);
+  return ndof;
 }
 
 // The fitted line's crossing with the spectrometer frame's z = 0: the

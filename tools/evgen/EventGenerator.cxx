@@ -92,7 +92,28 @@ bool EventGenerator::Init()
   fPieces.push_back(std::move(chamber));
   fReplayWords = std::make_unique<PhysicsReplayWords>(fConfig.physics, fRunDB.GetLeftArm(),
                                                       fConfig.seed);
-  return CheckDeadPlanes() && AddTriggerPlane() && AddCalorimeter() && fReplayWords->Init();
+  if (fConfig.decoderData.enabled) {
+    fDecoderData = std::make_unique<DecoderDataWords>(fConfig.decoderData, fConfig.seed);
+    WarnSharedChannels();
+  }
+  return CheckDeadPlanes() && AddTriggerPlane() && AddCalorimeter() && fReplayWords->Init() &&
+         (!fDecoderData || fDecoderData->Init());
+}
+
+// The decoder-data map and the chamber's read-out may name the same TDC
+// channel; both then write into it and each decoder reads the other's hits.
+void EventGenerator::WarnSharedChannels() const
+{
+  for (const auto& c : DecoderDataWords::Channels())
+    for (const auto& plane : fChamber->GetGeometry().GetPlanes())
+      for (const auto& m : plane.modules)
+        if (m.crate == c.crate && m.slot == c.slot && c.chan >= m.lo && c.chan <= m.hi) {
+          const int wire = m.reversed ? m.first + (m.hi - c.chan) : m.first + (c.chan - m.lo);
+          ::Warning("EventGenerator::Init", "Decoder-data channel %s (crate %d, slot %d, "
+                    "channel %d) is also wire %d of chamber plane %s: the chamber's hits there "
+                    "reach the decoder data and the decoder-data words the chamber.",
+                    c.name.c_str(), c.crate, c.slot, c.chan, wire, plane.name.c_str());
+        }
 }
 
 // The trigger plane is simulated when the source database describes it
@@ -266,6 +287,8 @@ bool EventGenerator::GenerateEvent(int evnum, TOxRawEvent& raw)
   for (auto& piece : fPieces)
     piece->FinishEvent(raw);
   fReplayWords->AddEvent(ev, truth.ctime, raw);
+  if (fDecoderData)
+    fDecoderData->AddEvent(evnum, fReplayWords->GetRunTime(), truth.ctime, raw);
   fTruth->Fill();
   return true;
 }
@@ -308,6 +331,8 @@ std::string EventGenerator::ConfigText() const
     << " tp_ref_missing=" << (tp.refMissing ? tp.refMissingProb : 0) << " tp_dead_pmt=";
   if (tp.deadPMT)
     s << tp.deadPlane << ":" << tp.deadBar << ":" << tp.deadSide;
+  if (fDecoderData)
+    s << " decdata=1";
   return s.str();
 }
 
@@ -324,6 +349,8 @@ bool EventGenerator::Run()
   for (auto& piece : fPieces)
     piece->DefineBranches(fTruth->GetTree());
   fReplayWords->DefineBranches(fTruth->GetTree());
+  if (fDecoderData)
+    fDecoderData->DefineBranches(fTruth->GetTree());
   TOxRawWriter writer;
   TOxRawEvent raw;
   bool ok = true;
@@ -377,6 +404,8 @@ void EventGenerator::PrintSummary(std::ostream& out) const
     piece->PrintSummary(out);
   if (fReplayWords)
     fReplayWords->PrintSummary(out);
+  if (fDecoderData)
+    fDecoderData->PrintSummary(out);
   out << "  time: " << fSeconds << " s\n";
 }
 

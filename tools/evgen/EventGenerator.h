@@ -12,6 +12,7 @@
 
 #include "CalorimeterHits.h"
 #include "ChamberHits.h"
+#include "DecoderDataWords.h"
 #include "TriggerPlaneHits.h"
 #include "PhysicsReplayWords.h"
 #include "Reaction.h"
@@ -58,6 +59,7 @@ struct GeneratorConfig {
   double multiTrackProb = 0.05;          // per event: a second proton through the arm
   bool   keepOutside = false;            // store the rejected reactions in the truth file
   PhysicsReplaySettings physics;         // left arm, decoder data, beam line, scalers
+  DecoderDataSettings decoderData;       // the words of CVDecData's built-in map (off by default)
   long   maxTries = 1000000;             // reactions per accepted proton before giving up
 };
 
@@ -80,6 +82,8 @@ public:
   /// The trigger-plane piece, null when the source database has no trigger plane.
   const TriggerPlaneHits*      GetTriggerPlane() const { return fTriggerPlane; }
   const PhysicsReplayWords*    GetReplayWords() const { return fReplayWords.get(); }
+  /// The decoder-data words, null unless switched on.
+  const DecoderDataWords*      GetDecoderData() const { return fDecoderData.get(); }
   const std::vector<std::string>& GetSegmentFiles() const { return fSegmentFiles; }
   std::string GetTruthFile() const;
   std::string GetDatabaseDir() const;
@@ -88,6 +92,7 @@ public:
 private:
   bool SetUpRun();
   bool CheckDeadPlanes() const;
+  void WarnSharedChannels() const;
   bool AddCalorimeter();
   bool AddTriggerPlane();
   bool WriteDatabase() const;
@@ -112,6 +117,7 @@ private:
   TriggerPlaneHits* fTriggerPlane = nullptr;            // not owned, one of fPieces or null
   std::unique_ptr<TruthWriter> fTruth;
   std::unique_ptr<PhysicsReplayWords> fReplayWords; // what a physics replay reads beyond Corvane
+  std::unique_ptr<DecoderDataWords> fDecoderData;   // null unless switched on
   TRandom3        fReactionRng;   // the reactions
   TRandom3        fEventRng;      // accidentals, extra tracks, coincidence times
 

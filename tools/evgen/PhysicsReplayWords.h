@@ -64,6 +64,8 @@ public:
   uint64_t GetRawTriggers() const { return fRaw; }
   uint64_t GetAccepted() const { return fAccepted; }
   int GetScalerReads() const { return fNreads; }
+  /// Beam time of the run so far (s): the scalers' clock at the latest event.
+  double GetRunTime() const { return fTime; }
   /// "PLANE:WIRE" of a dead wire into its plane index and wire; false
   /// when it names neither.
   static bool ParseWire(const std::string& text, int& plane, int& wire);

@@ -33,6 +33,7 @@ void Usage(std::ostream& out)
          "  --dead-wire P:W    a dead wire of left-arm plane P (u1 v1 u2 v2); the first one\n"
          "                     given replaces the default u1:57 v1:140 u2:201 v2:300 (repeatable)\n"
          "  --no-dead-wires    no dead wires\n"
+         "  --decdata          also write the words of CVDecData's built-in channel map\n"
          "noise and background, each off unless given; =X sets its rate:\n"
          "  --random-hits[=X]  mean random hits per plane (1)\n"
          "  --crosstalk[=X]    neighbour-wire hit per track hit (0.05)\n"
@@ -193,6 +194,8 @@ bool ParseArguments(int argc, char** argv, GeneratorConfig& c)
       known = true;
     } else if (name == "keep-outside") {
       c.keepOutside = known = true;
+    } else if (name == "decdata") {
+      c.decoderData.enabled = known = true;
     } else if (name == "no-dead-wires") {
       c.physics.deadWires.clear();
       known = true;

@@ -1,0 +1,283 @@
+// The decoder-data apparatus on generated runs: every word of its built-in
+// channel map decodes to the value the generator wrote (its truth), the
+// clocks and coincidence times agree with the run's own quantities, and
+// switching the words on leaves every other word of the run unchanged.
+
+#include "DecDataWorkDir.h"
+
+#include "CVDecData.h"
+#include "EventGenerator.h"
+
+#include "TOxEvData.h"
+#include "TOxRawReader.h"
+
+#include "TFile.h"
+#include "TH1F.h"
+#include "TMemFile.h"
+#include "TTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <vector>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kRun = 4712;
+
+Evgen::GeneratorConfig GeneratedRun(const std::string& dir, long events, bool decdata)
+{
+  Evgen::GeneratorConfig c;
+  c.run = kRun;
+  c.nevents = events;
+  c.outdir = dir;
+  c.seed = 11;
+  c.accidentals = true;            // coincidence times over the whole +-50 ns
+  c.accidentalFraction = 0.3;
+  c.decoderData.enabled = decdata;
+  c.decoderData.pulserProb = 0.05;
+  return c;
+}
+
+bool Generate(const Evgen::GeneratorConfig& c)
+{
+  Evgen::EventGenerator gen(c);
+  return gen.Init() && gen.Run();
+}
+
+/// Calls f for every event record of the run's single segment.
+void ForEachEvent(const std::string& dir, const std::function<void(const TOxEvData&)>& f)
+{
+  TOxRawReader reader;
+  ASSERT_TRUE(reader.Open(Evgen::EventGenerator::SegmentName(dir, kRun, 0).c_str()));
+  TOxEvData ev;
+  for (auto r = reader.ReadNext(); r != TOxRawReader::kEOF; r = reader.ReadNext()) {
+    ASSERT_TRUE(r != TOxRawReader::kCorrupt && r != TOxRawReader::kTruncated);
+    if (r != TOxRawReader::kEvent)
+      continue;
+    ASSERT_EQ(ev.LoadEvent(reader.GetRecord(), reader.GetRecordLength()), 0);
+    f(ev);
+  }
+}
+
+/// The truth's decoder-data words of one event.
+struct DecTruth {
+  UInt_t trigbits = 0, ctimel = 0, ctimer = 0, rf1 = 0, rf2 = 0, synch = 0, pulser = 0;
+  UInt_t edtpl = 0, edtpr = 0, timestamp = 0, timeroc[5] = {}, len12 = 0, len16 = 0;
+  Int_t  stray = -1;
+  Double_t ctime = 0;
+  std::vector<int>* hitCrate = nullptr; // the chamber's hits, in write order
+  std::vector<int>* hitSlot = nullptr;
+  std::vector<int>* hitChan = nullptr;
+  std::vector<int>* hitRaw = nullptr;
+
+  ~DecTruth()
+  {
+    delete hitCrate;
+    delete hitSlot;
+    delete hitChan;
+    delete hitRaw;
+  }
+  /// The value of the chamber's first hit written into the channel, -1 none.
+  int ChamberHit(int crate, int slot, int chan) const
+  {
+    for (size_t i = 0; i < hitCrate->size(); ++i)
+      if ((*hitCrate)[i] == crate && (*hitSlot)[i] == slot && (*hitChan)[i] == chan &&
+          (*hitRaw)[i] >= 0)
+        return (*hitRaw)[i];
+    return -1;
+  }
+
+  void Bind(TTree& t)
+  {
+    t.SetBranchAddress("dec_trigbits", &trigbits);
+    t.SetBranchAddress("dec_stray_bit", &stray);
+    t.SetBranchAddress("dec_ctimel", &ctimel);
+    t.SetBranchAddress("dec_ctimer", &ctimer);
+    t.SetBranchAddress("dec_rftime1", &rf1);
+    t.SetBranchAddress("dec_rftime2", &rf2);
+    t.SetBranchAddress("dec_synchadc", &synch);
+    t.SetBranchAddress("dec_pulser1", &pulser);
+    t.SetBranchAddress("dec_edtpl", &edtpl);
+    t.SetBranchAddress("dec_edtpr", &edtpr);
+    t.SetBranchAddress("dec_timestamp", &timestamp);
+    t.SetBranchAddress("dec_timeroc", timeroc);
+    t.SetBranchAddress("dec_lenroc12", &len12);
+    t.SetBranchAddress("dec_lenroc16", &len16);
+    t.SetBranchAddress("ctime", &ctime);
+    t.SetBranchAddress("mwdc_hit_crate", &hitCrate);
+    t.SetBranchAddress("mwdc_hit_slot", &hitSlot);
+    t.SetBranchAddress("mwdc_hit_chan", &hitChan);
+    t.SetBranchAddress("mwdc_hit_raw", &hitRaw);
+  }
+};
+
+class GeneratedDecData : public ::testing::Test {
+protected:
+  static constexpr long kEvents = 3000;
+  static void SetUpTestSuite()
+  {
+    fgDir = new DecDataWorkDir("decdata-generated");
+    // the run's own database (with the framework's db_D.dat) stays out of the
+    // empty one in force
+    ASSERT_TRUE(Generate(GeneratedRun(RunDir(), kEvents, true)));
+  }
+  static void TearDownTestSuite()
+  {
+    delete fgDir;
+    fgDir = nullptr;
+  }
+  static std::string RunDir() { return *fgDir / "run"; }
+  static DecDataWorkDir* fgDir;
+};
+
+DecDataWorkDir* GeneratedDecData::fgDir = nullptr;
+
+} // namespace
+
+// Decoded with the built-in map (no decdata.map, an empty database), event by
+// event: each member is the word the generator wrote, and the words obey
+// the rules they were made by, checked from the run's own quantities.
+TEST_F(GeneratedDecData, BuiltInMapDecodesEveryWord)
+{
+  TMemFile output("decdata.root", "RECREATE"); // where the monitor writes its histograms
+  TDirectory::TContext current(&output);
+  CVDecData dd("D");
+  ASSERT_EQ(dd.Init(TDatime(2024, 3, 15, 12, 0, 0)), TOxAnalysisObject::kOK);
+  std::unique_ptr<TFile> file;
+  {
+    TDirectory::TContext keep; // opening makes the file current
+    file.reset(TFile::Open((RunDir() + "/truth_" + std::to_string(kRun) + ".root").c_str()));
+  }
+  ASSERT_TRUE(file && !file->IsZombie());
+  auto* truth = file->Get<TTree>("truth");
+  ASSERT_NE(truth, nullptr);
+  DecTruth t;
+  t.Bind(*truth);
+
+  Long64_t entry = 0;
+  long extraBits = 0, edgeBits = 0, strays = 0, pulsers = 0, chamberBits = 0, chamberPulsers = 0;
+  double sum12 = 0, sum16 = 0;
+  UInt_t lastTicks = 0;
+  ForEachEvent(RunDir(), [&](const TOxEvData& ev) {
+    ASSERT_LT(entry, truth->GetEntries());
+    truth->GetEntry(entry++);
+    dd.Clear();
+    ASSERT_EQ(dd.Decode(ev), 0);
+    const std::string at = "event " + std::to_string(entry);
+
+    // the map's trigger bits and pulser lie on wires of the chamber's planes
+    // v1p (0..7) and u1p (39): a chamber hit there comes first and counts
+    UInt_t bitsExpected = t.trigbits;
+    for (int bit = 1; bit <= 8; ++bit) {
+      const int raw = t.ChamberHit(3, 5, 63 + bit);
+      if (raw > 200 && raw < 1500)
+        bitsExpected |= 1u << bit;
+      chamberBits += raw >= 0;
+    }
+    EXPECT_EQ(dd.evtypebits, bitsExpected) << at;
+    EXPECT_EQ(dd.evtypebits & 0x2au, 0x2au) << at; // both singles and the coincidence
+    extraBits += (dd.evtypebits & ~0x2au) != 0;
+    if (t.stray >= 0) {
+      ++strays;
+      EXPECT_EQ(dd.evtypebits & (1u << t.stray), 0u) << at << ": a hit outside the window fired";
+    }
+    for (int bit = 1; bit <= 8; ++bit) {
+      const UInt_t value = ev.GetData(3, 5, 63 + bit, 0);
+      edgeBits += ev.GetNumHits(3, 5, 63 + bit) > 0 && (value == 201 || value == 1499);
+    }
+    EXPECT_EQ(dd.evtype, 5u);
+
+    EXPECT_EQ(dd.ctimel, t.ctimel) << at;
+    EXPECT_EQ(dd.ctimer, t.ctimer) << at;
+    // 0.5 ns per count around 1000: the left arm's word is the coincidence time
+    EXPECT_NEAR((dd.ctimel - 1000) * 0.5e-9, t.ctime, 0.2500001e-9) << at;
+    EXPECT_EQ(dd.rftime1, t.rf1) << at;
+    EXPECT_EQ(dd.rftime2, t.rf2) << at;
+    EXPECT_EQ(dd.rftime2 - dd.rftime1, 400) << at; // the second copy's cable
+    EXPECT_GE(dd.rftime1, 1500);
+    EXPECT_LE(dd.rftime1, 1540); // one 2.004 ns RF period in 50 ps counts
+    for (UInt_t adc : {dd.synchadc1, dd.synchadc2, dd.synchadc3, dd.synchadc4, dd.synchadc14})
+      EXPECT_EQ(adc, t.synch) << at;
+    const int chamberPulser = t.ChamberHit(3, 3, 7);
+    chamberPulsers += chamberPulser >= 0;
+    EXPECT_EQ(dd.pulser1, chamberPulser >= 0 ? UInt_t(chamberPulser) : t.pulser) << at;
+    EXPECT_EQ(dd.edtpl, t.edtpl) << at;
+    EXPECT_EQ(dd.edtpr, t.edtpr) << at;
+    pulsers += t.pulser != 0;
+
+    EXPECT_EQ(dd.timestamp, t.timestamp) << at;
+    const UInt_t rocs[5] = {dd.timeroc1, dd.timeroc2, dd.timeroc3, dd.timeroc4, dd.timeroc14};
+    const UInt_t crates[5] = {1, 2, 3, 4, 14};
+    const UInt_t ticks = dd.timestamp & 0x7ffffffu; // 100 kHz
+    EXPECT_EQ(dd.timestamp >> 27, 30u) << at;       // a time-stamp word, no channel hit
+    EXPECT_GE(ticks, lastTicks) << at;
+    lastTicks = ticks;
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_EQ(rocs[k], t.timeroc[k]) << at << " controller " << crates[k];
+      // 1 MHz, running its crate number of ticks ahead: ten ticks per 100 kHz tick
+      const long rocTicks = long(rocs[k] & 0x7ffffffu) - long(crates[k]);
+      EXPECT_GE(rocTicks, 10 * long(ticks)) << at;
+      EXPECT_LT(rocTicks, 10 * long(ticks) + 10) << at;
+    }
+
+    EXPECT_EQ(dd.lenroc12, t.len12) << at;
+    EXPECT_EQ(dd.lenroc16, t.len16) << at;
+    EXPECT_EQ(dd.lenroc12, ev.GetRocLength(12));
+    sum12 += dd.lenroc12;
+    sum16 += dd.lenroc16;
+  });
+  EXPECT_EQ(entry, kEvents);
+  // the chance effects each happened (probabilities 1 - 0.95^5, 0.1, 0.1, 0.05)
+  EXPECT_GT(extraBits, 300);
+  EXPECT_GT(edgeBits, 400);
+  EXPECT_GT(strays, 200);
+  EXPECT_GT(pulsers, 80);
+  EXPECT_GT(chamberPulsers, 0); // the overlap is real in this set-up
+  std::cout << "chamber hits on the trigger-bit channels " << chamberBits << ", on the pulser's "
+            << chamberPulsers << "\n";
+  // Poisson event lengths of mean 150 and 400 words
+  EXPECT_NEAR(sum12 / kEvents, 150, 4 * std::sqrt(150.0 / kEvents));
+  EXPECT_NEAR(sum16 / kEvents, 400, 4 * std::sqrt(400.0 / kEvents));
+  EXPECT_EQ(dd.GetHistograms()[16]->GetEntries(), kEvents); // "Lenroc12"
+  truth->ResetBranchAddresses();
+}
+
+// The words come from a random stream of their own: with them switched on,
+// every bank of the run without them is still there word for word (the
+// crates the map shares with the chamber's TDCs only gain words at the end).
+TEST(GeneratedDecDataStream, OtherWordsUnchanged)
+{
+  TempDir plain("decdata-plain"), with("decdata-with");
+  ASSERT_TRUE(Generate(GeneratedRun(plain.Path(), 150, false)));
+  ASSERT_TRUE(Generate(GeneratedRun(with.Path(), 150, true)));
+  std::vector<std::vector<std::vector<UInt_t>>> banks; // event, crate, words
+  ForEachEvent(plain.Path(), [&](const TOxEvData& ev) {
+    banks.emplace_back(32);
+    for (int crate = 0; crate < 32; ++crate)
+      for (int i = 0; i < ev.GetRocLength(crate); ++i)
+        banks.back()[size_t(crate)].push_back(ev.GetRawData(crate, i));
+  });
+  ASSERT_EQ(banks.size(), 150u);
+  size_t n = 0;
+  ForEachEvent(with.Path(), [&](const TOxEvData& ev) {
+    ASSERT_LT(n, banks.size());
+    const auto& before = banks[n++];
+    for (int crate = 0; crate < 32; ++crate) {
+      const auto& words = before[size_t(crate)];
+      ASSERT_GE(ev.GetRocLength(crate), Int_t(words.size())) << "crate " << crate;
+      for (size_t i = 0; i < words.size(); ++i)
+        ASSERT_EQ(ev.GetRawData(crate, Int_t(i)), words[i]) << "event " << n << " crate " << crate;
+    }
+    // the new words: trigger bits and header blocks in the chamber's crates,
+    // the controllers of their own, and extra trigger bits of the left arm only
+    for (int crate : {1, 2, 12, 14, 16})
+      EXPECT_TRUE(before[size_t(crate)].empty()) << crate;
+    EXPECT_GT(ev.GetRocLength(3), Int_t(before[3].size()));
+  });
+  EXPECT_EQ(n, banks.size());
+}

@@ -1,5 +1,6 @@
 #include "TOxOutput.h"
 
+#include "TOxOutputPlan.h"
 #include "TOxVar.h"
 #include "TOxVarList.h"
 
@@ -11,7 +12,6 @@
 #include "TTree.h"
 
 #include <cstdio>
-#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -35,7 +35,7 @@ struct TOxOutput::Selection {
   std::vector<TString>   fNames; // in file order, each once
 };
 
-TOxOutput::TOxOutput() = default;
+TOxOutput::TOxOutput() : fPlan(std::make_unique<TOxOutputPlan>()) {}
 TOxOutput::~TOxOutput() = default;
 
 Int_t TOxOutput::ReadDefinitions(const char* odefFile, Selection& selection) const
@@ -131,6 +131,7 @@ Int_t TOxOutput::MakeBranches(const Selection& selection)
     MakeBranch(*slot);
     fSlots.push_back(std::move(slot));
   }
+  fPlan->Build(fSlots);
   return GetNVariables();
 }
 
@@ -154,7 +155,7 @@ Int_t TOxOutput::Init(const char* odefFile, TOxVarList* vars, TTree* tree)
     return -nerrors;
   }
   fVars = list;
-  fGeneration = list->GetGeneration();
+  fNchanges = list->GetNchanges();
   Select(odefFile, selection);
   fTree = tree ? tree : new TTree("T", "Corvane analysis output");
   return MakeBranches(selection);
@@ -171,37 +172,17 @@ void TOxOutput::Relink()
     }
     slot->fVar = var;
   }
-  fGeneration = fVars->GetGeneration();
-}
-
-void TOxOutput::Evaluate(Slot& slot)
-{
-  // a variable removed since Init writes "not set" (scalar) or no values
-  const TOxVar* var = slot.fVar;
-  if (!slot.fIsArray) {
-    slot.fValue = var ? var->GetValue(0) : TOxVar::kNoValue;
-    ++slot.fNWritten;
-    return;
-  }
-  Int_t n = var ? var->GetLen() : 0;
-  if (n > static_cast<Int_t>(slot.fArray.size())) {
-    slot.fArray.resize(std::max<size_t>(n, 2 * slot.fArray.size()));
-    slot.fBranch->SetAddress(slot.fArray.data());
-  }
-  if (n > 0)
-    var->ReadValues(slot.fArray.data(), n);
-  slot.fCount = n;
-  slot.fNWritten += n;
+  fNchanges = fVars->GetNchanges();
+  fPlan->Build(fSlots);
 }
 
 Int_t TOxOutput::Process()
 {
   if (!fTree)
     return -1;
-  if (fVars->GetGeneration() != fGeneration)
+  if (fVars->GetNchanges() != fNchanges)
     Relink();
-  for (auto& slot : fSlots)
-    Evaluate(*slot);
+  fPlan->Run();
   ++fNEvents;
   return fTree->Fill();
 }
@@ -234,13 +215,16 @@ Bool_t TOxOutput::IsArrayVariable(Int_t i) const
 
 Long64_t TOxOutput::GetNValuesWritten(Int_t i) const
 {
-  return (i >= 0 && i < GetNVariables()) ? fSlots[i]->fNWritten : 0;
+  if (i < 0 || i >= GetNVariables())
+    return 0;
+  // a number is written in every event, also as "not set" once removed
+  return fSlots[i]->fIsArray ? fSlots[i]->fNWritten : fNEvents;
 }
 
 void TOxOutput::Print(Option_t*) const
 {
   std::printf("Output tree \"T\": %lld events, %d variables\n", fNEvents, GetNVariables());
-  for (const auto& slot : fSlots)
-    std::printf("  %-40s %-6s %12lld values\n", slot->fName.Data(),
-                slot->fIsArray ? "array" : "scalar", slot->fNWritten);
+  for (Int_t i = 0; i < GetNVariables(); ++i)
+    std::printf("  %-40s %-6s %12lld values\n", GetVariableName(i),
+                IsArrayVariable(i) ? "array" : "scalar", GetNValuesWritten(i));
 }

@@ -10,6 +10,8 @@
 /// "<name>" with leaf "<name>[Ndata.<name>]/D".  Only variables that exist
 /// when Init runs are written.  The file syntax is in doc/output.md.
 
+#include "TOxOutputSlot.h"
+
 #include "TObject.h"
 #include "TString.h"
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 class TBranch;
+class TOxOutputPlan;
 class TOxVar;
 class TOxVarList;
 class TTree;
@@ -34,8 +37,10 @@ public:
   /// minus the number of errors in the file (then no branch is made); a
   /// second Init is refused.
   Int_t Init(const char* odefFile, TOxVarList* vars = nullptr, TTree* tree = nullptr);
-  /// Evaluates every selected variable and fills one tree entry; returns the
-  /// bytes written, or -1 before Init or after End.
+  /// Copies every selected variable's values into its branch buffers and
+  /// fills one tree entry; returns the bytes written, or -1 before Init or
+  /// after End.  Names are looked up only when the variable list has lost
+  /// or replaced variables since the last event.
   Int_t Process();
   /// Writes the tree into its directory; returns 0, or -1 when there is
   /// nothing to write to.  The tree is not touched afterwards.
@@ -54,16 +59,7 @@ public:
   void        Print(Option_t* option = "") const override;
 
   /// One selected variable with the buffers its branches read.
-  struct Slot {
-    TString               fName;
-    Bool_t                fIsArray = kFALSE;
-    TOxVar*               fVar = nullptr;       // not owned; looked up again after removals
-    Double_t              fValue = 0;           // scalar buffer
-    Int_t                 fCount = 0;           // array length buffer
-    std::vector<Double_t> fArray;               // array buffer, grows with the longest event
-    TBranch*              fBranch = nullptr;    // the value branch, not owned
-    Long64_t              fNWritten = 0;
-  };
+  using Slot = TOxOutputSlot;
 
 private:
   struct Selection;
@@ -72,13 +68,13 @@ private:
   Int_t  MakeBranches(const Selection& selection);
   void   MakeBranch(Slot& slot);
   void   Relink();
-  void   Evaluate(Slot& slot);
 
   TOxVarList* fVars = nullptr;      //! not owned
   TTree*      fTree = nullptr;      //! not owned (its directory owns it)
-  UInt_t      fGeneration = 0;      //! fVars generation the slots were linked at
+  UInt_t      fNchanges = 0;        //! fVars change count the slots were linked at
   Long64_t    fNEvents = 0;         //  entries filled
   std::vector<std::unique_ptr<Slot>> fSlots; //! stable addresses for the branches
+  std::unique_ptr<TOxOutputPlan> fPlan; //! the copies into fSlots, rebuilt with the links
 
   ClassDefOverride(TOxOutput, 1)
 };

@@ -30,36 +30,14 @@ TOxVar::~TOxVar() = default;
 
 Bool_t TOxVar::IsNumberType(EDataType type)
 {
-  switch (type) {
-  case kChar_t: case kchar: case kUChar_t: case kShort_t: case kUShort_t:
-  case kInt_t: case kCounter: case kUInt_t: case kBits: case kLong_t: case kULong_t:
-  case kLong64_t: case kULong64_t: case kFloat_t: case kFloat16_t:
-  case kDouble_t: case kDouble32_t: case kBool_t:
-    return kTRUE;
-  default:
-    return kFALSE;
-  }
+  return OxWithNumberType(type, [](auto) {});
 }
 
 Double_t TOxVar::ReadNumber(EDataType type, const void* addr)
 {
-  switch (type) {
-  case kChar_t: case kchar: return *static_cast<const Char_t*>(addr);
-  case kUChar_t:   return *static_cast<const UChar_t*>(addr);
-  case kShort_t:   return *static_cast<const Short_t*>(addr);
-  case kUShort_t:  return *static_cast<const UShort_t*>(addr);
-  case kInt_t: case kCounter: return *static_cast<const Int_t*>(addr);
-  case kUInt_t: case kBits:   return *static_cast<const UInt_t*>(addr);
-  case kLong_t:    return *static_cast<const Long_t*>(addr);
-  case kULong_t:   return *static_cast<const ULong_t*>(addr);
-  case kLong64_t:  return *static_cast<const Long64_t*>(addr);
-  case kULong64_t: return *static_cast<const ULong64_t*>(addr);
-  // Float16_t and Double32_t are float and double in memory
-  case kFloat_t: case kFloat16_t:   return *static_cast<const Float_t*>(addr);
-  case kDouble_t: case kDouble32_t: return *static_cast<const Double_t*>(addr);
-  case kBool_t:    return *static_cast<const Bool_t*>(addr);
-  default:         return kNoValue;
-  }
+  Double_t value = kNoValue;
+  OxWithNumberType(type, [&](auto zero) { value = *static_cast<const decltype(zero)*>(addr); });
+  return value;
 }
 
 const TClonesArray* TOxVar::GetPool() const
@@ -166,33 +144,14 @@ Double_t TOxVar::GetValue(Int_t i) const
 
 namespace {
 
-template <typename T>
-void CopyAs(Double_t* out, const char* first, Int_t n)
-{
-  const T* in = reinterpret_cast<const T*>(first);
-  for (Int_t i = 0; i < n; ++i)
-    out[i] = in[i];
-}
-
 // n consecutive numbers of one type; false for a type ReadNumber does not know
 Bool_t CopyNumbers(EDataType type, Double_t* out, const char* first, Int_t n)
 {
-  switch (type) {
-  case kChar_t: case kchar: CopyAs<Char_t>(out, first, n); return kTRUE;
-  case kUChar_t:   CopyAs<UChar_t>(out, first, n); return kTRUE;
-  case kShort_t:   CopyAs<Short_t>(out, first, n); return kTRUE;
-  case kUShort_t:  CopyAs<UShort_t>(out, first, n); return kTRUE;
-  case kInt_t: case kCounter: CopyAs<Int_t>(out, first, n); return kTRUE;
-  case kUInt_t: case kBits:   CopyAs<UInt_t>(out, first, n); return kTRUE;
-  case kLong_t:    CopyAs<Long_t>(out, first, n); return kTRUE;
-  case kULong_t:   CopyAs<ULong_t>(out, first, n); return kTRUE;
-  case kLong64_t:  CopyAs<Long64_t>(out, first, n); return kTRUE;
-  case kULong64_t: CopyAs<ULong64_t>(out, first, n); return kTRUE;
-  case kFloat_t: case kFloat16_t:   CopyAs<Float_t>(out, first, n); return kTRUE;
-  case kDouble_t: case kDouble32_t: CopyAs<Double_t>(out, first, n); return kTRUE;
-  case kBool_t:    CopyAs<Bool_t>(out, first, n); return kTRUE;
-  default:         return kFALSE;
-  }
+  return OxWithNumberType(type, [&](auto zero) {
+    const auto* in = reinterpret_cast<const decltype(zero)*>(first);
+    for (Int_t i = 0; i < n; ++i)
+      out[i] = in[i];
+  });
 }
 
 } // namespace

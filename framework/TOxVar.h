@@ -38,6 +38,30 @@ constexpr EDataType OxDataTypeOf()
   else return kNoType_t;
 }
 
+/// Calls `f` with a value of the C++ type that holds a number of `type`;
+/// false for a type a variable cannot read.  Float16_t and Double32_t are
+/// float and double in memory, counters and bit sets Int_t and UInt_t.
+template <typename F>
+Bool_t OxWithNumberType(EDataType type, F&& f)
+{
+  switch (type) {
+  case kChar_t: case kchar: f(Char_t()); return kTRUE;
+  case kUChar_t:   f(UChar_t()); return kTRUE;
+  case kShort_t:   f(Short_t()); return kTRUE;
+  case kUShort_t:  f(UShort_t()); return kTRUE;
+  case kInt_t: case kCounter: f(Int_t()); return kTRUE;
+  case kUInt_t: case kBits:   f(UInt_t()); return kTRUE;
+  case kLong_t:    f(Long_t()); return kTRUE;
+  case kULong_t:   f(ULong_t()); return kTRUE;
+  case kLong64_t:  f(Long64_t()); return kTRUE;
+  case kULong64_t: f(ULong64_t()); return kTRUE;
+  case kFloat_t: case kFloat16_t:   f(Float_t()); return kTRUE;
+  case kDouble_t: case kDouble32_t: f(Double_t()); return kTRUE;
+  case kBool_t:    f(Bool_t()); return kTRUE;
+  default:         return kFALSE;
+  }
+}
+
 class TOxVar : public TNamed {
 public:
   enum EKind {
@@ -86,6 +110,11 @@ public:
   void     ReadValues(Double_t* out, Int_t n) const;
   Bool_t   IsArray() const { return fSource.fKind != kScalar && fSource.fKind != kMethod; }
   EKind    GetKind() const { return fSource.fKind; }
+  /// Where the values are read; the output copies from these addresses.
+  const Source& GetSource() const { return fSource; }
+  /// The accessor's result for `object`: the object itself (kMethod) or the
+  /// fEntryClass part of a pool entry (kPoolMethod).  Only for those kinds.
+  Double_t CallAccessor(const void* object) const { return Call(object); }
   const void* GetOwner() const { return fOwner; }
   /// The text the variable was defined from ("fHits.Rindle::Hit.fTime"), or
   /// empty for a variable defined at an address.

@@ -232,6 +232,7 @@ void TOxVarList::AddReplacing(TOxVar* var, const char* here)
     delete Remove(old);
   }
   Add(var);
+  ++fNchanges;
 }
 
 Int_t TOxVarList::DefineByRVarDef(const char* prefix, const RVarDef* list, const TObject* obj,
@@ -317,20 +318,24 @@ Int_t TOxVarList::RemoveByOwner(const void* owner)
 TObject* TOxVarList::Remove(TObject* obj)
 {
   TObject* removed = THashList::Remove(obj);
-  if (removed)
+  if (removed) {
     ++fGeneration;
+    ++fNchanges;
+  }
   return removed;
 }
 
 void TOxVarList::Clear(Option_t* option)
 {
   ++fGeneration;
+  ++fNchanges;
   THashList::Clear(option);
 }
 
 void TOxVarList::Delete(Option_t* option)
 {
   ++fGeneration;
+  ++fNchanges;
   THashList::Delete(option);
 }
 

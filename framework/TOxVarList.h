@@ -53,6 +53,10 @@ public:
   /// Grows whenever a variable is removed or replaced, so that holders of
   /// TOxVar pointers know when to look their names up again.
   UInt_t GetGeneration() const { return fGeneration; }
+  /// Grows whenever a variable is defined, removed or replaced: holders
+  /// that must also find a name defined again after a removal (the output)
+  /// look their names up again when it has changed.
+  UInt_t GetNchanges() const { return fNchanges; }
 
   using THashList::Remove;
   TObject* Remove(TObject* obj) override;
@@ -67,6 +71,7 @@ private:
   void    AddReplacing(TOxVar* var, const char* here);
 
   UInt_t fGeneration = 0; // removals and replacements so far
+  UInt_t fNchanges = 0;   // definitions, removals and replacements so far
 
   ClassDefOverride(TOxVarList, 1)
 };

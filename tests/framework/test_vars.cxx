@@ -352,6 +352,22 @@ TEST(TOxVarList, DuplicateNameReplacesWithAWarning)
   EXPECT_NE(warning.find("Variable \"D.n\" already defined"), std::string::npos) << warning;
 }
 
+TEST(TOxVarList, ChangeCountGrowsWithDefinitionsAndGenerationOnlyWithRemovals)
+{
+  Detector det;
+  TOxVarList list;
+  RVarDef table[] = {{"n", "", "fInt"}, {nullptr, nullptr, nullptr}};
+  const UInt_t generation = list.GetGeneration();
+  UInt_t changes = list.GetNchanges();
+  ASSERT_EQ(list.DefineByRVarDef("D.", table, &det, "here", nullptr), 1);
+  EXPECT_GT(list.GetNchanges(), changes) << "a definition is a change";
+  EXPECT_EQ(list.GetGeneration(), generation) << "but not a removal";
+  changes = list.GetNchanges();
+  ASSERT_EQ(list.RemoveByName("D.n"), 1);
+  EXPECT_GT(list.GetNchanges(), changes);
+  EXPECT_GT(list.GetGeneration(), generation);
+}
+
 TEST(TOxVarList, RemovalByOwnerSparesVariablesOfOtherObjectsUnderTheSamePrefix)
 {
   Detector chamber, plane;

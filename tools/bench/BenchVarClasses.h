@@ -4,8 +4,16 @@
 /// A wire-plane-like object whose members the variable benchmark publishes:
 /// counters, per-wire arrays and a hit pool.  Owned by the benchmark.
 
+#include "TOxVar.h"
+#include "TOxVarList.h"
+
 #include "TClonesArray.h"
 #include "TNamed.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class TBenchHit : public TObject {
 public:
@@ -44,6 +52,32 @@ public:
   TClonesArray* fHits;       // of TBenchHit
 
   ClassDefOverride(TBenchPlane, 1)
+};
+
+/// The variables of one bench plane, one or more of each form.
+extern const RVarDef kBenchPlaneVars[];
+/// A short name of a variable form, for tables.
+const char* BenchKindName(TOxVar::EKind kind);
+
+/// The variables of a list grouped by form, and all of them in list order.
+struct TBenchVarsByKind {
+  std::map<TOxVar::EKind, std::vector<TOxVar*>> fByKind;
+  std::vector<TOxVar*>                           fAll;
+  explicit TBenchVarsByKind(const TOxVarList& list);
+};
+
+/// Planes publishing kBenchPlaneVars as "B.mwdc.p<n>." in one list.
+struct TBenchPlanes {
+  std::vector<std::unique_ptr<TBenchPlane>> fPlanes;
+  /// Creates `n` planes and defines their variables in `list`; false (after
+  /// the list's error messages) when a definition fails.
+  Bool_t Define(TOxVarList& list, Int_t n);
+  /// Fills every plane with 5 to 8 hits.
+  void   MakeEvent(Int_t event);
+  /// "[events] [planes]" of a benchmark's command line (defaults 5000 and
+  /// 23); false after printing the usage of `program`.
+  static Bool_t ParseArguments(int argc, char** argv, const char* program, Int_t& nevents,
+                               Int_t& nplanes);
 };
 
 #endif

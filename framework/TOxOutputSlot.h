@@ -1,0 +1,31 @@
+#ifndef Ox_TOxOutputSlot_h
+#define Ox_TOxOutputSlot_h
+
+/// One variable the output writes, with the buffers its branches read.
+/// Owned by TOxOutput (at a stable address, since the branches hold it);
+/// filled each event by the output's copy plan.
+
+#include "TString.h"
+
+#include <algorithm>
+#include <vector>
+
+class TBranch;
+class TOxVar;
+
+struct TOxOutputSlot {
+  TString               fName;
+  Bool_t                fIsArray = kFALSE;
+  TOxVar*               fVar = nullptr;       // not owned; null once removed, looked up again after removals
+  Double_t              fValue = 0;           // scalar buffer
+  Int_t                 fCount = 0;           // array length buffer
+  std::vector<Double_t> fArray;               // array buffer, grows with the longest event
+  TBranch*              fBranch = nullptr;    // the value branch, not owned
+  Long64_t              fNWritten = 0;        // array values written so far
+
+  /// Room for `n` array values; moves the branch to the new buffer when it
+  /// grows.  Returns the buffer.
+  Double_t* Reserve(Int_t n);
+};
+
+#endif

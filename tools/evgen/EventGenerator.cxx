@@ -96,8 +96,10 @@ bool EventGenerator::Init()
     fDecoderData = std::make_unique<DecoderDataWords>(fConfig.decoderData, fConfig.seed);
     WarnSharedChannels();
   }
+  if (fConfig.rightChamber.enabled)
+    fRightChamber = std::make_unique<RightArmChamber>(fConfig.rightChamber, fConfig.seed);
   return CheckDeadPlanes() && AddTriggerPlane() && AddCalorimeter() && fReplayWords->Init() &&
-         (!fDecoderData || fDecoderData->Init());
+         (!fDecoderData || fDecoderData->Init()) && (!fRightChamber || fRightChamber->Init());
 }
 
 // The decoder-data map and the chamber's read-out may name the same TDC
@@ -289,6 +291,8 @@ bool EventGenerator::GenerateEvent(int evnum, TOxRawEvent& raw)
   fReplayWords->AddEvent(ev, truth.ctime, raw);
   if (fDecoderData)
     fDecoderData->AddEvent(evnum, fReplayWords->GetRunTime(), truth.ctime, raw);
+  if (fRightChamber)
+    fRightChamber->AddEvent(raw);
   fTruth->Fill();
   return true;
 }
@@ -333,6 +337,8 @@ std::string EventGenerator::ConfigText() const
     s << tp.deadPlane << ":" << tp.deadBar << ":" << tp.deadSide;
   if (fDecoderData)
     s << " decdata=1";
+  if (fRightChamber)
+    s << " right_chamber=1 " << fRightChamber->ConfigText();
   return s.str();
 }
 
@@ -351,6 +357,8 @@ bool EventGenerator::Run()
   fReplayWords->DefineBranches(fTruth->GetTree());
   if (fDecoderData)
     fDecoderData->DefineBranches(fTruth->GetTree());
+  if (fRightChamber)
+    fRightChamber->DefineBranches(fTruth->GetTree());
   TOxRawWriter writer;
   TOxRawEvent raw;
   bool ok = true;
@@ -406,6 +414,8 @@ void EventGenerator::PrintSummary(std::ostream& out) const
     fReplayWords->PrintSummary(out);
   if (fDecoderData)
     fDecoderData->PrintSummary(out);
+  if (fRightChamber)
+    fRightChamber->PrintSummary(out);
   out << "  time: " << fSeconds << " s\n";
 }
 

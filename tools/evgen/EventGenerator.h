@@ -16,6 +16,7 @@
 #include "TriggerPlaneHits.h"
 #include "PhysicsReplayWords.h"
 #include "Reaction.h"
+#include "RightArmChamber.h"
 #include "RunDatabase.h"
 #include "SpectrometerTransport.h"
 
@@ -60,6 +61,7 @@ struct GeneratorConfig {
   bool   keepOutside = false;            // store the rejected reactions in the truth file
   PhysicsReplaySettings physics;         // left arm, decoder data, beam line, scalers
   DecoderDataSettings decoderData;       // the words of CVDecData's built-in map (off by default)
+  RightChamberSettings rightChamber;     // the right arm's chamber wires (off by default)
   long   maxTries = 1000000;             // reactions per accepted proton before giving up
 };
 
@@ -84,6 +86,8 @@ public:
   const PhysicsReplayWords*    GetReplayWords() const { return fReplayWords.get(); }
   /// The decoder-data words, null unless switched on.
   const DecoderDataWords*      GetDecoderData() const { return fDecoderData.get(); }
+  /// The right arm's chamber, null unless switched on.
+  const RightArmChamber*       GetRightChamber() const { return fRightChamber.get(); }
   const std::vector<std::string>& GetSegmentFiles() const { return fSegmentFiles; }
   std::string GetTruthFile() const;
   std::string GetDatabaseDir() const;
@@ -118,6 +122,7 @@ private:
   std::unique_ptr<TruthWriter> fTruth;
   std::unique_ptr<PhysicsReplayWords> fReplayWords; // what a physics replay reads beyond Corvane
   std::unique_ptr<DecoderDataWords> fDecoderData;   // null unless switched on
+  std::unique_ptr<RightArmChamber> fRightChamber;   // null unless switched on
   TRandom3        fReactionRng;   // the reactions
   TRandom3        fEventRng;      // accidentals, extra tracks, coincidence times
 

@@ -63,18 +63,26 @@ bool PhysicsReplayWords::ParseWire(const std::string& text, int& plane, int& wir
   return true;
 }
 
-bool PhysicsReplayWords::Init()
+bool PhysicsReplayWords::DeadWireTable(const std::vector<std::string>& texts,
+                                       std::vector<std::vector<bool>>& dead, const char* location)
 {
-  fDead.assign(kNplanes, std::vector<bool>(kNwires, false));
-  for (const auto& text : fSet.deadWires) {
+  dead.assign(kNplanes, std::vector<bool>(kNwires, false));
+  for (const auto& text : texts) {
     int plane = 0, wire = 0;
     if (!ParseWire(text, plane, wire)) {
-      ::Error("PhysicsReplayWords::Init", "Dead wire \"%s\": expected PLANE:WIRE with a plane "
-              "u1, v1, u2 or v2 and a wire 0..%d.", text.c_str(), kNwires - 1);
+      ::Error(location, "Dead wire \"%s\": expected PLANE:WIRE with a plane u1, v1, u2 or v2 "
+              "and a wire 0..%d.", text.c_str(), kNwires - 1);
       return false;
     }
-    fDead[size_t(plane)][size_t(wire)] = true;
+    dead[size_t(plane)][size_t(wire)] = true;
   }
+  return true;
+}
+
+bool PhysicsReplayWords::Init()
+{
+  if (!DeadWireTable(fSet.deadWires, fDead, "PhysicsReplayWords::Init"))
+    return false;
   if (!(fSet.deadTime >= 0 && fSet.deadTime < 1) || !(fSet.triggerRate > 0) ||
       fSet.scalerInterval < 1) {
     ::Error("PhysicsReplayWords::Init", "Need a dead time in [0, 1), a positive trigger rate and "

@@ -69,6 +69,10 @@ public:
   /// "PLANE:WIRE" of a dead wire into its plane index and wire; false
   /// when it names neither.
   static bool ParseWire(const std::string& text, int& plane, int& wire);
+  /// The per plane and wire table of dead wires from "PLANE:WIRE" texts;
+  /// false (reported under location) for a text that names no wire.
+  static bool DeadWireTable(const std::vector<std::string>& texts,
+                            std::vector<std::vector<bool>>& dead, const char* location);
   void PrintSummary(std::ostream& out) const;
 
 private:

@@ -34,6 +34,10 @@ void Usage(std::ostream& out)
          "                     given replaces the default u1:57 v1:140 u2:201 v2:300 (repeatable)\n"
          "  --no-dead-wires    no dead wires\n"
          "  --decdata          also write the words of CVDecData's built-in channel map\n"
+         "  --right-chamber    also write the right arm's chamber wires (clusters of 5 in wires 160..207)\n"
+         "  --right-wire-inefficiency X chance that a right-arm cluster wire gives no hit (0.03)\n"
+         "  --right-dead-wire P:W a dead wire of right-arm plane P; the first one given replaces\n"
+         "                     the default u1:180 v1:172 u2:191 v2:185 (repeatable)\n"
          "noise and background, each off unless given; =X sets its rate:\n"
          "  --random-hits[=X]  mean random hits per plane (1)\n"
          "  --crosstalk[=X]    neighbour-wire hit per track hit (0.05)\n"
@@ -124,6 +128,17 @@ bool NoiseSwitch(const std::string& name, const std::string& value, bool hasValu
   return true;
 }
 
+// A dead wire "PLANE:WIRE"; the first one given replaces the defaults.
+bool DeadWire(const std::string& value, std::vector<std::string>& wires, bool& replaced)
+{
+  if (!replaced)
+    wires.clear();
+  replaced = true;
+  int plane = 0, wire = 0;
+  wires.push_back(value);
+  return Evgen::PhysicsReplayWords::ParseWire(value, plane, wire);
+}
+
 // Options that take a value, in "--name VALUE" or "--name=VALUE" form.
 bool ValueOption(const std::string& name, const std::string& value, GeneratorConfig& c, bool& known)
 {
@@ -137,14 +152,15 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
   if (name == "hot-block")  { c.calorimeterNoise.hotBlocks.push_back(value); return true; }
   if (name == "tp-dead-pmt") return DeadPMT(value, c.triggerPlaneNoise);
   if (name == "dead-wire") {
-    static bool replaced = false; // the first one replaces the defaults
-    if (!replaced)
-      c.physics.deadWires.clear();
-    replaced = true;
-    int plane = 0, wire = 0;
-    c.physics.deadWires.push_back(value);
-    return Evgen::PhysicsReplayWords::ParseWire(value, plane, wire);
+    static bool replaced = false;
+    return DeadWire(value, c.physics.deadWires, replaced);
   }
+  if (name == "right-dead-wire") {
+    static bool replaced = false;
+    return DeadWire(value, c.rightChamber.deadWires, replaced);
+  }
+  if (name == "right-wire-inefficiency")
+    return ToDouble(value, c.rightChamber.wireInefficiency) && c.rightChamber.wireInefficiency <= 1;
   if (name == "dead-time")    return ToDouble(value, c.physics.deadTime) && c.physics.deadTime < 1;
   if (name == "trigger-rate") return ToDouble(value, c.physics.triggerRate) && c.physics.triggerRate > 0;
   if (name == "wire-inefficiency")
@@ -164,7 +180,8 @@ bool IsValueOption(const std::string& name)
 {
   for (const char* n : {"out", "db", "reaction", "dead-plane", "dead-block", "hot-block", "tp-dead-pmt", "run",
                         "events", "segment", "seed", "date", "dead-wire", "dead-time",
-                        "trigger-rate", "wire-inefficiency", "scaler-interval"})
+                        "trigger-rate", "wire-inefficiency", "scaler-interval", "right-dead-wire",
+                        "right-wire-inefficiency"})
     if (name == n)
       return true;
   return false;
@@ -196,6 +213,8 @@ bool ParseArguments(int argc, char** argv, GeneratorConfig& c)
       c.keepOutside = known = true;
     } else if (name == "decdata") {
       c.decoderData.enabled = known = true;
+    } else if (name == "right-chamber") {
+      c.rightChamber.enabled = known = true;
     } else if (name == "no-dead-wires") {
       c.physics.deadWires.clear();
       known = true;

@@ -1,18 +1,26 @@
 // The decoder-data apparatus on generated runs: every word of its built-in
 // channel map decodes to the value the generator wrote (its truth), the
-// clocks and coincidence times agree with the run's own quantities, and
-// switching the words on leaves every other word of the run unchanged.
+// clocks and coincidence times agree with the run's own quantities,
+// switching the words on leaves every other word of the run unchanged, and
+// a replay by an interpreted script measures the right arm's generated
+// wire efficiencies.
 
 #include "DecDataWorkDir.h"
 
 #include "CVDecData.h"
 #include "EventGenerator.h"
 
+#include "TOxAnalyzer.h"
+#include "TOxDB.h"
 #include "TOxEvData.h"
+#include "TOxGlobals.h"
+#include "TOxRun.h"
 #include "TOxRawReader.h"
 
 #include "TFile.h"
 #include "TH1F.h"
+#include "TInterpreter.h"
+#include "TLeaf.h"
 #include "TMemFile.h"
 #include "TTree.h"
 
@@ -90,6 +98,25 @@ struct DecTruth {
           (*hitRaw)[i] >= 0)
         return (*hitRaw)[i];
     return -1;
+  }
+  /// The trigger bits a decoder reads: the generated ones, and those that a
+  /// chamber hit sets on the wires v1p 0..7 the map's bit channels share.
+  UInt_t ExpectedBits() const
+  {
+    UInt_t bits = trigbits;
+    for (int bit = 1; bit <= 8; ++bit) {
+      const int raw = ChamberHit(3, 5, 63 + bit);
+      if (raw > 200 && raw < 1500)
+        bits |= 1u << bit;
+    }
+    return bits;
+  }
+  /// The pulser word a decoder reads: a chamber hit on wire u1p 39, which
+  /// shares its channel, comes first.
+  UInt_t ExpectedPulser() const
+  {
+    const int chamber = ChamberHit(3, 3, 7);
+    return chamber >= 0 ? UInt_t(chamber) : pulser;
   }
 
   void Bind(TTree& t)
@@ -172,14 +199,9 @@ TEST_F(GeneratedDecData, BuiltInMapDecodesEveryWord)
 
     // the map's trigger bits and pulser lie on wires of the chamber's planes
     // v1p (0..7) and u1p (39): a chamber hit there comes first and counts
-    UInt_t bitsExpected = t.trigbits;
-    for (int bit = 1; bit <= 8; ++bit) {
-      const int raw = t.ChamberHit(3, 5, 63 + bit);
-      if (raw > 200 && raw < 1500)
-        bitsExpected |= 1u << bit;
-      chamberBits += raw >= 0;
-    }
-    EXPECT_EQ(dd.evtypebits, bitsExpected) << at;
+    for (int bit = 1; bit <= 8; ++bit)
+      chamberBits += t.ChamberHit(3, 5, 63 + bit) >= 0;
+    EXPECT_EQ(dd.evtypebits, t.ExpectedBits()) << at;
     EXPECT_EQ(dd.evtypebits & 0x2au, 0x2au) << at; // both singles and the coincidence
     extraBits += (dd.evtypebits & ~0x2au) != 0;
     if (t.stray >= 0) {
@@ -203,9 +225,8 @@ TEST_F(GeneratedDecData, BuiltInMapDecodesEveryWord)
     EXPECT_LE(dd.rftime1, 1540); // one 2.004 ns RF period in 50 ps counts
     for (UInt_t adc : {dd.synchadc1, dd.synchadc2, dd.synchadc3, dd.synchadc4, dd.synchadc14})
       EXPECT_EQ(adc, t.synch) << at;
-    const int chamberPulser = t.ChamberHit(3, 3, 7);
-    chamberPulsers += chamberPulser >= 0;
-    EXPECT_EQ(dd.pulser1, chamberPulser >= 0 ? UInt_t(chamberPulser) : t.pulser) << at;
+    chamberPulsers += t.ChamberHit(3, 3, 7) >= 0;
+    EXPECT_EQ(dd.pulser1, t.ExpectedPulser()) << at;
     EXPECT_EQ(dd.edtpl, t.edtpl) << at;
     EXPECT_EQ(dd.edtpr, t.edtpr) << at;
     pulsers += t.pulser != 0;
@@ -280,4 +301,186 @@ TEST(GeneratedDecDataStream, OtherWordsUnchanged)
     EXPECT_GT(ev.GetRocLength(3), Int_t(before[3].size()));
   });
   EXPECT_EQ(n, banks.size());
+}
+
+namespace {
+
+const char* const kRightPlanes[4] = {"u1", "v1", "u2", "v2"};
+// monitor histograms of the right arm's planes, in the order above
+const char* const kRightEff[4] = {"Ru1eff", "Rv1eff", "Ru2eff", "Rv2eff"};
+const char* const kRightNhit[4] = {"Ru1nhit", "Rv1nhit", "Ru2nhit", "Rv2nhit"};
+
+/// A run with the decoder-data words and the right arm's chamber, replayed
+/// through both arms and a CVDecData that an interpreted script created
+/// and added to gOxApps.
+class GeneratedReplay : public ::testing::Test {
+protected:
+  static constexpr long kEvents = 6000;
+  static constexpr double kInefficiency = 0.03;
+  static constexpr int kDead[4] = {180, 172, 191, 185};
+
+  static void SetUpTestSuite()
+  {
+    fgDir = new DecDataWorkDir("decdata-replay-generated");
+    Evgen::GeneratorConfig c = GeneratedRun(RunDir(), kEvents, true);
+    c.rightChamber.enabled = true;
+    c.rightChamber.wireInefficiency = kInefficiency;
+    c.rightChamber.deadWires = {"u1:180", "v1:172", "u2:191", "v2:185"};
+    ASSERT_TRUE(Generate(c));
+    OxDB::SetDBDir((RunDir() + "/DB").c_str()); // no db_DD.dat: the built-in map
+    const std::string odef = fgDir->Dir().Write("dd.odef", "block DD.*\nblock R.vdc.*\n");
+    gInterpreter->ProcessLine(R"(
+      gOxApps->Add(new TOxZPN("L", "Left ZPN"));
+      gOxApps->Add(new TOxZPN("R", "Right ZPN"));
+      gOxApps->Add(new CVDecData("DD", "decoder data"));
+    )");
+    ASSERT_NE(CVDecData::GetInstance(), nullptr);
+    {
+      TOxAnalyzer analyzer;
+      analyzer.SetOutputFileName((*fgDir / "replay.root").c_str());
+      analyzer.SetOutputDefinitionFile(odef.c_str());
+      analyzer.SetEventStep(0);
+      TOxRun run(Evgen::EventGenerator::SegmentName(RunDir(), kRun, 0).c_str());
+      EXPECT_EQ(analyzer.ProcessRun(&run), 0);
+      EXPECT_EQ(analyzer.Finish(), 0);
+    }
+    gInterpreter->ProcessLine("gOxApps->Delete();");
+  }
+  static void TearDownTestSuite()
+  {
+    delete fgDir;
+    fgDir = nullptr;
+  }
+  void SetUp() override
+  {
+    fReplay.reset(TFile::Open((*fgDir / "replay.root").c_str()));
+    fTruthFile.reset(TFile::Open((RunDir() + "/truth_" + std::to_string(kRun) + ".root").c_str()));
+    ASSERT_TRUE(fReplay && !fReplay->IsZombie() && fTruthFile && !fTruthFile->IsZombie());
+    fT = fReplay->Get<TTree>("T");
+    fTruth = fTruthFile->Get<TTree>("truth");
+    ASSERT_TRUE(fT && fTruth);
+    ASSERT_EQ(fT->GetEntries(), kEvents);
+    ASSERT_EQ(fTruth->GetEntries(), kEvents);
+  }
+  double T(const char* name, int i = 0) const { return fT->GetLeaf(name)->GetValue(i); }
+
+  static std::string RunDir() { return *fgDir / "run"; }
+  static DecDataWorkDir* fgDir;
+  std::unique_ptr<TFile> fReplay, fTruthFile;
+  TTree* fT = nullptr;
+  TTree* fTruth = nullptr;
+};
+
+DecDataWorkDir* GeneratedReplay::fgDir = nullptr;
+constexpr int GeneratedReplay::kDead[4];
+
+} // namespace
+
+// Event by event: "evtypebits" holds the generated trigger types, the
+// timing words and event lengths the generated values.
+TEST_F(GeneratedReplay, WordsOfEveryEventAreTheGeneratedOnes)
+{
+  DecTruth t;
+  t.Bind(*fTruth);
+  for (Long64_t i = 0; i < kEvents; ++i) {
+    fT->GetEntry(i);
+    fTruth->GetEntry(i);
+    const std::string at = "event " + std::to_string(i + 1);
+    ASSERT_EQ(UInt_t(T("DD.evtypebits")), t.ExpectedBits()) << at;
+    ASSERT_EQ(T("DD.ctimel"), t.ctimel) << at;
+    ASSERT_EQ(T("DD.ctimer"), t.ctimer) << at;
+    ASSERT_EQ(T("DD.rftime1"), t.rf1) << at;
+    ASSERT_EQ(T("DD.rftime2"), t.rf2) << at;
+    ASSERT_EQ(T("DD.synchadc14"), t.synch) << at;
+    ASSERT_EQ(T("DD.pulser1"), t.ExpectedPulser()) << at;
+    ASSERT_EQ(T("DD.times100k"), t.timestamp) << at;
+    ASSERT_EQ(T("DD.timeroc1"), t.timeroc[0]) << at;
+    ASSERT_EQ(T("DD.timeroc14"), t.timeroc[4]) << at;
+    ASSERT_EQ(T("DD.lenroc12"), t.len12) << at;
+    ASSERT_EQ(T("DD.lenroc16"), t.len16) << at;
+  }
+  fTruth->ResetBranchAddresses();
+}
+
+// The right arm's wires as generated, and the monitor's efficiency per wire
+// against the generated inefficiency: exactly the truth's own counts of
+// "both neighbours fired" and "the wire too", each within its binomial error
+// of 1 - inefficiency, dead wires missing, and nothing for the left arm,
+// whose electron fires one wire per plane.
+TEST_F(GeneratedReplay, MonitorEfficienciesAgreeWithTheGeneratedOnes)
+{
+  std::vector<int>* plane = nullptr;
+  std::vector<int>* wire = nullptr;
+  fTruth->SetBranchAddress("R_hit_plane", &plane);
+  fTruth->SetBranchAddress("R_hit_wire", &wire);
+  std::vector<std::vector<double>> both(4, std::vector<double>(400)), all(4, std::vector<double>(400));
+  std::vector<double> nhitSum(4);
+  for (Long64_t i = 0; i < kEvents; ++i) {
+    fT->GetEntry(i);
+    fTruth->GetEntry(i);
+    std::vector<std::vector<bool>> fired(4, std::vector<bool>(402));
+    std::vector<std::vector<int>> listed(4);
+    for (size_t k = 0; k < plane->size(); ++k) {
+      fired[size_t((*plane)[k])][size_t((*wire)[k])] = true;
+      listed[size_t((*plane)[k])].push_back((*wire)[k]);
+    }
+    for (int p = 0; p < 4; ++p) {
+      const std::string var = std::string("R.vdc.") + kRightPlanes[p];
+      const int n = int(T((var + ".nhit").c_str()));
+      ASSERT_EQ(n, int(listed[size_t(p)].size())) << "event " << i + 1 << " plane " << var;
+      for (int k = 0; k < n; ++k)
+        ASSERT_EQ(int(T((var + ".wire").c_str(), k)), listed[size_t(p)][size_t(k)]);
+      nhitSum[size_t(p)] += n;
+      EXPECT_FALSE(fired[size_t(p)][size_t(kDead[p])]) << "dead wire fired";
+      for (int w = 1; w < 399; ++w)
+        if (fired[size_t(p)][size_t(w - 1)] && fired[size_t(p)][size_t(w + 1)]) {
+          both[size_t(p)][size_t(w)] += 1;
+          all[size_t(p)][size_t(w)] += fired[size_t(p)][size_t(w)];
+        }
+    }
+  }
+  fTruth->ResetBranchAddresses();
+  delete plane;
+  delete wire;
+
+  const double p0 = 1 - kInefficiency;
+  int nPulls = 0, within3 = 0;
+  double pullSum = 0, pull2Sum = 0;
+  for (int p = 0; p < 4; ++p) {
+    std::unique_ptr<TH1F> eff(fReplay->Get<TH1F>(kRightEff[p]));
+    std::unique_ptr<TH1F> nhit(fReplay->Get<TH1F>(kRightNhit[p]));
+    ASSERT_TRUE(eff && nhit) << kRightEff[p];
+    EXPECT_EQ(nhit->GetEntries(), kEvents);
+    EXPECT_NEAR(nhit->GetMean(), nhitSum[size_t(p)] / kEvents, 1e-6);
+    for (int w = 0; w < 400; ++w) {
+      const double n = both[size_t(p)][size_t(w)], k = all[size_t(p)][size_t(w)];
+      const double content = eff->GetBinContent(w + 1);
+      // a wire whose neighbours never fired together, or that never fired, stays empty
+      EXPECT_NEAR(content, n > 0 ? k / n : 0, 1e-6) << kRightEff[p] << " wire " << w;
+      if (w == kDead[p]) {
+        EXPECT_GT(n, 100) << "the dead wire's neighbours fire";
+        EXPECT_EQ(content, 0) << "dead wire " << w << " of " << kRightEff[p];
+        continue;
+      }
+      if (n < 50)
+        continue; // the range's edges and the dead wire's neighbours
+      const double pull = (content - p0) / std::sqrt(p0 * (1 - p0) / n);
+      ++nPulls;
+      within3 += std::fabs(pull) < 3;
+      pullSum += pull;
+      pull2Sum += pull * pull;
+    }
+  }
+  // 4 planes of 46 inner wires less the dead wires and their neighbours
+  EXPECT_GE(nPulls, 160);
+  EXPECT_GE(within3, int(0.97 * nPulls)) << within3 << " of " << nPulls << " within 3 sigma";
+  const double mean = pullSum / nPulls, rms = std::sqrt(pull2Sum / nPulls - mean * mean);
+  EXPECT_NEAR(mean, 0, 4 / std::sqrt(double(nPulls)));
+  EXPECT_NEAR(rms, 1, 0.2);
+  std::cout << nPulls << " wires: mean pull " << mean << ", rms " << rms << ", " << within3
+            << " within 3 sigma\n";
+
+  std::unique_ptr<TH1F> left(fReplay->Get<TH1F>("Lu1eff"));
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->GetEntries(), 0);
 }

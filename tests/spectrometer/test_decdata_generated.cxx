@@ -484,3 +484,36 @@ TEST_F(GeneratedReplay, MonitorEfficienciesAgreeWithTheGeneratedOnes)
   ASSERT_TRUE(left);
   EXPECT_EQ(left->GetEntries(), 0);
 }
+
+// Settings the new words cannot be made with are refused when the
+// generator starts, before any file is written.
+TEST(GeneratedRunSettings, BadSettingsAreRefused)
+{
+  TempDir dir("decdata-settings");
+  using Change = std::function<void(Evgen::GeneratorConfig&)>;
+  const std::pair<const char*, Change> cases[] = {
+    {"dead wire of no plane", [](auto& c) { c.rightChamber.deadWires = {"x1:170"}; }},
+    {"dead wire beyond the plane", [](auto& c) { c.rightChamber.deadWires = {"u1:368"}; }},
+    {"dead wire without a number", [](auto& c) { c.rightChamber.deadWires = {"v2:"}; }},
+    {"inefficiency above 1", [](auto& c) { c.rightChamber.wireInefficiency = 1.5; }},
+    {"empty cluster", [](auto& c) { c.rightChamber.clusterWires = 0; }},
+    {"cluster wider than the range", [](auto& c) { c.rightChamber.lastWire = c.rightChamber.firstWire + 3; }},
+    {"range beyond the plane", [](auto& c) { c.rightChamber.lastWire = 368; }},
+    {"negative first wire", [](auto& c) { c.rightChamber.firstWire = -1; }},
+    {"negative probability", [](auto& c) { c.decoderData.strayProb = -0.1; }},
+    {"probability above 1", [](auto& c) { c.decoderData.otherTriggerProb = 2; }},
+    {"negative event length", [](auto& c) { c.decoderData.roc16Words = -5; }},
+  };
+  for (const auto& [what, change] : cases) {
+    Evgen::GeneratorConfig c = GeneratedRun(dir.Path(), 10, true);
+    c.rightChamber.enabled = true;
+    change(c);
+    Evgen::EventGenerator gen(c);
+    EXPECT_FALSE(gen.Init()) << what;
+  }
+  // the same settings, unchanged, are good ones
+  Evgen::GeneratorConfig c = GeneratedRun(dir.Path(), 10, true);
+  c.rightChamber.enabled = true;
+  Evgen::EventGenerator gen(c);
+  EXPECT_TRUE(gen.Init());
+}

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <ostream>
-#include <vector>
 
 namespace Evgen {
 
@@ -123,13 +123,14 @@ void DecoderDataWords::AddTriggerBits(TOxRawEvent& raw)
   fTrigBits = 0;
   for (int bit : kCoincidenceBits)
     fTrigBits |= 1u << bit;
-  std::vector<int> quiet;
+  int quiet[std::size(kOtherBits)];
+  unsigned nquiet = 0;
   for (int bit : kOtherBits) {
     if (fRng.Rndm() < fSet.otherTriggerProb) {
       fTrigBits |= 1u << bit;
       raw.AddHit(kDLCrate, kDLSlot, bit, 300); // the left arm's decoder sees it too
     } else {
-      quiet.push_back(bit);
+      quiet[nquiet++] = bit;
     }
   }
   for (int bit = 1; bit <= kNbits; ++bit) {
@@ -145,8 +146,8 @@ void DecoderDataWords::AddTriggerBits(TOxRawEvent& raw)
   }
   // a hit outside the window, on a bit that did not fire: the edges themselves or beyond
   fStrayBit = -1;
-  if (!quiet.empty() && fRng.Rndm() < fSet.strayProb) {
-    fStrayBit = quiet[size_t(fRng.Integer(unsigned(quiet.size())))];
+  if (nquiet > 0 && fRng.Rndm() < fSet.strayProb) {
+    fStrayBit = quiet[fRng.Integer(nquiet)];
     const uint32_t choices[4] = {kBitWindowLow, kBitWindowHigh, uint32_t(fRng.Integer(kBitWindowLow)),
                                  kBitWindowHigh + 1 + uint32_t(fRng.Integer(2000))};
     raw.AddHit(kBitCrate, kBitSlot, kBitChan0 + fStrayBit, choices[fRng.Integer(4)]);

@@ -93,11 +93,14 @@ std::vector<PoolTrack> MakePool(const std::string& dir, long nevents, unsigned s
 }
 
 /// What one measurement generates: protons per event, random hits per plane
-/// (Poisson mean) and the chance per track and plane of no hit.
+/// (Poisson mean), the chance per track and plane of no hit, and whether
+/// the track hits bring their crosstalk and afterpulses and every plane its
+/// hits outside the drift window (the generator's rates).
 struct EventKind {
   int protons = 1;
   double noise = 0;
   double inefficiency = 0;
+  bool hitFaults = false;
 };
 
 std::unique_ptr<Evgen::ChamberHits> MakeChamber(const Evgen::ChamberGeometry& geo, const EventKind& kind,
@@ -108,6 +111,7 @@ std::unique_ptr<Evgen::ChamberHits> MakeChamber(const Evgen::ChamberGeometry& ge
   noise.randomPerPlane = kind.noise;
   noise.inefficient = kind.inefficiency > 0;
   noise.inefficiency = kind.inefficiency;
+  noise.crosstalk = noise.afterpulses = noise.outOfWindow = kind.hitFaults;
   return std::make_unique<Evgen::ChamberHits>(geo, noise, Evgen::ChamberTiming(), seed);
 }
 
@@ -161,6 +165,7 @@ bool IsGenerated(const CorvaneReplay::RecoTrack& r, const CorvaneReplay::TrueTra
 struct Figures {
   CorvaneReplay::ReconSummary summary;
   long golden = 0;      // events whose track 0 is a generated proton
+  long onlyTrue = 0;    // events with one track, a generated proton's
   long noTrack = 0;     // events without any track
   long rejected = 0;    // events the chamber rejected ("fail.nhits" or "fail.npat")
   double seconds = 0;   // reconstruction time
@@ -202,6 +207,7 @@ Figures Measure(TOxCorvane& arm, const std::vector<PoolTrack>& pool, const Evgen
     f.summary.AddEvent(tracks, truth);
     f.noTrack += tracks.empty();
     f.golden += !tracks.empty() && IsGenerated(tracks[0], truth);
+    f.onlyTrue += tracks.size() == 1 && IsGenerated(tracks[0], truth);
     f.rejected += mwdc->GetFailNhits() != 0 || mwdc->GetFailNpat() != 0;
   }
   return f;
@@ -262,18 +268,21 @@ void PrintDefinitions()
               "  fake:     a reconstructed track that is no generated proton's; fakes/event = fakes over events\n"
               "  golden correct: events whose track 0 (the golden track, lowest chi2/ndof) lies within the\n"
               "            same window of a generated proton, over all events\n"
+              "  one true: events with exactly one track, a generated proton's, over all events (the events\n"
+              "            the missing-mass histograms keep, which ask for one Corvane track)\n"
               "  no track: events without any track; rejected: events over \"maxhits\" or \"maxpat\"\n",
               1e3 * w[0], 1e3 * w[1], 1e3 * w[2], 1e3 * w[3]);
 }
 
-const char* const kTableHead = "  efficiency  all         fakes/event  golden correct  no track  rejected  us/event\n";
+const char* const kTableHead =
+    "  efficiency  all         fakes/event  golden correct  one true   no track  rejected  us/event\n";
 
 void PrintFigures(const Figures& f)
 {
   const CorvaneReplay::ReconSummary& s = f.summary;
-  std::printf("  %7.2f %%   %7.2f %%   %9.4f    %7.2f %%       %6.2f %%  %6.2f %%  %8.1f\n",
+  std::printf("  %7.2f %%   %7.2f %%   %9.4f    %7.2f %%       %6.2f %%   %6.2f %%  %6.2f %%  %8.1f\n",
               100 * s.GetEfficiency(true), 100 * s.GetEfficiency(false), s.GetFakeRate(), f.Percent(f.golden),
-              f.Percent(f.noTrack), f.Percent(f.rejected), f.MicrosecondsPerEvent());
+              f.Percent(f.onlyTrue), f.Percent(f.noTrack), f.Percent(f.rejected), f.MicrosecondsPerEvent());
 }
 
 // Efficiency, fakes and the golden track against the noise, with the
@@ -281,15 +290,18 @@ void PrintFigures(const Figures& f)
 void NoiseTable(TOxCorvane& arm, const std::vector<PoolTrack>& pool, const Evgen::ChamberGeometry& geo,
                 long nevents, unsigned seed)
 {
-  std::printf("\nAgainst the noise, sample database (%ld events per row)\n", nevents);
-  std::printf("  protons  noise/plane  plane ineff.%s", kTableHead);
-  struct Row { EventKind kind; };
-  const Row rows[] = {{{1, 0, 0}},    {{1, 1, 0}},    {{1, 2, 0}},    {{1, 5, 0}},  {{1, 10, 0}},
-                      {{1, 20, 0}},   {{1, 0, 0.05}}, {{1, 5, 0.05}}, {{2, 0, 0}},  {{2, 5, 0}},
-                      {{2, 5, 0.05}}};
-  for (const Row& row : rows) {
-    const Figures f = Measure(arm, pool, geo, row.kind, nevents, seed);
-    std::printf("  %7d  %11g  %9g %%", row.kind.protons, row.kind.noise, 100 * row.kind.inefficiency);
+  std::printf("\nAgainst the noise, sample database (%ld events per row; \"faults\": with crosstalk, afterpulses"
+              " and hits outside the drift window)\n",
+              nevents);
+  std::printf("  protons  noise/plane  plane ineff.  faults%s", kTableHead);
+  const EventKind rows[] = {{1, 0, 0},          {1, 1, 0},         {1, 2, 0},          {1, 5, 0},
+                            {1, 10, 0},         {1, 20, 0},        {1, 0, 0.05},       {1, 5, 0.05},
+                            {1, 1, 0.05, true}, {1, 5, 0.05, true}, {2, 0, 0},         {2, 5, 0},
+                            {2, 5, 0.05}};
+  for (const EventKind& kind : rows) {
+    const Figures f = Measure(arm, pool, geo, kind, nevents, seed);
+    std::printf("  %7d  %11g  %9g %%  %6s", kind.protons, kind.noise, 100 * kind.inefficiency,
+                kind.hitFaults ? "yes" : "no");
     PrintFigures(f);
   }
 }
@@ -319,41 +331,48 @@ const std::vector<Candidate> kCandidates = {
     {"maxslope 0.08, search_depth 6, cluster_maxdist 1", TunedKeys("0.08", 6, 1)},
     {"maxslope 0.08, search_depth 10, cluster_maxdist 0", TunedKeys("0.08", 10, 0)},
     {"maxslope 0.08, search_depth 9, cluster_maxdist 0", TunedKeys("0.08", 9, 0)},
-    {"maxslope 0.08, search_depth 8, cluster_maxdist 0 (the sample database)", TunedKeys("0.08", 8, 0)},
+    {"maxslope 0.08, search_depth 8, cluster_maxdist 0", TunedKeys("0.08", 8, 0)},
     {"maxslope 0.08, search_depth 7, cluster_maxdist 0", TunedKeys("0.08", 7, 0)},
     {"maxslope 0.07, search_depth 8, cluster_maxdist 0", TunedKeys("0.07", 8, 0)},
     {"maxslope 0.08, search_depth 8, cluster_maxdist 2", TunedKeys("0.08", 8, 2)},
-    {"sample database, 3d_matchcut 3e-5", TunedKeys("0.08", 8, 0) + "CV.mwdc.3d_matchcut = 3e-5"},
-    {"sample database, 3d_matchcut 1e-5", TunedKeys("0.08", 8, 0) + "CV.mwdc.3d_matchcut = 1e-5"},
-    {"sample database, 3d_matchcut 3e-6", TunedKeys("0.08", 8, 0) + "CV.mwdc.3d_matchcut = 3e-6"},
-    {"sample database, 3d_matchcut 1e-6", TunedKeys("0.08", 8, 0) + "CV.mwdc.3d_matchcut = 1e-6"},
-    {"sample database, chi2_conflevel 1e-3", TunedKeys("0.08", 8, 0) + "CV.mwdc.chi2_conflevel = 1e-3"},
-    {"sample database, chi2_conflevel 1e-2", TunedKeys("0.08", 8, 0) + "CV.mwdc.chi2_conflevel = 1e-2"},
+    {"maxslope 0.07, search_depth 8, cluster_maxdist 1", TunedKeys("0.07", 8, 1)},
+    {"maxslope 0.07, search_depth 7, cluster_maxdist 1 (the sample database)", TunedKeys("0.07", 7, 1)},
+    {"maxslope 0.07, search_depth 6, cluster_maxdist 1", TunedKeys("0.07", 6, 1)},
+    {"sample database, 3d_matchcut 3e-5", TunedKeys("0.07", 7, 1) + "CV.mwdc.3d_matchcut = 3e-5"},
+    {"sample database, 3d_matchcut 1e-5", TunedKeys("0.07", 7, 1) + "CV.mwdc.3d_matchcut = 1e-5"},
+    {"sample database, 3d_matchcut 3e-6", TunedKeys("0.07", 7, 1) + "CV.mwdc.3d_matchcut = 3e-6"},
+    {"sample database, 3d_matchcut 1e-6", TunedKeys("0.07", 7, 1) + "CV.mwdc.3d_matchcut = 1e-6"},
+    {"sample database, chi2_conflevel 1e-3", TunedKeys("0.07", 7, 1) + "CV.mwdc.chi2_conflevel = 1e-3"},
+    {"sample database, chi2_conflevel 1e-2", TunedKeys("0.07", 7, 1) + "CV.mwdc.chi2_conflevel = 1e-2"},
     {"sample database, u1 v1 x1 required",
-     TunedKeys("0.08", 8, 0) + "CV.mwdc.u1.required = 1\nCV.mwdc.v1.required = 1\nCV.mwdc.x1.required = 1"},
-    {"sample database, maxmiss 0", TunedKeys("0.08", 8, 0) + "CV.mwdc.maxmiss = 0"},
-    {"sample database, pairsonly", TunedKeys("0.08", 8, 0) + "CV.mwdc.pairsonly = 1"},
-    {"sample database, pairsonly, maxslope 0.1 (wider partner reach)", TunedKeys("0.1", 8, 0) + "CV.mwdc.pairsonly = 1"},
+     TunedKeys("0.07", 7, 1) + "CV.mwdc.u1.required = 1\nCV.mwdc.v1.required = 1\nCV.mwdc.x1.required = 1"},
+    {"sample database, maxmiss 0", TunedKeys("0.07", 7, 1) + "CV.mwdc.maxmiss = 0"},
+    {"sample database, min_fit_planes 4", TunedKeys("0.07", 7, 1) + "CV.mwdc.min_fit_planes = 4"},
+    {"sample database, pairsonly", TunedKeys("0.07", 7, 1) + "CV.mwdc.pairsonly = 1"},
+    {"sample database, pairsonly, maxslope 0.1 (wider partner reach)", TunedKeys("0.1", 7, 1) + "CV.mwdc.pairsonly = 1"},
     {"pairsonly, maxslope 0.1, search_depth 10, cluster_maxdist 1", TunedKeys("0.1", 10, 1) + "CV.mwdc.pairsonly = 1"},
 };
 
 
-// One proton at 5 noise hits per plane with efficient planes and with 5 %
-// plane inefficiency, and without noise: the three rows of a candidate.
+// The rows of a candidate: one proton at 5 noise hits per plane with
+// efficient planes and with 5 % plane inefficiency, in the main job's mix
+// of chamber noise, and without noise.
 void CandidateRows(TOxCorvane& arm, const std::vector<PoolTrack>& pool, const Evgen::ChamberGeometry& geo,
                    long nevents, unsigned seed, const TrackSelection& keep = nullptr)
 {
-  const EventKind kinds[3] = {{1, 5, 0}, {1, 5, 0.05}, {1, 0, 0}};
-  const char* const names[3] = {"5 noise", "5 noise, 5 %", "clean"};
-  for (int i = 0; i < 3; ++i) {
+  const EventKind kinds[4] = {{1, 5, 0}, {1, 5, 0.05}, {1, 1, 0.05, true}, {1, 0, 0}};
+  const char* const names[4] = {"5 noise", "5 noise, 5 %", "replay mix", "clean"};
+  for (int i = 0; i < 4; ++i) {
     const Figures f = Measure(arm, pool, geo, kinds[i], nevents, seed, keep);
     std::printf("    %-12s", names[i]);
     PrintFigures(f);
   }
 }
 
-const char* const kCandidateHead = "  (per candidate: \"5 noise\" 1 proton at 5 noise hits per plane, \"5 noise, 5 %\" the"
-                                   " same with 5 % plane inefficiency, \"clean\" 1 proton without noise)\n";
+const char* const kCandidateHead =
+    "  (per candidate: \"5 noise\" 1 proton at 5 noise hits per plane, \"5 noise, 5 %\" the same with 5 % plane\n"
+    "  inefficiency, \"replay mix\" the main job's chamber: 1 noise hit per plane, 5 % plane inefficiency,\n"
+    "  crosstalk, afterpulses and hits outside the drift window; \"clean\" 1 proton without noise)\n";
 
 void KeyScan(DatabaseVariant& db, const std::vector<PoolTrack>& pool, const Evgen::ChamberGeometry& geo,
              long nevents, unsigned seed)

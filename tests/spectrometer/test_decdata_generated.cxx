@@ -2,8 +2,8 @@
 // channel map decodes to the value the generator wrote (its truth), the
 // clocks and coincidence times agree with the run's own quantities,
 // switching the words on leaves every other word of the run unchanged, and
-// a replay by an interpreted script measures the right arm's generated
-// wire efficiencies.
+// a replay by an interpreted script measures both arms' generated wire
+// efficiencies.
 
 #include "DecDataWorkDir.h"
 
@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -305,10 +306,7 @@ TEST(GeneratedDecDataStream, OtherWordsUnchanged)
 
 namespace {
 
-const char* const kRightPlanes[4] = {"u1", "v1", "u2", "v2"};
-// monitor histograms of the right arm's planes, in the order above
-const char* const kRightEff[4] = {"Ru1eff", "Rv1eff", "Ru2eff", "Rv2eff"};
-const char* const kRightNhit[4] = {"Ru1nhit", "Rv1nhit", "Ru2nhit", "Rv2nhit"};
+const char* const kPlanes[4] = {"u1", "v1", "u2", "v2"};
 
 /// A run with the decoder-data words and the right arm's chamber, replayed
 /// through both arms and a CVDecData that an interpreted script created
@@ -317,7 +315,15 @@ class GeneratedReplay : public ::testing::Test {
 protected:
   static constexpr long kEvents = 6000;
   static constexpr double kInefficiency = 0.03;
-  static constexpr int kDead[4] = {180, 172, 191, 185};
+  /// An arm's wire planes: its name ("L", "R": variables "<name>.vdc.u1.wire",
+  /// histograms "<name>u1eff", truth "<name>_hit_wire"), its dead wires in
+  /// plane order, the fewest wires with enough counts for a pull.
+  struct Arm {
+    const char* name;
+    int dead[4];
+    int minWires;
+  };
+  void CheckArm(const Arm& arm);
 
   static void SetUpTestSuite()
   {
@@ -326,9 +332,12 @@ protected:
     c.rightChamber.enabled = true;
     c.rightChamber.wireInefficiency = kInefficiency;
     c.rightChamber.deadWires = {"u1:180", "v1:172", "u2:191", "v2:185"};
+    c.physics.clusterWires = 5;
+    c.physics.wireInefficiency = kInefficiency;
+    c.physics.deadWires = {"u1:184", "v1:180", "u2:190", "v2:178"};
     ASSERT_TRUE(Generate(c));
     OxDB::SetDBDir((RunDir() + "/DB").c_str()); // no db_DD.dat: the built-in map
-    const std::string odef = fgDir->Dir().Write("dd.odef", "block DD.*\nblock R.vdc.*\n");
+    const std::string odef = fgDir->Dir().Write("dd.odef", "block DD.*\nblock L.vdc.*\nblock R.vdc.*\n");
     gInterpreter->ProcessLine(R"(
       gOxApps->Add(new TOxZPN("L", "Left ZPN"));
       gOxApps->Add(new TOxZPN("R", "Right ZPN"));
@@ -362,7 +371,15 @@ protected:
     ASSERT_EQ(fT->GetEntries(), kEvents);
     ASSERT_EQ(fTruth->GetEntries(), kEvents);
   }
-  double T(const char* name, int i = 0) const { return fT->GetLeaf(name)->GetValue(i); }
+  double T(const char* name, int i = 0) const
+  {
+    TLeaf* leaf = fT->GetLeaf(name);
+    if (!leaf) {
+      ADD_FAILURE() << "no variable " << name << " in the replay's tree";
+      return std::nan("");
+    }
+    return leaf->GetValue(i);
+  }
 
   static std::string RunDir() { return *fgDir / "run"; }
   static DecDataWorkDir* fgDir;
@@ -372,7 +389,6 @@ protected:
 };
 
 DecDataWorkDir* GeneratedReplay::fgDir = nullptr;
-constexpr int GeneratedReplay::kDead[4];
 
 } // namespace
 
@@ -402,17 +418,16 @@ TEST_F(GeneratedReplay, WordsOfEveryEventAreTheGeneratedOnes)
   fTruth->ResetBranchAddresses();
 }
 
-// The right arm's wires as generated, and the monitor's efficiency per wire
+// An arm's wires as generated, and the monitor's efficiency per wire
 // against the generated inefficiency: exactly the truth's own counts of
 // "both neighbours fired" and "the wire too", each within its binomial error
-// of 1 - inefficiency, dead wires missing, and nothing for the left arm,
-// whose electron fires one wire per plane.
-TEST_F(GeneratedReplay, MonitorEfficienciesAgreeWithTheGeneratedOnes)
+// of 1 - inefficiency, and the dead wires missing.
+void GeneratedReplay::CheckArm(const Arm& arm)
 {
   std::vector<int>* plane = nullptr;
   std::vector<int>* wire = nullptr;
-  fTruth->SetBranchAddress("R_hit_plane", &plane);
-  fTruth->SetBranchAddress("R_hit_wire", &wire);
+  fTruth->SetBranchAddress((std::string(arm.name) + "_hit_plane").c_str(), &plane);
+  fTruth->SetBranchAddress((std::string(arm.name) + "_hit_wire").c_str(), &wire);
   std::vector<std::vector<double>> both(4, std::vector<double>(400)), all(4, std::vector<double>(400));
   std::vector<double> nhitSum(4);
   for (Long64_t i = 0; i < kEvents; ++i) {
@@ -425,13 +440,17 @@ TEST_F(GeneratedReplay, MonitorEfficienciesAgreeWithTheGeneratedOnes)
       listed[size_t((*plane)[k])].push_back((*wire)[k]);
     }
     for (int p = 0; p < 4; ++p) {
-      const std::string var = std::string("R.vdc.") + kRightPlanes[p];
+      const std::string var = std::string(arm.name) + ".vdc." + kPlanes[p];
       const int n = int(T((var + ".nhit").c_str()));
       ASSERT_EQ(n, int(listed[size_t(p)].size())) << "event " << i + 1 << " plane " << var;
+      std::vector<int> decoded;
       for (int k = 0; k < n; ++k)
-        ASSERT_EQ(int(T((var + ".wire").c_str(), k)), listed[size_t(p)][size_t(k)]);
+        decoded.push_back(int(T((var + ".wire").c_str(), k)));
+      std::sort(decoded.begin(), decoded.end());
+      std::sort(listed[size_t(p)].begin(), listed[size_t(p)].end());
+      ASSERT_EQ(decoded, listed[size_t(p)]) << "event " << i + 1 << " plane " << var;
       nhitSum[size_t(p)] += n;
-      EXPECT_FALSE(fired[size_t(p)][size_t(kDead[p])]) << "dead wire fired";
+      EXPECT_FALSE(fired[size_t(p)][size_t(arm.dead[p])]) << "dead wire fired";
       for (int w = 1; w < 399; ++w)
         if (fired[size_t(p)][size_t(w - 1)] && fired[size_t(p)][size_t(w + 1)]) {
           both[size_t(p)][size_t(w)] += 1;
@@ -447,23 +466,24 @@ TEST_F(GeneratedReplay, MonitorEfficienciesAgreeWithTheGeneratedOnes)
   int nPulls = 0, within3 = 0;
   double pullSum = 0, pull2Sum = 0;
   for (int p = 0; p < 4; ++p) {
-    std::unique_ptr<TH1F> eff(fReplay->Get<TH1F>(kRightEff[p]));
-    std::unique_ptr<TH1F> nhit(fReplay->Get<TH1F>(kRightNhit[p]));
-    ASSERT_TRUE(eff && nhit) << kRightEff[p];
+    const std::string hist = std::string(arm.name) + kPlanes[p];
+    std::unique_ptr<TH1F> eff(fReplay->Get<TH1F>((hist + "eff").c_str()));
+    std::unique_ptr<TH1F> nhit(fReplay->Get<TH1F>((hist + "nhit").c_str()));
+    ASSERT_TRUE(eff && nhit) << hist;
     EXPECT_EQ(nhit->GetEntries(), kEvents);
     EXPECT_NEAR(nhit->GetMean(), nhitSum[size_t(p)] / kEvents, 1e-6);
     for (int w = 0; w < 400; ++w) {
       const double n = both[size_t(p)][size_t(w)], k = all[size_t(p)][size_t(w)];
       const double content = eff->GetBinContent(w + 1);
       // a wire whose neighbours never fired together, or that never fired, stays empty
-      EXPECT_NEAR(content, n > 0 ? k / n : 0, 1e-6) << kRightEff[p] << " wire " << w;
-      if (w == kDead[p]) {
+      EXPECT_NEAR(content, n > 0 ? k / n : 0, 1e-6) << hist << "eff wire " << w;
+      if (w == arm.dead[p]) {
         EXPECT_GT(n, 100) << "the dead wire's neighbours fire";
-        EXPECT_EQ(content, 0) << "dead wire " << w << " of " << kRightEff[p];
+        EXPECT_EQ(content, 0) << "dead wire " << w << " of " << hist;
         continue;
       }
       if (n < 50)
-        continue; // the range's edges and the dead wire's neighbours
+        continue; // the illuminated range's edges and the dead wire's neighbours
       const double pull = (content - p0) / std::sqrt(p0 * (1 - p0) / n);
       ++nPulls;
       within3 += std::fabs(pull) < 3;
@@ -471,18 +491,27 @@ TEST_F(GeneratedReplay, MonitorEfficienciesAgreeWithTheGeneratedOnes)
       pull2Sum += pull * pull;
     }
   }
-  // 4 planes of 46 inner wires less the dead wires and their neighbours
-  EXPECT_GE(nPulls, 160);
+  EXPECT_GE(nPulls, arm.minWires);
   EXPECT_GE(within3, int(0.97 * nPulls)) << within3 << " of " << nPulls << " within 3 sigma";
   const double mean = pullSum / nPulls, rms = std::sqrt(pull2Sum / nPulls - mean * mean);
   EXPECT_NEAR(mean, 0, 4 / std::sqrt(double(nPulls)));
   EXPECT_NEAR(rms, 1, 0.2);
-  std::cout << nPulls << " wires: mean pull " << mean << ", rms " << rms << ", " << within3
-            << " within 3 sigma\n";
+  std::cout << arm.name << " arm, " << nPulls << " wires: mean pull " << mean << ", rms " << rms
+            << ", " << within3 << " within 3 sigma\n";
+}
 
-  std::unique_ptr<TH1F> left(fReplay->Get<TH1F>("Lu1eff"));
-  ASSERT_TRUE(left);
-  EXPECT_EQ(left->GetEntries(), 0);
+// The right arm's particle fires 5 adjacent wires inside 160..207.
+TEST_F(GeneratedReplay, RightArmEfficienciesAgreeWithTheGeneratedOnes)
+{
+  // 4 planes of 46 inner wires less the dead wires and their neighbours
+  CheckArm({"R", {180, 172, 191, 185}, 160});
+}
+
+// The left arm's electron fires 5 wires around the one it crosses, spread
+// over some 40 wires by the arm's acceptance.
+TEST_F(GeneratedReplay, LeftArmEfficienciesAgreeWithTheGeneratedOnes)
+{
+  CheckArm({"L", {184, 180, 190, 178}, 100});
 }
 
 // Settings the new words cannot be made with are refused when the
@@ -500,6 +529,7 @@ TEST(GeneratedRunSettings, BadSettingsAreRefused)
     {"cluster wider than the range", [](auto& c) { c.rightChamber.lastWire = c.rightChamber.firstWire + 3; }},
     {"range beyond the plane", [](auto& c) { c.rightChamber.lastWire = 368; }},
     {"negative first wire", [](auto& c) { c.rightChamber.firstWire = -1; }},
+    {"empty left-arm cluster", [](auto& c) { c.physics.clusterWires = 0; }},
     {"negative probability", [](auto& c) { c.decoderData.strayProb = -0.1; }},
     {"probability above 1", [](auto& c) { c.decoderData.otherTriggerProb = 2; }},
     {"negative event length", [](auto& c) { c.decoderData.roc16Words = -5; }},

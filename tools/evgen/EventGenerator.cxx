@@ -321,6 +321,8 @@ std::string EventGenerator::ConfigText() const
     << " wire_inefficiency=" << fConfig.physics.wireInefficiency << " dead_wires=";
   for (const auto& d : fConfig.physics.deadWires)
     s << d << ",";
+  if (fConfig.physics.clusterWires != 1)
+    s << " left_cluster=" << fConfig.physics.clusterWires;
   const auto& cal = fConfig.calorimeterNoise;
   s << " calorimeter=" << (fCalorimeter ? 1 : 0) << " dead_blocks=";
   for (const auto& b : cal.deadBlocks)

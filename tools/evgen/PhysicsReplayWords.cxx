@@ -41,7 +41,8 @@ constexpr const char* kPlaneNames[PhysicsReplayWords::kNplanes] = {"u1", "v1", "
 PhysicsReplayWords::PhysicsReplayWords(const PhysicsReplaySettings& settings,
                                        const ArmSetting& leftArm, unsigned seed)
   : fSet(settings), fLeft(leftArm), fArmRng(seed * 2654435761u + 11u),
-    fDaqRng(seed * 2654435761u + 12u), fWire(kNplanes, -1), fWireHit(kNplanes, 0)
+    fDaqRng(seed * 2654435761u + 12u),
+    fClusterRng(seed * 2654435761u + 15u ? seed * 2654435761u + 15u : 1u), fWire(kNplanes, -1), fWireHit(kNplanes, 0)
 {
 }
 
@@ -83,6 +84,11 @@ bool PhysicsReplayWords::Init()
 {
   if (!DeadWireTable(fSet.deadWires, fDead, "PhysicsReplayWords::Init"))
     return false;
+  if (fSet.clusterWires < 1) {
+    ::Error("PhysicsReplayWords::Init", "The electron fires at least one wire per plane "
+            "(have a cluster of %d).", fSet.clusterWires);
+    return false;
+  }
   if (!(fSet.deadTime >= 0 && fSet.deadTime < 1) || !(fSet.triggerRate > 0) ||
       fSet.scalerInterval < 1) {
     ::Error("PhysicsReplayWords::Init", "Need a dead time in [0, 1), a positive trigger rate and "
@@ -100,6 +106,8 @@ void PhysicsReplayWords::DefineBranches(TTree& tree)
   tree.Branch("L_pz", &fLpz);
   tree.Branch("L_wire", &fWire);
   tree.Branch("L_wire_hit", &fWireHit);
+  tree.Branch("L_hit_plane", &fHitPlane);
+  tree.Branch("L_hit_wire", &fHitWire);
   tree.Branch("dead_lost", &fLost);
   tree.Branch("helicity", &fHelicity);
   tree.Branch("t6", &fT6);
@@ -133,6 +141,8 @@ void PhysicsReplayWords::AddLeftArm(const ReactionEvent& ev, TOxRawEvent& raw)
 
 void PhysicsReplayWords::AddChamber(TOxRawEvent& raw)
 {
+  fHitPlane.clear();
+  fHitWire.clear();
   for (int plane = 0; plane < kNplanes; ++plane) {
     const double x = fTrackX + kPlaneZ[plane] * fTrackTh, y = fTrackY + kPlaneZ[plane] * fTrackPh;
     const double coord = (plane % 2 == 0 ? x + y : x - y) / TMath::Sqrt2();
@@ -143,9 +153,23 @@ void PhysicsReplayWords::AddChamber(TOxRawEvent& raw)
                        fArmRng.Rndm() >= fSet.wireInefficiency;
     fWireHit[size_t(plane)] = fires ? 1 : 0;
     if (fires)
-      raw.AddHit(kChamberCrate, plane * kSlotsPerPlane + int(wire) / 128, int(wire) % 128,
-                 1500 + uint32_t(fArmRng.Integer(200)));
+      AddWireHit(plane, int(wire), 1500 + uint32_t(fArmRng.Integer(200)), raw);
+    if (!inside)
+      continue;
+    // a cluster around the crossed wire, its other wires from a stream of their own
+    const long first = wire - (fSet.clusterWires - 1) / 2;
+    for (long w = first; w < first + fSet.clusterWires; ++w)
+      if (w != wire && w >= 0 && w < kNwires && !fDead[size_t(plane)][size_t(w)] &&
+          fClusterRng.Rndm() >= fSet.wireInefficiency)
+        AddWireHit(plane, int(w), 1500 + uint32_t(fClusterRng.Integer(200)), raw);
   }
+}
+
+void PhysicsReplayWords::AddWireHit(int plane, int wire, uint32_t value, TOxRawEvent& raw)
+{
+  raw.AddHit(kChamberCrate, plane * kSlotsPerPlane + wire / 128, wire % 128, value);
+  fHitPlane.push_back(plane);
+  fHitWire.push_back(wire);
 }
 
 void PhysicsReplayWords::AddEvent(const ReactionEvent& ev, double ctime, TOxRawEvent& raw)

@@ -34,6 +34,7 @@ struct PhysicsReplaySettings {
   double angleResolution = 0.5e-3;   // left arm, sigma of each transport slope
   double wireInefficiency = 0.01;    // chance that a crossed wire gives no hit
   std::vector<std::string> deadWires = {"u1:57", "v1:140", "u2:201", "v2:300"}; // PLANE:WIRE
+  int    clusterWires = 1;           // wires the electron fires per plane, around the one it crosses
   double deadTime = 0.1;             // chance that the acquisition is busy for a trigger
   double triggerRate = 5000;         // raw coincidence triggers per second
   long   scalerInterval = 1000;      // events between scaler reads (and one at the run's end)
@@ -78,12 +79,14 @@ public:
 private:
   void AddLeftArm(const ReactionEvent& ev, TOxRawEvent& raw);
   void AddChamber(TOxRawEvent& raw);
+  void AddWireHit(int plane, int wire, uint32_t value, TOxRawEvent& raw);
   bool WriteScalerRead(TOxRawWriter& writer);
 
   PhysicsReplaySettings fSet;
   ArmSetting fLeft;
   TRandom3 fArmRng;     // smearing, wires
   TRandom3 fDaqRng;     // dead time, trigger times, helicity
+  TRandom3 fClusterRng; // the wires beside the crossed one
   std::vector<std::vector<bool>> fDead; // per plane and wire
   uint64_t fRaw = 0, fAccepted = 0;     // coincidence triggers so far
   double   fTime = 0;                   // run time so far (s)
@@ -96,6 +99,7 @@ private:
   int    fT6 = 0, fT7 = 0;              // coincidence TDC values
   std::vector<int> fWire;               // per plane the wire crossed, -1 none
   std::vector<int> fWireHit;            // per plane: 1 hit written, 0 inefficient or dead
+  std::vector<int> fHitPlane, fHitWire; // every wire fired, in write order
   double fTrackX = 0, fTrackY = 0, fTrackTh = 0, fTrackPh = 0; // transport ray of the electron
 };
 

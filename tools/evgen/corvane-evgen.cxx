@@ -33,6 +33,7 @@ void Usage(std::ostream& out)
          "  --dead-wire P:W    a dead wire of left-arm plane P (u1 v1 u2 v2); the first one\n"
          "                     given replaces the default u1:57 v1:140 u2:201 v2:300 (repeatable)\n"
          "  --no-dead-wires    no dead wires\n"
+         "  --left-cluster N   wires the electron fires per left-arm plane, around the crossed one (1)\n"
          "  --decdata          also write the words of CVDecData's built-in channel map\n"
          "  --right-chamber    also write the right arm's chamber wires (clusters of 5 in wires 160..207)\n"
          "  --right-wire-inefficiency X chance that a right-arm cluster wire gives no hit (0.03)\n"
@@ -171,6 +172,7 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
   if (name == "segment")  { c.segmentEvents = v; return isLong; }
   if (name == "seed")     { c.seed = unsigned(v); return isLong && v >= 0; }
   if (name == "date")     { c.runDate = uint32_t(v); return isLong && v >= 0; }
+  if (name == "left-cluster") { c.physics.clusterWires = int(v); return isLong && v >= 1 && v < 368; }
   if (name == "scaler-interval") { c.physics.scalerInterval = v; return isLong && v >= 1; }
   known = false;
   return true;
@@ -180,7 +182,8 @@ bool IsValueOption(const std::string& name)
 {
   for (const char* n : {"out", "db", "reaction", "dead-plane", "dead-block", "hot-block", "tp-dead-pmt", "run",
                         "events", "segment", "seed", "date", "dead-wire", "dead-time",
-                        "trigger-rate", "wire-inefficiency", "scaler-interval", "right-dead-wire",
+                        "trigger-rate", "wire-inefficiency", "scaler-interval", "left-cluster",
+                        "right-dead-wire",
                         "right-wire-inefficiency"})
     if (name == n)
       return true;

@@ -103,7 +103,7 @@ struct FormSource {
     det.fN = ev == 1 ? 3 : -2;
     for (int i = 0; i < 3; ++i)
       det.fValues[i] = 1.5 + i;
-    det.fNelem = 2;
+    det.fNelem = ev; // one value, then two
     det.fPerElem[0] = 0.5f;
     det.fPerElem[1] = -0.75f;
     nwords = ev == 1 ? 2 : 45;
@@ -164,7 +164,7 @@ std::map<std::string, Values> Expected(Int_t ev)
   e["fixed"] = {0.0 + ev, 0.5 + ev, 1.0 + ev, 1.5 + ev};
   e["matrix"] = {0.0 + ev, 1.0 + ev, 2.0 + ev, 10.0 + ev, 11.0 + ev, 12.0 + ev};
   e["values"] = ev == 1 ? Values{1.5, 2.5, 3.5} : Values{}; // negative count: none
-  e["perelem"] = {0.5, -0.75};
+  e["perelem"] = ev == 1 ? Values{0.5} : Values{0.5, -0.75};
   const int nwords = ev == 1 ? 2 : 45;
   const int nhits = ev == 1 ? 3 : 40;
   for (int i = 0; i < nwords; ++i)
@@ -246,7 +246,7 @@ TEST(TOxOutputForms, EveryFormIsWrittenAsWorkedOutByHandWithItsBranchTypes)
     }
     EXPECT_EQ(output.GetNValuesWritten(0), kEvents); // F.n.int, one per event
     EXPECT_STREQ(output.GetVariableName(23), "F.perelem");
-    EXPECT_EQ(output.GetNValuesWritten(23), 0 + 2 + 2);
+    EXPECT_EQ(output.GetNValuesWritten(23), 0 + 1 + 2);
     ASSERT_EQ(output.End(), 0);
     file.Close();
   }

@@ -1,7 +1,8 @@
 // Cost of the output tree per event: TOxOutput::Process split into the copy
-// of the variables into the branch buffers and TTree::Fill, per variable
-// form and for all forms together, against the copy one value at a time
-// through the variables (the way the output worked before its copy plan).
+// of the variables into the branch buffers (timed on a tree whose branches
+// are all switched off) and TTree::Fill, per variable form and for all
+// forms together, against reading the variables one at a time (the way the
+// output worked before its copy plan).
 // Before any figure is printed, every branch buffer is compared with the
 // variables' own values over all events; a difference ends the program
 // with status 1.
@@ -71,7 +72,7 @@ struct Figures {
   Int_t    fNvars = 0;
   Int_t    fNbranches = 0;
   Double_t fProcess = 0;   // ns per event
-  Double_t fFill = 0;      // ns per event, TTree::Fill alone
+  Double_t fCopy = 0;      // ns per event, the copy into the buffers alone
   Double_t fOldCopy = 0;   // ns per event, one variable at a time
   Long64_t fMismatches = 0;
 };
@@ -96,6 +97,12 @@ Figures Measure(TBenchPlanes& planes, TOxVarList& list, const std::vector<TOxVar
   output.Init(odef.c_str(), &list, nullptr);
   TTree* tree = output.GetTree();
   f.fNbranches = tree->GetListOfBranches()->GetEntries();
+  // the same copy into a tree that writes nothing: the copy's own time
+  TOxOutput copyOnly;
+  TTree muted("muted", "every branch switched off");
+  muted.SetDirectory(nullptr);
+  copyOnly.Init(odef.c_str(), &list, &muted);
+  muted.SetBranchStatus("*", kFALSE);
 
   std::vector<Reference> refs;
   for (TOxVar* v : vars) {
@@ -113,10 +120,10 @@ Figures Measure(TBenchPlanes& planes, TOxVarList& list, const std::vector<TOxVar
   };
 
   // one pass per figure, so that none of them disturbs the caches of another
-  std::vector<Double_t> process, fill, oldCopy;
+  std::vector<Double_t> process, copy, oldCopy;
   Int_t event = 0;
   for (int rep = 0; rep < 5; ++rep) {
-    Double_t tProcess = 0, tFill = 0, tOld = 0;
+    Double_t tProcess = 0, tCopy = 0, tOld = 0;
     for (Int_t ev = 0; ev < nevents; ++ev) {
       planes.MakeEvent(event++);
       auto start = Clock::now();
@@ -126,8 +133,8 @@ Figures Measure(TBenchPlanes& planes, TOxVarList& list, const std::vector<TOxVar
     for (Int_t ev = 0; ev < nevents; ++ev) {
       planes.MakeEvent(event++);
       auto start = Clock::now();
-      tree->Fill(); // the buffers of the last Process: TTree::Fill's share
-      tFill += NsSince(start);
+      copyOnly.Process();
+      tCopy += NsSince(start);
     }
     for (Int_t ev = 0; ev < nevents; ++ev) {
       planes.MakeEvent(event++);
@@ -147,7 +154,7 @@ Figures Measure(TBenchPlanes& planes, TOxVarList& list, const std::vector<TOxVar
       }
     }
     process.push_back(tProcess / nevents);
-    fill.push_back(tFill / nevents);
+    copy.push_back(tCopy / nevents);
     oldCopy.push_back(tOld / nevents);
   }
   output.End();
@@ -155,7 +162,7 @@ Figures Measure(TBenchPlanes& planes, TOxVarList& list, const std::vector<TOxVar
   gSystem->Unlink(root.c_str());
   gSystem->Unlink(odef.c_str());
   f.fProcess = Median(process);
-  f.fFill = Median(fill);
+  f.fCopy = Median(copy);
   f.fOldCopy = Median(oldCopy);
   return f;
 }
@@ -193,12 +200,13 @@ int main(int argc, char** argv)
   std::printf("%-14s %5s %8s | %11s %11s %11s | %13s %11s\n", "form", "vars", "branches",
               "copy ns/var", "fill ns/br", "old ns/var", "Process ns/ev", "events/s");
   for (const auto& [name, f] : rows) {
-    Double_t copy = f.fProcess - f.fFill;
+    const Double_t fill = f.fProcess - f.fCopy;
     std::printf("%-14s %5d %8d | %11.1f %11.1f %11.1f | %13.0f %11.0f\n", name.c_str(), f.fNvars,
-                f.fNbranches, copy / f.fNvars, f.fFill / f.fNbranches, f.fOldCopy / f.fNvars,
+                f.fNbranches, f.fCopy / f.fNvars, fill / f.fNbranches, f.fOldCopy / f.fNvars,
                 f.fProcess, 1e9 / f.fProcess);
   }
-  std::printf("\ncopy = Process - TTree::Fill alone (timed in a pass of its own); old = reading every\n"
-              "variable through TOxVar (GetLen, GetValue/ReadValues) per event.\n");
+  std::printf("\ncopy = Process into a tree with every branch switched off; fill = the rest of\n"
+              "Process into the file; old = reading every variable through TOxVar (GetLen,\n"
+              "then GetValue or ReadValues), the output's former per-event work.\n");
   return 0;
 }

@@ -3,12 +3,17 @@
 // per plane. The protons are drawn from a generated run (real kinematics
 // through the magnet), combined into events by the generator's chamber
 // model, and reconstructed as the replay does. The program prints
-//  - efficiency, fakes per event and how often the golden track is the
-//    generated one, against the noise, with the sample database as it is;
-//  - the same figures at 5 noise hits per plane for candidate values of the
-//    chamber's database keys (the trade-off behind the sample database);
+//  - efficiency, fakes per event, how often the golden track is the
+//    generated one and how often the proton's is the only track, against
+//    the noise, with the sample database as it is;
 //  - residuals, pulls and target quantities of single tracks against the
 //    truth, without noise and at 5 noise hits per plane;
+//  - what selections of the 3D tracks that no database key offers would do,
+//    applied to the chamber's tracks afterwards;
+//  - the figures at 5 noise hits per plane (with and without plane
+//    inefficiency), in the main job's chamber noise and without noise for
+//    candidate values of the chamber's keys (the trade-off behind the
+//    sample database);
 //  - efficiency, resolution and pulls of clean single tracks against
 //    "search_depth" 6 to 15.
 // Every measurement of a table uses the same generated events, so the rows

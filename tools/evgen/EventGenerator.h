@@ -7,7 +7,8 @@
 /// "<dir>/truth_<run>.root".  It starts from a source database (by default
 /// the sample set in db/sample), reads the geometry it needs from it,
 /// draws reactions, carries the proton through the spectrometer and lets
-/// each detector piece (so far the drift chamber) make its raw words.
+/// each detector piece (chamber, trigger plane, calorimeter) make its raw
+/// words, and adds the words of the other arms and the decoder data.
 /// Owns its pieces, reaction and transport.
 
 #include "CalorimeterHits.h"

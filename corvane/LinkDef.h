@@ -40,6 +40,7 @@
 #pragma link off struct Rindle::CheckTypes;
 #pragma link off class Rindle::Projection::ComparePattern;
 #pragma link off struct Rindle::Projection::MatchPool;
+#pragma link off struct Rindle::Projection::SortKey;
 #pragma link C++ class Rindle::Corvane+;
 #pragma link C++ class Rindle::Hit+;
 #pragma link C++ class Rindle::MCHit+;

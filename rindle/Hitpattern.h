@@ -68,6 +68,9 @@ private:
   void CacheImages();
   Bool_t EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Double_t maxdist);
   void EnterSingle(Hit* hit, UInt_t plane);
+  // the match value and count of ContainsPattern for N planes (0: fNplanes)
+  template <UInt_t N>
+  std::pair<UInt_t, UInt_t> MatchPlanes(const UShort_t* bins, UInt_t flip, UInt_t base) const;
 
   UInt_t fNlevels = 0;      // resolution levels, the tree's level count
   UInt_t fNplanes = 0;      // planes; 0 marks a failed construction
@@ -83,7 +86,9 @@ private:
   ClassDef(Hitpattern, 0) // Wire chamber hitpattern at multiple resolutions
 };
 
-// A bit beyond an image counts as not set.
+// A bit beyond an image counts as not set: it is read as bit 0, which no
+// level uses. The common plane counts get a loop of constant length, which
+// the compiler unrolls.
 inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPattern(const NodeDescriptor& nd) const
 {
   assert(nd.depth < fNlevels);
@@ -100,12 +105,26 @@ inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPattern(const NodeDescripto
   // (mod 2^32) for a mirrored node, whose flip has all bits set
   const UInt_t flip = nd.mirrored ? ~0U : 0U;
   const UInt_t base = startpos - flip;
+  switch (fNplanes) {
+  case 3: return MatchPlanes<3>(bins, flip, base);
+  case 4: return MatchPlanes<4>(bins, flip, base);
+  case 5: return MatchPlanes<5>(bins, flip, base);
+  case 6: return MatchPlanes<6>(bins, flip, base);
+  default: return MatchPlanes<0>(bins, flip, base);
+  }
+}
+
+template <UInt_t N>
+inline std::pair<UInt_t, UInt_t> Hitpattern::MatchPlanes(const UShort_t* bins, UInt_t flip, UInt_t base) const
+{
+  const UInt_t nplanes = N ? N : fNplanes;
   const UInt_t nbits = 2 * GetNbins();
   UInt_t match = 0, count = 0;
   // from the last plane down, so that the match value fills from its low end
-  for (UInt_t i = fNplanes; i-- > 0;) {
+  for (UInt_t i = nplanes; i-- > 0;) {
     UInt_t bit = (bins[i] ^ flip) + base;
-    UInt_t set = bit < nbits ? (fImage[i][bit >> 3] >> (bit & 7)) & 1U : 0U;
+    bit = bit < nbits ? bit : 0;
+    const UInt_t set = (fImage[i][bit >> 3] >> (bit & 7)) & 1U;
     match = match << 1 | set;
     count += set;
   }

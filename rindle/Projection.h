@@ -116,6 +116,15 @@ protected:
   /// waiting for reuse, so that recording a match allocates nothing once the
   /// pools hold as many records as the busiest event so far. Owned by the
   /// projection.
+  /// Sort key of a match record (see ComparePattern::Finish).
+  struct SortKey {
+    UInt_t nplanes;   // planes with hits
+    UInt_t nhits;     // hits
+    ULong64_t bins;   // bins of planes 0 to 3, 16 bits each, plane 0 highest
+    UInt_t index;     // the record's place in walk order
+    Bool_t more;      // the pattern has more than four planes
+  };
+
   struct MatchPool {
     // takes back every record of found (and its hits), leaving found empty;
     // time proportional to the records and hits taken back
@@ -127,6 +136,7 @@ protected:
 
     std::vector<NodeSet_t::node_type> fSpareRecords;  // owned
     std::vector<Hset_t::node_type> fSpareHits;        // owned
+    std::vector<SortKey> fSortKeys;                   // the running sort's keys
   };
 
   /// The tree-search visitor: records every deepest-level template that the

@@ -122,16 +122,34 @@ NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd
   return fFound->size() > fMaxMatches ? kError : kSkipChildNodes;
 }
 
-// Sorted once, the matches go into the set at its end, each in constant time.
+// Sorted once, the matches go into the set at its end, each in constant
+// time. The sort compares the set's order through a key: plane count and
+// hit count, then the bins of the first four planes packed plane 0 first,
+// so that their integer order is the bins' lexicographic one; only patterns
+// of more planes that agree in those four compare their records. The set
+// orders by its own comparison in any case; the key only makes the hint
+// right.
 void Projection::ComparePattern::Finish(NodeSet_t& matches)
 {
   assert(matches.empty());
+  std::vector<SortKey>& keys = fPool->fSortKeys;
+  keys.clear();
+  for (UInt_t k = 0; k < fFound->size(); ++k) {
+    const Node_t& record = (*fFound)[k].value();
+    const UInt_t nbins = record.first.link->GetPattern()->GetNbits();
+    ULong64_t bins = 0;
+    for (UInt_t i = 0; i < 4; ++i) bins = bins << 16 | (i < nbins ? record.first[i] : 0U);
+    keys.push_back({record.second.nplanes, UInt_t(record.second.hits.size()), bins, k, nbins > 4});
+  }
   const MostPlanes less;
-  std::sort(fFound->begin(), fFound->end(),
-            [&less](const NodeSet_t::node_type& a, const NodeSet_t::node_type& b) {
-              return less(a.value(), b.value());
-            });
-  for (NodeSet_t::node_type& node : *fFound) {
+  std::sort(keys.begin(), keys.end(), [this, &less](const SortKey& a, const SortKey& b) {
+    if (a.nplanes != b.nplanes) return a.nplanes > b.nplanes;
+    if (a.nhits != b.nhits) return a.nhits > b.nhits;
+    if (a.bins != b.bins) return a.bins < b.bins;
+    return (a.more || b.more) && less((*fFound)[a.index].value(), (*fFound)[b.index].value());
+  });
+  for (const SortKey& key : keys) {
+    NodeSet_t::node_type& node = (*fFound)[key.index];
     matches.insert(matches.end(), std::move(node));
     // two records of one pattern would be a fault of the walk
     assert(node.empty());

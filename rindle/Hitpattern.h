@@ -44,6 +44,9 @@ public:
   // (bit i set for every plane i whose bin of the node is set, number of such
   // planes); inline, as the tree walk calls it for every node
   std::pair<UInt_t, UInt_t> ContainsPattern(const NodeDescriptor& nd) const;
+  // the same for a hit pattern of N planes (N = 0: any number)
+  template <UInt_t N>
+  std::pair<UInt_t, UInt_t> ContainsPatternOf(const NodeDescriptor& nd) const;
 
   UInt_t GetBinsSet() const;
   const std::vector<Hit*>& GetHits(UInt_t plane, UInt_t bin) const;
@@ -68,9 +71,6 @@ private:
   void CacheImages();
   Bool_t EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Double_t maxdist);
   void EnterSingle(Hit* hit, UInt_t plane);
-  // the match value and count of ContainsPattern for N planes (0: fNplanes)
-  template <UInt_t N>
-  std::pair<UInt_t, UInt_t> MatchPlanes(const UShort_t* bins, UInt_t flip, UInt_t base) const;
 
   UInt_t fNlevels = 0;      // resolution levels, the tree's level count
   UInt_t fNplanes = 0;      // planes; 0 marks a failed construction
@@ -91,6 +91,19 @@ private:
 // the compiler unrolls.
 inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPattern(const NodeDescriptor& nd) const
 {
+  switch (fNplanes) {
+  case 3: return ContainsPatternOf<3>(nd);
+  case 4: return ContainsPatternOf<4>(nd);
+  case 5: return ContainsPatternOf<5>(nd);
+  case 6: return ContainsPatternOf<6>(nd);
+  default: return ContainsPatternOf<0>(nd);
+  }
+}
+
+template <UInt_t N>
+inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPatternOf(const NodeDescriptor& nd) const
+{
+  assert(N == 0 || N == fNplanes);
   assert(nd.depth < fNlevels);
   const Pattern& pat = *nd.link->GetPattern();
   UInt_t offs = 1U << nd.depth;
@@ -105,18 +118,6 @@ inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPattern(const NodeDescripto
   // (mod 2^32) for a mirrored node, whose flip has all bits set
   const UInt_t flip = nd.mirrored ? ~0U : 0U;
   const UInt_t base = startpos - flip;
-  switch (fNplanes) {
-  case 3: return MatchPlanes<3>(bins, flip, base);
-  case 4: return MatchPlanes<4>(bins, flip, base);
-  case 5: return MatchPlanes<5>(bins, flip, base);
-  case 6: return MatchPlanes<6>(bins, flip, base);
-  default: return MatchPlanes<0>(bins, flip, base);
-  }
-}
-
-template <UInt_t N>
-inline std::pair<UInt_t, UInt_t> Hitpattern::MatchPlanes(const UShort_t* bins, UInt_t flip, UInt_t base) const
-{
   const UInt_t nplanes = N ? N : fNplanes;
   const UInt_t nbits = 2 * GetNbins();
   UInt_t match = 0, count = 0;

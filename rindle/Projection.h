@@ -147,7 +147,13 @@ protected:
   public:
     ComparePattern(const Hitpattern* hitpat, const std::vector<ULong64_t>* combos, MatchPool* pool,
                    std::vector<NodeSet_t::node_type>* found, UInt_t maxmatches = kMaxUInt);
-    inline ETreeOp operator()(const NodeDescriptor& nd) override;
+    ETreeOp operator()(const NodeDescriptor& nd) override;
+    // the node test for a hit pattern of N planes (N = 0: any number)
+    template <UInt_t N>
+    inline ETreeOp Test(const NodeDescriptor& nd);
+    // walks the tree from root testing with Test<N>
+    template <UInt_t N>
+    void WalkFrom(const TreeWalk& walk, Link* root);
     UInt_t GetNtest() const { return fNtest; }
     // moves the matches, sorted, into matches (which must be empty)
     void Finish(NodeSet_t& matches);

@@ -96,13 +96,31 @@ Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const std::
 // node of the walk: the rare recording is kept out of line. A match value
 // has one bit per plane, so it always lies inside the table of
 // combinations.
-inline NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor& nd)
+template <UInt_t N>
+inline NodeVisitor::ETreeOp Projection::ComparePattern::Test(const NodeDescriptor& nd)
 {
   ++fNtest;
-  const std::pair<UInt_t, UInt_t> match = fHitpattern->ContainsPattern(nd);
+  const std::pair<UInt_t, UInt_t> match = fHitpattern->ContainsPatternOf<N>(nd);
   if (!((fPlaneCombos[match.first >> 6] >> (match.first & 63)) & 1)) return kSkipChildNodes;
   if (UInt_t(nd.depth) + 1 < fHitpattern->GetNlevels()) return kRecurse;
   return Record(nd, match);
+}
+
+// As a visitor of any walk, for any number of planes.
+NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor& nd)
+{
+  return Test<0>(nd);
+}
+
+// The walk with the node test for N planes, chosen once per search.
+template <UInt_t N>
+void Projection::ComparePattern::WalkFrom(const TreeWalk& walk, Link* root)
+{
+  struct TestOfN {
+    ComparePattern& compare;  // not owned
+    ETreeOp operator()(const NodeDescriptor& nd) { return compare.Test<N>(nd); }
+  } test{*this};
+  walk.Walk(root, test);
 }
 
 NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd,
@@ -189,7 +207,13 @@ void Projection::SearchTree()
   Link* root = fPatternTree ? fPatternTree->GetRoot() : nullptr;
   if (root) {
     TreeWalk walk(fNlevels);
-    walk.Walk(root, compare);
+    switch (fHitpattern->GetNplanes()) {
+    case 3: compare.WalkFrom<3>(walk, root); break;
+    case 4: compare.WalkFrom<4>(walk, root); break;
+    case 5: compare.WalkFrom<5>(walk, root); break;
+    case 6: compare.WalkFrom<6>(walk, root); break;
+    default: compare.WalkFrom<0>(walk, root); break;
+    }
   }
   compare.Finish(fPatternsFound);
   n_test = compare.GetNtest();

@@ -20,6 +20,7 @@
 #include "TOxVar.h"
 #include "TOxVarList.h"
 
+#include <deque>
 #include <functional>
 #include <set>
 
@@ -299,6 +300,59 @@ TEST_F(ProjectionTest, DecodeSumsThePlanesAndFillsTheHitPattern)
   EXPECT_EQ(X()->GetNroads(), 0u);
   EXPECT_EQ(X()->GetNpatterns(), 0u);
   EXPECT_EQ(X()->Track(), 0);
+}
+
+// The match records of one event are taken back at the next and reused:
+// a reused record holds only the hits appended since, a hit appended twice
+// (both its positions in one bin) once, and the found-pattern set orders the
+// records as ever.
+struct MatchPoolAccess : Projection {
+  using Projection::MatchPool;
+};
+
+TEST_F(ProjectionTest, MatchRecordsAreReusedWithOnlyTheirNewHits)
+{
+  ASSERT_EQ(Init(ChamberDB()), TOxAnalysisObject::kOK);
+  std::deque<Hit> hits;
+  for (UInt_t p = 0; p < X()->GetNplanes(); ++p)
+    for (Int_t w = 0; w < 3; ++w) hits.emplace_back(w, 0.01 * w, 0, 0, 2e-4, X()->GetPlane(p));
+  Pattern pat(X()->GetNplanes());
+  Link link(&pat);
+  auto descriptor = [&](UShort_t shift) { return NodeDescriptor(&link, nullptr, shift, kFALSE, 3); };
+
+  MatchPoolAccess::MatchPool pool;
+  NodeSet_t found;
+  for (UShort_t shift = 0; shift < 4; ++shift) {
+    NodeSet_t::node_type record = pool.Take(descriptor(shift));
+    for (Hit& h : hits) pool.AppendHit(record.value().second.hits, &h);
+    record.value().second.used = 1;
+    found.insert(std::move(record));
+  }
+  ASSERT_EQ(found.size(), 4u);
+  pool.Recycle(found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(pool.fSpareRecords.size(), 4u);
+  EXPECT_EQ(pool.fSpareHits.size(), 4 * hits.size());
+
+  // two records in reverse bin order, the second with a hit appended twice
+  for (UShort_t shift : {7, 5}) {
+    NodeSet_t::node_type record = pool.Take(descriptor(shift));
+    const HitSet& set = record.value().second;
+    EXPECT_TRUE(set.hits.empty());
+    EXPECT_EQ(set.used, 0u);
+    EXPECT_EQ(set.nplanes, 0u);
+    EXPECT_EQ(record.value().first.shift, shift);
+    pool.AppendHit(record.value().second.hits, &hits[1]);
+    if (shift == 5) pool.AppendHit(record.value().second.hits, &hits[1]);
+    pool.AppendHit(record.value().second.hits, &hits[0]);
+    EXPECT_EQ(set.hits, (Hset_t{&hits[0], &hits[1]}));
+    found.insert(std::move(record));
+  }
+  EXPECT_EQ(pool.fSpareRecords.size(), 2u);
+  EXPECT_EQ(pool.fSpareHits.size(), 4 * hits.size() - 4);
+  std::vector<UShort_t> order;
+  for (const Node_t& n : found) order.push_back(n.first.shift);
+  EXPECT_EQ(order, (std::vector<UShort_t>{5, 7}));
 }
 
 TEST_F(ProjectionTest, PrintSummaryAndPlanes)

@@ -16,7 +16,6 @@
 #include "TOxTrackingDetector.h"
 #include "TMatrixDSym.h"
 #include "TObject.h"
-#include "TVector2.h"
 #include <list>
 #include <memory>
 #include <set>
@@ -63,6 +62,12 @@ public:
   UInt_t fModel;         // module model number
   Double_t fResolution;  // TDC resolution (s per count)
   UInt_t fNchan;         // number of channels
+};
+
+/// A point or vector in the chamber's x, y plane as plain numbers, for the
+/// per-event arithmetic of the 3D match. No dictionary entry.
+struct PointXY_t {
+  Double_t x, y;  // (m)
 };
 
 class MWDC : public TOxTrackingDetector {
@@ -193,14 +198,13 @@ protected:
     std::vector<UInt_t> road;            // accepted combinations: one index per list each
     std::vector<Double_t> matchval;      // their match values (m^2), in the order found
     std::vector<LineFit_t> fit;          // their fits
-    std::vector<UInt_t> byquality;       // fitted combinations, ascending chi2/ndof, stable
-    std::vector<Double_t> quality;       // chi2/ndof of each combination
+    std::vector<std::pair<Double_t, UInt_t>> byquality;  // (chi2/ndof, combination) of the fitted ones
     std::vector<UInt_t> listStart;       // flat road number of each list's first road
     std::vector<Char_t> available;       // per flat road: in an accepted combination and not yet taken
-    std::vector<std::pair<Double_t, UInt_t>> xorder;  // fast match: x roads by position at z = 0
-    std::vector<TVector2> xfront, xback; // fast match: x roads at the front and the back (m)
-    std::vector<UInt_t> candidates;      // fast match: x roads inside the window of one u/v pair
-    std::vector<TVector2> crossFront, crossBack;  // general match: crossings of every road pair (m)
+    std::vector<std::pair<Double_t, UInt_t>> xorder;  // fast match: x roads by position at z = 0 (m)
+    std::vector<UInt_t> candidates;      // fast match: x roads near one u/v crossing
+    std::vector<PointXY_t> xfront, xback;  // fast match: x roads at the front and the back (m)
+    std::vector<PointXY_t> crossFront, crossBack;  // general match: crossings of every road pair (m)
     std::vector<UInt_t> pairStart;       // general match: first crossing of each list pair
     std::vector<UInt_t> index;           // general match: the combination's road per list
     FitRes_t result;                     // a kept track's fit, as NewTrack takes it

@@ -31,11 +31,11 @@ const UInt_t kNpar = 4;  // x0, mx, y0, my
 // A hit closer to its wire than this many resolutions enters the 3D fit at
 // the wire (see FitPosition)
 const Double_t kSideAmbiguity = 4;
-// The fast match looks at the x roads whose position at z = 0 lies within
-// the distance that the match cut allows from a u/v crossing, widened by
-// these margins so that rounding never leaves out a road whose exact match
-// value passes the cut: the value itself decides. The absolute margin
-// covers the rounding of positions up to 10^6 m.
+// The fast match looks only at the x roads whose position at z = 0 lies
+// within the distance that the match cut allows from a u/v crossing; that
+// distance is widened by these margins so that rounding never leaves out a
+// road whose exact match value is below the cut: the value itself decides.
+// The absolute margin covers the rounding of positions up to 10^6 m.
 const Double_t kWindowRelMargin = 1e-6;
 const Double_t kWindowAbsMargin = 1e-9;  // m
 
@@ -54,19 +54,23 @@ struct PlaneWindow {
       fSizeY(plane->GetYSize())
   {
   }
-  bool Contains(const TVector2& point) const
-  {
-    return TMath::Abs(point.X() - fX) < fSizeX && TMath::Abs(point.Y() - fY) < fSizeY;
-  }
+  bool Contains(Double_t x, Double_t y) const { return TMath::Abs(x - fX) < fSizeX && TMath::Abs(y - fY) < fSizeY; }
   Double_t fX, fY;          // plane origin (m)
   Double_t fSizeX, fSizeY;  // plane size (m)
 };
 
-// Squared distance of two points; the same arithmetic as (p - q).Mod2()
-// without the temporary.
-Double_t Distance2(const TVector2& p, const TVector2& q)
+// Points and vectors of the match as plain numbers: ROOT's TVector2 is a
+// TObject, whose construction and destruction cost more than the match
+// arithmetic itself. The arithmetic is TVector2's, operation by operation.
+PointXY_t ToXY(const TVector2& v)
 {
-  const Double_t dx = p.X() - q.X(), dy = p.Y() - q.Y();
+  return {v.X(), v.Y()};
+}
+
+// (p - q).Mod2()
+Double_t Distance2(const PointXY_t& p, const PointXY_t& q)
+{
+  const Double_t dx = p.x - q.x, dy = p.y - q.y;
   return dx * dx + dy * dy;
 }
 
@@ -222,16 +226,20 @@ void MWDC::ChooseTracks(TClonesArray& tracks, UInt_t nfound)
   CoarseWork_t& work = fWork;
   const UInt_t n = work.nlists;
   work.fit.resize(nfound);
-  work.quality.resize(nfound);
   work.byquality.clear();
   for (UInt_t k = 0; k < nfound; ++k) {
     if (!FitCombination(k, work.fit[k])) continue;
-    work.quality[k] = work.fit[k].chi2 / work.fit[k].ndof;
-    work.byquality.push_back(k);
+    work.byquality.emplace_back(work.fit[k].chi2 / work.fit[k].ndof, k);
   }
-  const std::vector<Double_t>& quality = work.quality;
-  std::stable_sort(work.byquality.begin(), work.byquality.end(),
-                   [&quality](UInt_t a, UInt_t b) { return quality[a] < quality[b]; });
+  // the index breaks ties: equal values in the order found; a NaN value
+  // (which no finite input gives) goes last
+  std::sort(work.byquality.begin(), work.byquality.end(),
+            [](const std::pair<Double_t, UInt_t>& a, const std::pair<Double_t, UInt_t>& b) {
+              if (a.first < b.first) return true;
+              if (b.first < a.first) return false;
+              const bool nanA = std::isnan(a.first), nanB = std::isnan(b.first);
+              return nanA != nanB ? nanB : a.second < b.second;
+            });
 
   // the roads of the accepted combinations, and how many of each list remain
   work.listStart.resize(n + 1);
@@ -246,7 +254,8 @@ void MWDC::ChooseTracks(TClonesArray& tracks, UInt_t nfound)
       flag = 1;
     }
   }
-  for (UInt_t k : work.byquality) {
+  for (const auto& entry : work.byquality) {
+    const UInt_t k = entry.second;
     const UInt_t* index = &work.road[k * n];
     Bool_t free = kTRUE;
     for (UInt_t l = 0; l < n && free; ++l) free = work.available[work.listStart[l] + index[l]];
@@ -342,11 +351,13 @@ void MWDC::AcceptCombination(Double_t matchval, const UInt_t* index)
 
 // One crossing of the u and v roads at the front and the back, compared with
 // the x road after projection onto the x axis. The x roads are sorted by
-// their position at z = 0 once, and each u/v pair whose crossings lie inside
-// the front and back planes looks only at those within the distance the cut
-// allows; the match value decides, and the accepted ones are taken in list
-// order, so the result is that of testing every x road. Combinations are
-// visited in NthCombination order (x fastest), at most ncombos of them.
+// their position at z = 0 once per event; a u/v pair whose crossings lie
+// inside the front and back planes looks only at the x roads whose position
+// lies within the distance that the cut allows from its front crossing, and
+// their match values, worked out as for every other road, decide. They are
+// taken in list order, so the result is that of testing every x road.
+// Combinations are visited in NthCombination order (x fastest), at most
+// ncombos of them.
 UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
 {
   const Rvec_t& us = roads[kUPlane];
@@ -357,25 +368,28 @@ UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
   CoarseWork_t& work = fWork;
   const PlaneWindow front(fPlanes.front()), back(fPlanes.back());
   const Double_t zback = fPlanes.back()->GetZ();
-  const TVector2& a = xs.front()->GetProjection()->GetAxis();
-  const Double_t a2 = a * a;
+  const TVector2& axis = xs.front()->GetProjection()->GetAxis();
+  const Double_t ax = axis.X(), ay = axis.Y();
+  const Double_t a2 = ax * ax + ay * ay;
+  work.xorder.clear();
   work.xfront.clear();
   work.xback.clear();
-  work.xorder.clear();
   for (UInt_t k = 0; k < xs.size(); ++k) {
-    const Double_t pos = xs[k]->GetPos(0);
-    work.xfront.push_back(pos * a);
-    work.xback.push_back(xs[k]->GetPos(zback) * a);
-    // a road without a finite position never matches
-    if (std::isfinite(pos)) work.xorder.emplace_back(pos, k);
+    const Double_t pf = xs[k]->GetPos(0), pb = xs[k]->GetPos(zback);
+    work.xfront.push_back({ax * pf, ay * pf});
+    work.xback.push_back({ax * pb, ay * pb});
+    if (std::isfinite(pf)) work.xorder.emplace_back(pf, k);  // others never match
   }
   std::sort(work.xorder.begin(), work.xorder.end());
+  const auto* xbegin = work.xorder.data();
+  const auto* xend = xbegin + work.xorder.size();
+  const PointXY_t* xfront = work.xfront.data();
+  const PointXY_t* xback = work.xback.data();
   // |P - F|^2 alone reaches the cut when the positions along a differ by more than this
   Double_t window = std::sqrt(f3dMatchCut / (f3dMatchvalScalefact * a2));
   window = std::isfinite(window) ? window * (1 + kWindowRelMargin) + kWindowAbsMargin
                                  : std::numeric_limits<Double_t>::infinity();
   auto below = [](const std::pair<Double_t, UInt_t>& x, Double_t pos) { return x.first < pos; };
-  auto above = [](Double_t pos, const std::pair<Double_t, UInt_t>& x) { return pos < x.first; };
 
   UInt_t index[3];
   UInt_t nvisited = 0, nfound = 0;
@@ -384,24 +398,23 @@ UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
       if (nvisited >= ncombos) return nfound;
       const UInt_t nx = std::min<UInt_t>(xs.size(), ncombos - nvisited);
       nvisited += nx;
-      const TVector2 pf = us[i]->Intersect(vs[j], 0);
-      if (!front.Contains(pf)) continue;
-      const TVector2 pb = us[i]->Intersect(vs[j], zback);
-      if (!back.Contains(pb)) continue;
-      const Double_t along = (a * pf) / a2;
-      const TVector2 P = along * a;
-      const TVector2 Q = ((a * pb) / a2) * a;
-      auto first = std::lower_bound(work.xorder.begin(), work.xorder.end(), along - window, below);
-      auto last = std::upper_bound(first, work.xorder.end(), along + window, above);
+      const PointXY_t pf = ToXY(us[i]->Intersect(vs[j], 0));
+      if (!front.Contains(pf.x, pf.y)) continue;
+      const PointXY_t pb = ToXY(us[i]->Intersect(vs[j], zback));
+      if (!back.Contains(pb.x, pb.y)) continue;
+      // the crossings taken onto the x axis: ((a.p) / (a.a)) a
+      const Double_t along = (ax * pf.x + ay * pf.y) / a2;
+      const Double_t alongBack = (ax * pb.x + ay * pb.y) / a2;
+      const PointXY_t P = {ax * along, ay * along}, Q = {ax * alongBack, ay * alongBack};
       work.candidates.clear();
-      for (auto it = first; it != last; ++it)
-        if (it->second < nx) work.candidates.push_back(it->second);
-      std::sort(work.candidates.begin(), work.candidates.end());
+      const Double_t last = along + window;
+      for (const auto* x = std::lower_bound(xbegin, xend, along - window, below); x != xend && x->first <= last; ++x)
+        if (x->second < nx) work.candidates.push_back(x->second);
+      if (work.candidates.size() > 1) std::sort(work.candidates.begin(), work.candidates.end());
       index[kUPlane] = i;
       index[kVPlane] = j;
       for (UInt_t k : work.candidates) {
-        const Double_t matchval =
-            f3dMatchvalScalefact * (Distance2(P, work.xfront[k]) + Distance2(Q, work.xback[k]));
+        const Double_t matchval = f3dMatchvalScalefact * (Distance2(P, xfront[k]) + Distance2(Q, xback[k]));
         if (!(matchval < f3dMatchCut)) continue;
         index[kXPlane] = k;
         AcceptCombination(matchval, index);
@@ -425,6 +438,8 @@ UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
   const Double_t npairs = n * (n - 1) / 2;
   work.index.assign(n, 0);
   UInt_t* index = work.index.data();
+  const PointXY_t* crossFront = work.crossFront.data();
+  const PointXY_t* crossBack = work.crossBack.data();
   UInt_t nfound = 0;
   for (UInt_t c = 0; c < ncombos; ++c) {
     // the next combination, the last list fastest
@@ -432,22 +447,26 @@ UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
       if (++index[l] < roads[l].size()) break;
       index[l] = 0;
     }
-    TVector2 cf, cb;
+    PointXY_t cf = {0, 0}, cb = {0, 0};
     for (UInt_t i = 0, p = 0; i < n; ++i) {
       for (UInt_t j = i + 1; j < n; ++j, ++p) {
         const UInt_t at = work.pairStart[p] + index[i] * roads[j].size() + index[j];
-        cf += work.crossFront[at];
-        cb += work.crossBack[at];
+        cf.x += crossFront[at].x;
+        cf.y += crossFront[at].y;
+        cb.x += crossBack[at].x;
+        cb.y += crossBack[at].y;
       }
     }
-    cf /= npairs;
-    cb /= npairs;
-    if (!front.Contains(cf) || !back.Contains(cb)) continue;
+    cf.x /= npairs;
+    cf.y /= npairs;
+    cb.x /= npairs;
+    cb.y /= npairs;
+    if (!front.Contains(cf.x, cf.y) || !back.Contains(cb.x, cb.y)) continue;
     Double_t matchval = 0;
     for (UInt_t i = 0, p = 0; i < n; ++i) {
       for (UInt_t j = i + 1; j < n; ++j, ++p) {
         const UInt_t at = work.pairStart[p] + index[i] * roads[j].size() + index[j];
-        matchval += (work.crossFront[at] - cf).Mod2() + (work.crossBack[at] - cb).Mod2();
+        matchval += Distance2(crossFront[at], cf) + Distance2(crossBack[at], cb);
       }
     }
     if (!(matchval < f3dMatchCut)) continue;
@@ -470,8 +489,8 @@ void MWDC::MakeCrossings(const std::vector<Rvec_t>& roads, Double_t zback)
       work.pairStart.push_back(work.crossFront.size());
       for (const Road* ri : roads[i]) {
         for (const Road* rj : roads[j]) {
-          work.crossFront.push_back(ri->Intersect(rj, 0));
-          work.crossBack.push_back(ri->Intersect(rj, zback));
+          work.crossFront.push_back(ToXY(ri->Intersect(rj, 0)));
+          work.crossBack.push_back(ToXY(ri->Intersect(rj, zback)));
         }
       }
     }
@@ -484,12 +503,10 @@ void MWDC::MakeCrossings(const std::vector<Rvec_t>& roads, Double_t zback)
 // ax x(z) + ay y(z), at the position and with the error of FitPosition.
 Int_t MWDC::FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) const
 {
-  Double_t(&normal)[kNpar][kNpar] = fit.factor;
-  Double_t* coef = fit.coef;
-  for (UInt_t j = 0; j < kNpar; ++j) {
-    coef[j] = 0;
-    for (UInt_t k = 0; k < kNpar; ++k) normal[j][k] = 0;
-  }
+  // the sums of w row_j x and of w row_j row_k (k <= j), term by term in
+  // point order, kept in registers
+  Double_t rhs[kNpar] = {0, 0, 0, 0};
+  Double_t n00 = 0, n10 = 0, n11 = 0, n20 = 0, n21 = 0, n22 = 0, n30 = 0, n31 = 0, n32 = 0, n33 = 0;
   Int_t npoints = 0;
   for (UInt_t r = 0; r < nroads; ++r) {
     const Road* rd = roads[r];
@@ -500,16 +517,31 @@ Int_t MWDC::FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) con
       Double_t x, var;
       FitPosition(*p, x, var);
       const Double_t w = 1 / var;
-      for (UInt_t j = 0; j < kNpar; ++j) {
-        coef[j] += w * row[j] * x;
-        for (UInt_t k = 0; k <= j; ++k) normal[j][k] += w * row[j] * row[k];
-      }
+      const Double_t w0 = w * row[0], w1 = w * row[1], w2 = w * row[2], w3 = w * row[3];
+      rhs[0] += w0 * x;
+      rhs[1] += w1 * x;
+      rhs[2] += w2 * x;
+      rhs[3] += w3 * x;
+      n00 += w0 * row[0];
+      n10 += w1 * row[0];
+      n11 += w1 * row[1];
+      n20 += w2 * row[0];
+      n21 += w2 * row[1];
+      n22 += w2 * row[2];
+      n30 += w3 * row[0];
+      n31 += w3 * row[1];
+      n32 += w3 * row[2];
+      n33 += w3 * row[3];
       ++npoints;
     }
   }
   assert(npoints > 4);
-  for (UInt_t j = 0; j < kNpar; ++j)
-    for (UInt_t k = 0; k < j; ++k) normal[k][j] = normal[j][k];
+  Double_t(&normal)[kNpar][kNpar] = fit.factor;
+  const Double_t full[kNpar][kNpar] = {
+      {n00, n10, n20, n30}, {n10, n11, n21, n31}, {n20, n21, n22, n32}, {n30, n31, n32, n33}};
+  std::copy(&full[0][0], &full[0][0] + kNpar * kNpar, &normal[0][0]);
+  Double_t* coef = fit.coef;
+  std::copy(rhs, rhs + kNpar, coef);
 
   const Bool_t decomposed = CholeskyDecompose(normal);
   assert(decomposed);

@@ -105,11 +105,11 @@ void TOxOutput::MakeBranch(Slot& slot)
 {
   const char* name = slot.fName.Data();
   if (!slot.fIsArray) {
-    slot.fBranch = fTree->Branch(name, &slot.fValue, Form("%s/D", name));
+    slot.fBranch = fTree->Branch(name, slot.fValue, Form("%s/D", name));
     return;
   }
   TString count = TString(kCountPrefix) + name;
-  fTree->Branch(count.Data(), &slot.fCount, Form("%s/I", count.Data()));
+  fTree->Branch(count.Data(), slot.fCount, Form("%s/I", count.Data()));
   slot.fArray.resize(16);
   slot.fBranch =
     fTree->Branch(name, slot.fArray.data(), Form("%s[%s]/D", name, count.Data()));
@@ -117,6 +117,11 @@ void TOxOutput::MakeBranch(Slot& slot)
 
 Int_t TOxOutput::MakeBranches(const Selection& selection)
 {
+  // never resized after this: the branches read these addresses
+  const size_t nslots = selection.fNames.size();
+  fValueBlock.assign(nslots, TOxVar::kNoValue);
+  fCountBlock.assign(nslots, 0);
+  fWrittenBlock.assign(nslots, 0);
   for (const TString& name : selection.fNames) {
     // these characters carry meaning in ROOT's leaf lists
     if (name.First("[]/:* \t") != kNPOS) {
@@ -125,6 +130,10 @@ Int_t TOxOutput::MakeBranches(const Selection& selection)
       continue;
     }
     auto slot = std::make_unique<Slot>();
+    const size_t index = fSlots.size();
+    slot->fValue = &fValueBlock[index];
+    slot->fCount = &fCountBlock[index];
+    slot->fNWritten = &fWrittenBlock[index];
     slot->fName = name;
     slot->fVar = fVars->FindByName(name.Data());
     slot->fIsArray = slot->fVar->IsArray();
@@ -218,7 +227,7 @@ Long64_t TOxOutput::GetNValuesWritten(Int_t i) const
   if (i < 0 || i >= GetNVariables())
     return 0;
   // a number is written in every event, also as "not set" once removed
-  return fSlots[i]->fIsArray ? fSlots[i]->fNWritten : fNEvents;
+  return fSlots[i]->fIsArray ? *fSlots[i]->fNWritten : fNEvents;
 }
 
 void TOxOutput::Print(Option_t*) const

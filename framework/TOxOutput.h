@@ -74,6 +74,10 @@ private:
   UInt_t      fNchanges = 0;        //! fVars change count the slots were linked at
   Long64_t    fNEvents = 0;         //  entries filled
   std::vector<std::unique_ptr<Slot>> fSlots; //! stable addresses for the branches
+  // one entry per slot, sized once at Init (the branches hold the addresses)
+  std::vector<Double_t> fValueBlock;   //! scalar buffers
+  std::vector<Int_t>    fCountBlock;   //! array length buffers
+  std::vector<Long64_t> fWrittenBlock; //! array values written
   std::unique_ptr<TOxOutputPlan> fPlan; //! the copies into fSlots, rebuilt with the links
 
   ClassDefOverride(TOxOutput, 1)

@@ -38,6 +38,21 @@ void RunCopies(const std::vector<T>& copies)
 
 } // namespace
 
+TOxOutputPlan::ArrayTarget::ArrayTarget(TOxOutputSlot& slot)
+  : fSlot(&slot),
+    fBuffer(slot.fArray.data()),
+    fCapacity(static_cast<Int_t>(slot.fArray.size())),
+    fCountOut(slot.fCount),
+    fWritten(slot.fNWritten)
+{
+}
+
+void TOxOutputPlan::ArrayTarget::Grow(Int_t n)
+{
+  fBuffer = fSlot->Reserve(n);
+  fCapacity = static_cast<Int_t>(fSlot->fArray.size());
+}
+
 void TOxOutputPlan::Clear()
 {
   std::apply([](auto&... lists) { (lists.clear(), ...); }, fNumbers);
@@ -56,7 +71,9 @@ Bool_t TOxOutputPlan::AddNumber(const TOxVar::Source& source, Double_t* to)
 
 Bool_t TOxOutputPlan::AddArray(TOxOutputSlot& slot, const TOxVar::Source& source)
 {
-  ArrayCopy copy{&slot, static_cast<const char*>(source.fAddr),
+  if (source.fKind == TOxVar::kFixedArray)
+    slot.Reserve(source.fFixedLen);
+  ArrayCopy copy{ArrayTarget(slot), static_cast<const char*>(source.fAddr),
                  source.fKind == TOxVar::kPointerArray, nullptr, nullptr, source.fFixedLen,
                  nullptr};
   if (!OxWithNumberType(source.fType, [&](auto zero) { copy.fCopy = &CopyAs<decltype(zero)>; }))
@@ -66,8 +83,6 @@ Bool_t TOxOutputPlan::AddArray(TOxOutputSlot& slot, const TOxVar::Source& source
     if (!OxWithNumberType(source.fCountType,
                   [&](auto zero) { copy.fReadCount = &CountAs<decltype(zero)>; }))
       return kFALSE;
-  } else {
-    slot.Reserve(source.fFixedLen);
   }
   fArrays.push_back(copy);
   return kTRUE;
@@ -76,7 +91,7 @@ Bool_t TOxOutputPlan::AddArray(TOxOutputSlot& slot, const TOxVar::Source& source
 Bool_t TOxOutputPlan::AddPoolColumn(TOxOutputSlot& slot, const TOxVar& var)
 {
   const TOxVar::Source& source = var.GetSource();
-  PoolColumn column{&slot, &var, source.fOffset, nullptr};
+  PoolColumn column{ArrayTarget(slot), &var, source.fOffset, nullptr};
   if (source.fKind == TOxVar::kPoolMember &&
       !OxWithNumberType(source.fType, [&](auto zero) { column.fGather = &GatherAs<decltype(zero)>; }))
     return kFALSE;
@@ -98,8 +113,8 @@ void TOxOutputPlan::Build(const std::vector<std::unique_ptr<TOxOutputSlot>>& slo
   Clear();
   for (const auto& slotPtr : slots) {
     TOxOutputSlot& slot = *slotPtr;
-    slot.fValue = TOxVar::kNoValue;
-    slot.fCount = 0;
+    *slot.fValue = TOxVar::kNoValue;
+    *slot.fCount = 0;
     const TOxVar* var = slot.fVar;
     if (!var)
       continue; // removed: "not set" or no values from now on
@@ -107,10 +122,10 @@ void TOxOutputPlan::Build(const std::vector<std::unique_ptr<TOxOutputSlot>>& slo
     Bool_t planned = kTRUE;
     switch (source.fKind) {
     case TOxVar::kScalar:
-      planned = AddNumber(source, &slot.fValue);
+      planned = AddNumber(source, slot.fValue);
       break;
     case TOxVar::kMethod:
-      fAccessors.push_back({var, source.fAddr, &slot.fValue});
+      fAccessors.push_back({var, source.fAddr, slot.fValue});
       break;
     case TOxVar::kFixedArray:
     case TOxVar::kCountedArray:
@@ -154,17 +169,15 @@ void TOxOutputPlan::RunPool(PoolRead& pool)
     pool.fEntries[i] = part;
   }
   const char* const* entries = pool.fEntries.data();
-  for (const PoolColumn& column : pool.fColumns) {
-    TOxOutputSlot& slot = *column.fSlot;
-    Double_t* out = slot.Reserve(n);
+  for (PoolColumn& column : pool.fColumns) {
+    Double_t* out = column.fTarget.Room(n);
     if (column.fGather) {
       column.fGather(out, entries, n, column.fOffset);
     } else {
       for (Int_t i = 0; i < n; ++i)
         out[i] = entries[i] ? column.fVar->CallAccessor(entries[i]) : TOxVar::kNoValue;
     }
-    slot.fCount = n;
-    slot.fNWritten += n;
+    column.fTarget.Written(n);
   }
 }
 
@@ -173,8 +186,7 @@ void TOxOutputPlan::Run()
   std::apply([](const auto&... lists) { (RunCopies(lists), ...); }, fNumbers);
   for (const AccessorCopy& a : fAccessors)
     *a.fTo = a.fVar->CallAccessor(a.fObject);
-  for (const ArrayCopy& a : fArrays) {
-    TOxOutputSlot& slot = *a.fSlot;
+  for (ArrayCopy& a : fArrays) {
     const char* first = a.fFirst;
     Int_t n = a.fFixedLen;
     if (a.fIndirect) {
@@ -184,9 +196,8 @@ void TOxOutputPlan::Run()
       n = a.fReadCount(a.fCount);
     }
     if (n > 0)
-      a.fCopy(slot.Reserve(n), first, n);
-    slot.fCount = n;
-    slot.fNWritten += n;
+      a.fCopy(a.fTarget.Room(n), first, n);
+    a.fTarget.Written(n);
   }
   for (PoolRead& pool : fPools)
     RunPool(pool);

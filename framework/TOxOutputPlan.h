@@ -54,8 +54,32 @@ private:
     const void*   fObject;
     Double_t*     fTo;
   };
+  /// Where an array's values go: the slot's buffer as last seen (the slot
+  /// itself is touched only when the buffer must grow), its count and total.
+  struct ArrayTarget {
+    TOxOutputSlot* fSlot;      // not owned
+    Double_t*      fBuffer;    // the slot's array buffer
+    Int_t          fCapacity;  // its size
+    Int_t*         fCountOut;  // the slot's count buffer
+    Long64_t*      fWritten;   // the slot's total
+
+    explicit ArrayTarget(TOxOutputSlot& slot);
+    /// Room for n values.
+    Double_t* Room(Int_t n)
+    {
+      if (n > fCapacity)
+        Grow(n);
+      return fBuffer;
+    }
+    void Grow(Int_t n);
+    void Written(Int_t n)
+    {
+      *fCountOut = n;
+      *fWritten += n;
+    }
+  };
   struct ArrayCopy {
-    TOxOutputSlot* fSlot;       // not owned
+    ArrayTarget    fTarget;
     const char*    fFirst;      // first element (fixed) or the pointer member (pointer array)
     Bool_t         fIndirect;   // fFirst holds the address of the array
     const void*    fCount;      // null for a fixed array
@@ -64,7 +88,7 @@ private:
     CopyFn         fCopy;
   };
   struct PoolColumn {
-    TOxOutputSlot* fSlot;       // not owned
+    ArrayTarget    fTarget;
     const TOxVar*  fVar;        // not owned; for accessors
     Long_t         fOffset;     // member offset in the entry class part
     GatherFn       fGather;     // null for an accessor

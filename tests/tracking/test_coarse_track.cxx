@@ -236,7 +236,8 @@ MatrixFit FitWithMatrices(const MWDC::Rvec_t& roads)
 // road combinations each. At the database's cut, with no cut and with a
 // cut no value passes, and with the cut put exactly on accepted values (the
 // value itself is refused, the next number up takes it), both match methods
-// accept the same combinations in the same order as the brute force.
+// accept the same combinations in the same order as the brute force; so
+// does the general match of two lists.
 TEST(CoarseTrack3D, MatchEqualsBruteForceOnNoisyEvents)
 {
   NoisyRun run("match", 8, 40);
@@ -265,6 +266,11 @@ TEST(CoarseTrack3D, MatchEqualsBruteForceOnNoisyEvents)
                                          where + " cut a step above a value");
         EXPECT_GT(with, below);
         ++tieCuts;
+      }
+      if (!fast) {
+        // the general match takes any number of lists from two on
+        const std::vector<MWDC::Rvec_t> two = {lists[0], lists[2]};
+        CompareMatch(chamber, two, dbCut, false, where + " of u and x roads");
       }
     }
   }

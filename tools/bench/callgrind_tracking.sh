@@ -10,8 +10,9 @@
 # bench_tracking switches the instrumentation on and off itself), and prints the instructions per event in total and by stage:
 # clear, decode with hit patterns, tree search, roads, road fits, and the 3D
 # match and fit (coarse tracking less the projections' own tracking).
-# BUILD_DIR chooses the build (default: build/ of this checkout); KEEP_DIR
-# keeps the callgrind files there.
+# BUILD_DIR chooses the build (default: build/ of this checkout); BENCH_DB
+# another database than the reference's (bench_tracking --db, e.g. db/sample);
+# KEEP_DIR keeps the callgrind files there.
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BUILD_DIR:-$top/build}"
@@ -24,6 +25,8 @@ command -v valgrind >/dev/null || { echo "callgrind_tracking: valgrind is not in
 [ -x "$bench" ] || { echo "callgrind_tracking: no $bench; build the project first" >&2; exit 1; }
 case "$events" in ''|*[!0-9]*) echo "callgrind_tracking: events must be a positive number" >&2; exit 2;; esac
 [ "$events" -gt 0 ] || { echo "callgrind_tracking: events must be a positive number" >&2; exit 2; }
+db_args=()
+[ -z "${BENCH_DB:-}" ] || db_args=(--db "$BENCH_DB")
 work="${KEEP_DIR:-$(mktemp -d)}"
 mkdir -p "$work"
 [ -n "${KEEP_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
@@ -43,7 +46,7 @@ for n in "${noises[@]}"; do
   out="$work/callgrind.$n"
   log="$work/bench.$n.log"
   if ! valgrind --tool=callgrind --callgrind-out-file="$out" --instr-atstart=no \
-       "$bench" --chamber-only "$n" "$events" >"$log" 2>&1; then
+       "$bench" "${db_args[@]}" --chamber-only "$n" "$events" >"$log" 2>&1; then
     echo "callgrind_tracking: bench_tracking --chamber-only $n failed; see $log" >&2
     exit 1
   fi

@@ -8,6 +8,7 @@
 #include "Big.h"
 #include "TObject.h"
 #include <cassert>
+#include <iterator>
 #include <set>
 
 class TBits;
@@ -109,6 +110,14 @@ public:
 };
 
 typedef std::set<Hit*, Hit::WireNumLess> Hset_t;
+
+/// Adds the hits of from to into. Both are sorted, so each hit is tried just
+/// after the place of the one before it, where it mostly belongs.
+inline void MergeHits(Hset_t& into, const Hset_t& from)
+{
+  auto hint = into.begin();
+  for (Hit* hit : from) hint = std::next(into.insert(hint, hit));
+}
 
 /// The hits found in the bins of one template, with their plane pattern.
 /// Owned by the record of the found template; the hits are not owned.

@@ -303,7 +303,7 @@ Bool_t Road::Add(const Node_t& nd)
     const UInt_t maxdist = fProjection->GetHitMaxDist();
     if (!IsInRange(nd.first) || !cluster.IsSimilarTo(new_set, maxdist)) return kFALSE;
     if (maxdist > 0) {
-      cluster.hits.insert(new_set.hits.begin(), new_set.hits.end());
+      MergeHits(cluster.hits, new_set.hits);
       if (OuterBitsSet(new_set.plane_pattern, cluster.plane_pattern, fProjection->GetNplanes()))
         fBuild->ExpandWidth(nd);
     } else if (new_set.nplanes == cluster.nplanes) {
@@ -485,7 +485,7 @@ Bool_t Road::Include(const Road* other)
   const bool inside = other->fCornerX[0] + tol > fCornerX[0] && fCornerX[1] + tol > other->fCornerX[1] &&
                       other->fCornerX[3] + tol > fCornerX[3] && fCornerX[2] + tol > other->fCornerX[2];
   if (sameZ && inside) {
-    fHits.insert(other->fHits.begin(), other->fHits.end());
+    MergeHits(fHits, other->fHits);
     return kTRUE;
   }
   return kFALSE;

@@ -128,7 +128,7 @@ protected:
   struct MatchPool {
     // takes back every record of found (and its hits), leaving found empty;
     // time proportional to the records and hits taken back
-    void Recycle(NodeSet_t& found);
+    void Recycle(std::vector<NodeSet_t::node_type>& found);
     // an empty record of pattern nd, reused when one is spare
     NodeSet_t::node_type Take(const NodeDescriptor& nd);
     // appends hit at the end of hits, reusing a spare tree node
@@ -155,8 +155,9 @@ protected:
     template <UInt_t N>
     void WalkFrom(const TreeWalk& walk, Link* root);
     UInt_t GetNtest() const { return fNtest; }
-    // moves the matches, sorted, into matches (which must be empty)
-    void Finish(NodeSet_t& matches);
+    // moves the matches into matches (which must be empty) in the order of
+    // the found-pattern set, MostPlanes
+    void Finish(std::vector<NodeSet_t::node_type>& matches);
 
   private:
     // records a deepest-level match with its hits
@@ -206,7 +207,9 @@ protected:
   Double_t fConfLevel;               // confidence level of the chi-square window
   vec_pdbl_t fChisqLimits;           // (low, high) chi-square by degrees of freedom
   std::unique_ptr<Hitpattern> fHitpattern;  //! hit pattern of the event; owned
-  NodeSet_t fPatternsFound;          //! patterns found in the event
+  // the records of a NodeSet_t in its order, held by their tree nodes
+  // outside any set, so that the event's patterns need no set insertion
+  std::vector<NodeSet_t::node_type> fPatternsFound;  //! patterns found in the event, MostPlanes order; owned
   MatchPool fMatchPool;              //! storage of match records across events
   std::vector<NodeSet_t::node_type> fMatchesInWalk;  //! matches of the running search, in walk order
   TClonesArray* fRoads;              // roads of the event; owned

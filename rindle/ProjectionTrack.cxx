@@ -36,14 +36,14 @@ Double_t MicrosecondsSince(const timeval& start)
 } // namespace
 
 //---------------------------------------------------------------------------
-void Projection::MatchPool::Recycle(NodeSet_t& found)
+void Projection::MatchPool::Recycle(std::vector<NodeSet_t::node_type>& found)
 {
-  while (!found.empty()) {
-    NodeSet_t::node_type record = found.extract(found.begin());
+  for (NodeSet_t::node_type& record : found) {
     Hset_t& hits = record.value().second.hits;
     while (!hits.empty()) fSpareHits.push_back(hits.extract(hits.begin()));
     fSpareRecords.push_back(std::move(record));
   }
+  found.clear();
 }
 
 NodeSet_t::node_type Projection::MatchPool::Take(const NodeDescriptor& nd)
@@ -140,14 +140,12 @@ NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd
   return fFound->size() > fMaxMatches ? kError : kSkipChildNodes;
 }
 
-// Sorted once, the matches go into the set at its end, each in constant
-// time. The sort compares the set's order through a key: plane count and
-// hit count, then the bins of the first four planes packed plane 0 first,
-// so that their integer order is the bins' lexicographic one; only patterns
-// of more planes that agree in those four compare their records. The set
-// orders by its own comparison in any case; the key only makes the hint
-// right.
-void Projection::ComparePattern::Finish(NodeSet_t& matches)
+// Sorted once into the order of the found-pattern set, MostPlanes. The sort
+// compares through a key: plane count and hit count, then the bins of the
+// first four planes packed plane 0 first, so that their integer order is
+// the bins' lexicographic one; only patterns of more planes that agree in
+// those four compare their records.
+void Projection::ComparePattern::Finish(std::vector<NodeSet_t::node_type>& matches)
 {
   assert(matches.empty());
   std::vector<SortKey>& keys = fPool->fSortKeys;
@@ -166,11 +164,11 @@ void Projection::ComparePattern::Finish(NodeSet_t& matches)
     if (a.bins != b.bins) return a.bins < b.bins;
     return (a.more || b.more) && less((*fFound)[a.index].value(), (*fFound)[b.index].value());
   });
+  matches.reserve(keys.size());
   for (const SortKey& key : keys) {
-    NodeSet_t::node_type& node = (*fFound)[key.index];
-    matches.insert(matches.end(), std::move(node));
+    matches.push_back(std::move((*fFound)[key.index]));
     // two records of one pattern would be a fault of the walk
-    assert(node.empty());
+    assert(matches.size() < 2 || less(matches[matches.size() - 2].value(), matches.back().value()));
   }
   fFound->clear();
 }
@@ -227,7 +225,7 @@ Int_t Projection::MakeRoads()
 {
   std::vector<Node_t*> unclaimed;
   unclaimed.reserve(fPatternsFound.size());
-  for (const Node_t& nd : fPatternsFound) unclaimed.push_back(const_cast<Node_t*>(&nd));
+  for (const NodeSet_t::node_type& nd : fPatternsFound) unclaimed.push_back(&nd.value());
   while (!unclaimed.empty()) {
     Node_t& nd1 = *unclaimed.front();
     assert(!nd1.second.used);

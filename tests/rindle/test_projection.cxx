@@ -303,9 +303,8 @@ TEST_F(ProjectionTest, DecodeSumsThePlanesAndFillsTheHitPattern)
 }
 
 // The match records of one event are taken back at the next and reused:
-// a reused record holds only the hits appended since, a hit appended twice
-// (both its positions in one bin) once, and the found-pattern set orders the
-// records as ever.
+// a reused record holds only the hits appended since, and a hit appended
+// twice (both its positions in one bin) once.
 struct MatchPoolAccess : Projection {
   using Projection::MatchPool;
 };
@@ -321,12 +320,12 @@ TEST_F(ProjectionTest, MatchRecordsAreReusedWithOnlyTheirNewHits)
   auto descriptor = [&](UShort_t shift) { return NodeDescriptor(&link, nullptr, shift, kFALSE, 3); };
 
   MatchPoolAccess::MatchPool pool;
-  NodeSet_t found;
+  std::vector<NodeSet_t::node_type> found;
   for (UShort_t shift = 0; shift < 4; ++shift) {
     NodeSet_t::node_type record = pool.Take(descriptor(shift));
     for (Hit& h : hits) pool.AppendHit(record.value().second.hits, &h);
     record.value().second.used = 1;
-    found.insert(std::move(record));
+    found.push_back(std::move(record));
   }
   ASSERT_EQ(found.size(), 4u);
   pool.Recycle(found);
@@ -346,13 +345,13 @@ TEST_F(ProjectionTest, MatchRecordsAreReusedWithOnlyTheirNewHits)
     if (shift == 5) pool.AppendHit(record.value().second.hits, &hits[1]);
     pool.AppendHit(record.value().second.hits, &hits[0]);
     EXPECT_EQ(set.hits, (Hset_t{&hits[0], &hits[1]}));
-    found.insert(std::move(record));
+    found.push_back(std::move(record));
   }
   EXPECT_EQ(pool.fSpareRecords.size(), 2u);
   EXPECT_EQ(pool.fSpareHits.size(), 4 * hits.size() - 4);
-  std::vector<UShort_t> order;
-  for (const Node_t& n : found) order.push_back(n.first.shift);
-  EXPECT_EQ(order, (std::vector<UShort_t>{5, 7}));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].value().first.shift, 5);
+  EXPECT_EQ(found[1].value().second.hits.size(), 2u);
 }
 
 TEST_F(ProjectionTest, PrintSummaryAndPlanes)

@@ -66,13 +66,6 @@ Hit::WireDistLess::WireDistLess(Int_t maxdist) : fMaxdist(maxdist)
   assert(maxdist>=0);
 }
 
-bool Hit::WireDistLess::operator()(const Hit* a, const Hit* b) const
-{
-  if (a->GetPlaneNum() != b->GetPlaneNum()) return a->GetPlaneNum() < b->GetPlaneNum();
-  if (a->GetWireNum() + fMaxdist < b->GetWireNum()) return true;
-  return fMaxdist == 0 && a->GetWireNum() == b->GetWireNum() && a->GetDriftTime() < b->GetDriftTime();
-}
-
 UInt_t HitSet::GetMatchValue(const Hset_t& hits)
 {
   UInt_t v = 0;

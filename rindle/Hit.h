@@ -68,7 +68,13 @@ public:
   class WireDistLess {
   public:
     explicit WireDistLess(Int_t maxdist);
-    bool operator()(const Hit* a, const Hit* b) const;
+    // inline: road building compares hit sets with it for every pattern pair
+    bool operator()(const Hit* a, const Hit* b) const
+    {
+      if (a->fPlaneNum != b->fPlaneNum) return a->fPlaneNum < b->fPlaneNum;
+      if (a->fWireNum + fMaxdist < b->fWireNum) return true;
+      return fMaxdist == 0 && a->fWireNum == b->fWireNum && a->fTime < b->fTime;
+    }
   private:
     Int_t fMaxdist;  // largest wire-number difference of equivalent hits
   };

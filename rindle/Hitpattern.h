@@ -51,6 +51,13 @@ public:
   UInt_t GetBinsSet() const;
   const std::vector<Hit*>& GetHits(UInt_t plane, UInt_t bin) const;
   const Bits* GetPattern(UInt_t plane) const { return fPattern[plane].get(); }
+  // the bytes of plane's image in the layout above, bit n being bit n%8 of
+  // byte n/8; read by the tree search
+  const UChar_t* GetImage(UInt_t plane) const
+  {
+    assert(plane < fNplanes);
+    return fImage[plane];
+  }
 
   UInt_t GetNbins() const { return fNlevels ? 1U << (fNlevels - 1) : 0; }
   UInt_t GetNlevels() const { return fNlevels; }

@@ -4,6 +4,7 @@
 
 #include "Projection.h"
 
+#include "FlatTree.h"
 #include "Hitpattern.h"
 #include "PatternTree.h"
 #include "Road.h"
@@ -123,6 +124,13 @@ void Projection::ComparePattern::WalkFrom(const TreeWalk& walk, Link* root)
   walk.Walk(root, test);
 }
 
+template <UInt_t N>
+void Projection::ComparePattern::SearchFlat(const FlatTree& tree)
+{
+  auto record = [this](const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match) { return Record(nd, match); };
+  tree.Search<N>(*fHitpattern, fPlaneCombos, record, fNtest);
+}
+
 NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd,
                                                          std::pair<UInt_t, UInt_t> match)
 {
@@ -203,7 +211,15 @@ void Projection::SearchTree()
 {
   ComparePattern compare(fHitpattern.get(), &fPlaneComboWords, &fMatchPool, &fMatchesInWalk, fMaxPat);
   Link* root = fPatternTree ? fPatternTree->GetRoot() : nullptr;
-  if (root) {
+  if (fFlatTree) {
+    switch (fHitpattern->GetNplanes()) {
+    case 3: compare.SearchFlat<3>(*fFlatTree); break;
+    case 4: compare.SearchFlat<4>(*fFlatTree); break;
+    case 5: compare.SearchFlat<5>(*fFlatTree); break;
+    case 6: compare.SearchFlat<6>(*fFlatTree); break;
+    default: compare.SearchFlat<0>(*fFlatTree); break;
+    }
+  } else if (root) {
     TreeWalk walk(fNlevels);
     switch (fHitpattern->GetNplanes()) {
     case 3: compare.WalkFrom<3>(walk, root); break;

@@ -1,7 +1,9 @@
-// The tree walk and the hit-pattern test it calls for every node, against slow
-// references written here: a literal recursive walk over the links, and bit
-// images derived directly from the entered ranges.
+// The tree walk and the hit-pattern test it calls for every node, and the
+// tree search over the tree's flat form, against slow references written
+// here: a literal recursive walk over the links, and bit images derived
+// directly from the entered ranges.
 
+#include "FlatTree.h"
 #include "Hit.h"
 #include "Hitpattern.h"
 #include "PatternGenerator.h"
@@ -256,4 +258,180 @@ TEST(TreeWalk, FindsEveryLineThroughHitBins)
     found = found || same;
   }
   EXPECT_TRUE(found);
+}
+
+namespace {
+
+/// The tree search's rule on the reference walk: a node whose match value
+/// the table does not allow is cut; an allowed one is descended into above
+/// the deepest level and recorded at it, the walk stopping once more than
+/// maxrecords are recorded.
+struct SearchRule {
+  const std::vector<ULong64_t>* allowed;
+  size_t maxrecords;
+  std::vector<Visit>* records;
+  bool Allowed(UInt_t match) const { return ((*allowed)[match >> 6] >> (match & 63)) & 1; }
+};
+SearchRule* gRule = nullptr;
+
+Op SearchDecide(const Visit& v, UInt_t, UInt_t nlevels)
+{
+  if (!gRule->Allowed(v.match)) return NodeVisitor::kSkipChildNodes;
+  if (UInt_t(v.depth) + 1 < nlevels) return NodeVisitor::kRecurse;
+  gRule->records->push_back(v);
+  return gRule->records->size() > gRule->maxrecords ? NodeVisitor::kError : NodeVisitor::kSkipChildNodes;
+}
+
+/// What the flat search reports: every recorded node, the nodes tested and
+/// its result.
+struct FlatResult {
+  std::vector<Visit> records;
+  UInt_t ntest = 0;
+  Op ret = NodeVisitor::kRecurse;
+};
+
+template <UInt_t N>
+FlatResult FlatSearch(const FlatTree& flat, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
+                      size_t maxrecords)
+{
+  FlatResult r;
+  auto record = [&r, maxrecords](const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> m) {
+    r.records.push_back({nd.link, nd.parent, nd.depth, nd.shift, nd.mirrored, m.first, m.second});
+    return r.records.size() > maxrecords ? NodeVisitor::kError : NodeVisitor::kSkipChildNodes;
+  };
+  r.ret = flat.Search<N>(hp, allowed.data(), record, r.ntest);
+  return r;
+}
+
+// the search for the plane count fixed at compile time, as the projection
+// chooses it, or for any count
+FlatResult FlatSearchOf(UInt_t n, const FlatTree& flat, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
+                        size_t maxrecords)
+{
+  switch (n) {
+  case 3: return FlatSearch<3>(flat, hp, allowed, maxrecords);
+  case 4: return FlatSearch<4>(flat, hp, allowed, maxrecords);
+  case 5: return FlatSearch<5>(flat, hp, allowed, maxrecords);
+  case 6: return FlatSearch<6>(flat, hp, allowed, maxrecords);
+  default: return FlatSearch<0>(flat, hp, allowed, maxrecords);
+  }
+}
+
+// allowed match values: every one with at most maxmiss planes missing, plus
+// a random share of the others
+std::vector<ULong64_t> AllowedTable(TRandom3& rng, UInt_t nplanes, UInt_t maxmiss, Double_t share)
+{
+  const UInt_t nvalues = 1U << nplanes;
+  std::vector<ULong64_t> table((nvalues + 63) / 64, 0);
+  for (UInt_t v = 0; v < nvalues; ++v) {
+    UInt_t set = 0;
+    for (UInt_t i = 0; i < nplanes; ++i) set += (v >> i) & 1;
+    if (set + maxmiss >= nplanes || rng.Uniform() < share) table[v >> 6] |= ULong64_t(1) << (v & 63);
+  }
+  return table;
+}
+
+void ExpectSameSearch(PatternTree& tree, const Hitpattern& hp, const RefImages& ref,
+                      const std::vector<ULong64_t>& allowed, size_t maxrecords)
+{
+  const FlatTree flat(tree);
+  ASSERT_TRUE(flat.IsOK());
+  const UInt_t nplanes = tree.GetNplanes();
+  std::vector<Visit> expect_records;
+  SearchRule rule{&allowed, maxrecords, &expect_records};
+  gRule = &rule;
+  RefWalk expect{ref, nplanes, tree.GetNlevels(), &SearchDecide, {}};
+  const Op expect_ret = expect(tree.GetRoot(), nullptr, 0, 0, false);
+  gRule = nullptr;
+  // the fixed-count search where there is one, and the one for any count
+  for (UInt_t n : {nplanes, 0u}) {
+    SCOPED_TRACE(::testing::Message() << "search for " << n << " planes");
+    const FlatResult got = FlatSearchOf(n, flat, hp, allowed, maxrecords);
+    EXPECT_EQ(got.ret, expect_ret);
+    EXPECT_EQ(got.ntest, expect.visits.size());
+    ASSERT_EQ(got.records.size(), expect_records.size());
+    for (size_t i = 0; i < got.records.size(); ++i) ASSERT_EQ(got.records[i], expect_records[i]) << "record " << i;
+  }
+}
+
+} // namespace
+
+TEST(FlatTree, SearchAgreesWithReferenceWalk)
+{
+  const std::vector<Case> cases = {
+      {{0, 0.02, 0.5, 0.52, 1.0, 1.02}, 9, 1.0},
+      {{0, 0.3, 0.7, 1.0}, 10, 0.4},
+      {{0, 0.02, 0.98, 1.0}, 7, 0.07},
+      {{0, 0.5, 1.0}, 7, 1.0},
+      {{0, 0.3, 0.6, 0.8, 1.0}, 6, 0.5},
+      {{0, 0.1, 0.25, 0.5, 0.55, 0.8, 0.9, 1.0}, 6, 1.0},
+  };
+  Hit hit;
+  TRandom3 rng(1913);
+  for (const Case& c : cases) {
+    auto tree = Generate(c.depth, c.z, c.slope);
+    ASSERT_TRUE(tree);
+    Hitpattern hp(*tree);
+    const UInt_t nplanes = tree->GetNplanes();
+    for (UInt_t nhits : {0u, 1u, 5u, 20u}) {
+      for (int trial = 0; trial < 3; ++trial) {
+        hp.Clear();
+        RefImages ref(tree->GetNlevels(), nplanes);
+        EnterRandomRanges(rng, hp, ref, nhits, &hit);
+        // the projection's tables (one plane may miss, or none), a random
+        // one, and a walk stopped after a few records
+        for (UInt_t maxmiss : {0u, 1u, 2u}) {
+          for (size_t maxrecords : {size_t(3), size_t(1) << 30}) {
+            SCOPED_TRACE(::testing::Message() << nplanes << " planes, depth " << c.depth << ", " << nhits
+                                              << " hits/plane, maxmiss " << maxmiss << ", maxrecords " << maxrecords);
+            const std::vector<ULong64_t> allowed = AllowedTable(rng, nplanes, maxmiss, maxmiss == 2 ? 0.3 : 0.0);
+            ExpectSameSearch(*tree, hp, ref, allowed, maxrecords);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FlatTree, HandTreesAndTreesThatDoNotRefine)
+{
+  // root (0,0,0); children (0,0,1) shifted by nothing and mirrored, whose bins
+  // at depth 1 are (0,0,1) and (1,1,0), both halves of the root's bin
+  Pattern root(3), child(3), wide(3);
+  child[2] = 1;
+  root.AddChild(&child, 2);
+  root.AddChild(&child, 0);
+  PatternTree tree(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 2, 3);
+  ASSERT_NE(tree.Fill(&root), NodeVisitor::kError);
+  const FlatTree flat(tree);
+  EXPECT_TRUE(flat.IsOK());
+  EXPECT_EQ(flat.GetRoot().count, 2);
+  EXPECT_EQ(flat.GetChild(1).upper, 4);  // (0,0,1): plane 2 takes the upper half
+  EXPECT_EQ(flat.GetChild(2).upper, 3);  // (1,1,0)
+  Hitpattern hp(tree);
+  Hit hit;
+  RefImages ref(tree.GetNlevels(), 3);
+  // bins 0, 1 and 0 set in planes 0, 1 and 2 (the finest level's bins are 0.5 m wide)
+  for (UInt_t p : {0u, 1u, 2u}) {
+    const long bin = p == 1 ? 1 : 0;
+    hp.SetPositionRange(0.25 + 0.5 * bin, 0.25 + 0.5 * bin, p, &hit);
+    ref.Add(p, bin, bin);
+  }
+  TRandom3 rng(7);
+  for (UInt_t maxmiss : {0u, 1u}) ExpectSameSearch(tree, hp, ref, AllowedTable(rng, 3, maxmiss, 0), 100);
+
+  // (0,1,2) below (0,0,0) would be two bins away from the root's in plane 2
+  wide[1] = 1;
+  wide[2] = 2;
+  Pattern root2(3);
+  root2.AddChild(&wide, 0);
+  PatternTree far(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 2, 2);
+  ASSERT_NE(far.Fill(&root2), NodeVisitor::kError);
+  EXPECT_FALSE(FlatTree(far).IsOK());
+  // a root away from bin 0
+  Pattern root3(3);
+  root3[2] = 1;
+  PatternTree off(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 1, 1);
+  ASSERT_NE(off.Fill(&root3), NodeVisitor::kError);
+  EXPECT_FALSE(FlatTree(off).IsOK());
 }

@@ -104,7 +104,7 @@ TEST(GroupFitSample, DecodesTheGeneratedDriftTimes)
   truth->SetBranchAddress("mwdc_hit_wire", &wire);
   truth->SetBranchAddress("mwdc_hit_raw", &raw);
   truth->SetBranchAddress("mwdc_hit_time", &time);
-  const auto* names = truthFile.Get<TNamed>("mwdc_planes");
+  std::unique_ptr<TNamed> names(truthFile.Get<TNamed>("mwdc_planes"));
   ASSERT_NE(names, nullptr);
   std::unique_ptr<TObjArray> planeNames(TString(names->GetTitle()).Tokenize(" "));
 
@@ -146,6 +146,9 @@ TEST(GroupFitSample, DecodesTheGeneratedDriftTimes)
   // 500 ps modules: (0.5 - 0.05) x 2 counts of reference jitter, plus half a count
   EXPECT_LT(std::sqrt(sum2 / matched), 1.2) << "ns";
   EXPECT_LT(worst, 5.0) << "ns";
+  truth->ResetBranchAddresses();  // the vectors ROOT made are ours
+  for (auto* v : {plane, wire, raw}) delete v;
+  delete time;
   delete gf;
 }
 
@@ -227,4 +230,7 @@ TEST(GroupFitSample, ScriptFitsTheGeneratedTracks)
   EXPECT_LT(rms, 1.9e-4);
   EXPECT_NEAR(chi2sum / ndofsum, 1.0, 0.25);
   EXPECT_GT(nvalid, n * 0.85);
+  gfit->ResetBranchAddresses();  // the vectors ROOT made are ours
+  truth->ResetBranchAddresses();
+  for (auto* v : {residual, tx, ty, tth, tph}) delete v;
 }

@@ -2,6 +2,7 @@
 
 #include "HitPairIter.h"
 #include "Hit.h"
+#include "TObjArray.h"
 #include "TSeqCollection.h"
 #include <algorithm>
 #include <cmath>
@@ -9,38 +10,71 @@
 namespace Rindle {
 
 HitPairIter::HitPairIter(const TSeqCollection* collA, const TSeqCollection* collB, Double_t maxdist)
-  : fCollA(collA), fCollB(collB), fMaxDist(maxdist)
+  : fCollA(collA), fCollB(collB), fArrayA(dynamic_cast<const TObjArray*>(collA) != nullptr),
+    fArrayB(dynamic_cast<const TObjArray*>(collB) != nullptr), fMaxDist(maxdist)
 {
+  Reset();
+}
+
+HitPairIter::HitPairIter()
+{
+  Reset();
+}
+
+void HitPairIter::Start(const TObjArray* collA, const TObjArray* collB, Double_t maxdist)
+{
+  fCollA = collA;
+  fCollB = collB;
+  fArrayA = fArrayB = kTRUE;
+  fMaxDist = maxdist;
   Reset();
 }
 
 void HitPairIter::Reset()
 {
-  fNa = fCollA ? fCollA->GetLast() + 1 : 0;
-  fNb = fCollB ? fCollB->GetLast() + 1 : 0;
-  fReach = MaxReach(fCollA, fNa) + MaxReach(fCollB, fNb) + std::max(fMaxDist, 0.0);
+  fHitsA = Entries(fCollA, fArrayA, fCopyA, fNa);
+  fHitsB = Entries(fCollB, fArrayB, fCopyB, fNb);
+  fReach = MaxReach(fHitsA, fNa) + MaxReach(fHitsB, fNb) + std::max(fMaxDist, 0.0);
   fIa = fIwin = fIflush = fIscan = 0;
   fScanning = fFoundPartner = kFALSE;
   fPairedB.assign(fNb, 0);
   Next();
 }
 
-Hit* HitPairIter::HitA(Int_t i) const
+// The entries of a collection as an array: an array's own, in place, or a
+// copy of any other collection's.
+TObject* const* HitPairIter::Entries(const TSeqCollection* coll, Bool_t isarray, std::vector<TObject*>& copy,
+                                     Int_t& n)
 {
-  return static_cast<Hit*>(fCollA->At(i));
+  n = 0;
+  if (!coll) return nullptr;
+  if (isarray) {
+    const TObjArray* array = static_cast<const TObjArray*>(coll);
+    n = array->GetLast() + 1;
+    return array->GetObjectRef();
+  }
+  copy.clear();
+  for (Int_t i = 0; i <= coll->GetLast(); ++i) copy.push_back(coll->At(i));
+  n = Int_t(copy.size());
+  return copy.data();
 }
 
-Hit* HitPairIter::HitB(Int_t i) const
+inline Hit* HitPairIter::HitA(Int_t i) const
 {
-  return static_cast<Hit*>(fCollB->At(i));
+  return static_cast<Hit*>(fHitsA[i]);
+}
+
+inline Hit* HitPairIter::HitB(Int_t i) const
+{
+  return static_cast<Hit*>(fHitsB[i]);
 }
 
 // largest distance of a range edge from its wire
-Double_t HitPairIter::MaxReach(const TSeqCollection* coll, Int_t n)
+Double_t HitPairIter::MaxReach(TObject* const* hits, Int_t n)
 {
   Double_t reach = 0;
   for (Int_t i = 0; i < n; ++i) {
-    const Hit* hit = static_cast<const Hit*>(coll->At(i));
+    const Hit* hit = static_cast<const Hit*>(hits[i]);
     reach = std::max({reach, hit->GetWirePos() - hit->GetPosL(), hit->GetPosR() - hit->GetWirePos()});
   }
   return reach;

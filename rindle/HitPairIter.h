@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class TObjArray;
 class TSeqCollection;
 class TObject;
 
@@ -28,7 +29,14 @@ public:
   typedef std::pair<TObject*, TObject*> ObjPair_t;
 
   HitPairIter(const TSeqCollection* collA, const TSeqCollection* collB, Double_t maxdist);
+  // an iterator at its end, to be started on two planes' hits
+  HitPairIter();
   virtual ~HitPairIter() = default;
+
+  // starts over on two arrays of hits (collB may be none), reading them in
+  // place; the iterator's storage is kept, so a reused iterator allocates
+  // nothing once it has seen the largest plane
+  void Start(const TObjArray* collA, const TObjArray* collB, Double_t maxdist);
 
   void Next();
   HitPairIter& operator++()
@@ -43,14 +51,22 @@ public:
 private:
   Hit* HitA(Int_t i) const;
   Hit* HitB(Int_t i) const;
-  static Double_t MaxReach(const TSeqCollection* coll, Int_t n);
+  static TObject* const* Entries(const TSeqCollection* coll, Bool_t isarray, std::vector<TObject*>& copy,
+                                 Int_t& n);
+  static Double_t MaxReach(TObject* const* hits, Int_t n);
   bool FlushB();
   bool PairCurrentA();
 
-  const TSeqCollection* fCollA;  // hits of plane A; not owned
-  const TSeqCollection* fCollB;  // hits of the partner plane, or none; not owned
+  const TSeqCollection* fCollA = nullptr;  // hits of plane A; not owned
+  const TSeqCollection* fCollB = nullptr;  // hits of the partner plane, or none; not owned
+  Bool_t fArrayA = kFALSE;       // fCollA is an array, read in place
+  Bool_t fArrayB = kFALSE;       // the same for fCollB
+  TObject* const* fHitsA = nullptr;  // hits of plane A; not owned
+  TObject* const* fHitsB = nullptr;  // hits of the partner plane, or none; not owned
+  std::vector<TObject*> fCopyA;  // A's hits when its collection is no array
+  std::vector<TObject*> fCopyB;  // the same for B
   Int_t fNa = 0, fNb = 0;        // hit counts
-  Double_t fMaxDist;             // largest gap between the ranges of a pair (m)
+  Double_t fMaxDist = 0;         // largest gap between the ranges of a pair (m)
   Double_t fReach = 0;           // largest wire distance of an overlapping pair (m)
   Int_t fIa = 0;                 // A hit being paired
   Int_t fIwin = 0;               // first B hit that an A hit from fIa on can reach

@@ -8,11 +8,37 @@
 #include "TError.h"
 #include "TreeWalk.h"
 #include "WirePlane.h"
+#include <bitset>
 #include <cassert>
 #include <cmath>
 #include <new>
 
 namespace Rindle {
+
+namespace {
+// the bits of word w (bits 64 w to 64 w + 63) that lie in first..last; w is
+// one of the words that the range touches
+ULong64_t WordMask(UInt_t w, UInt_t first, UInt_t last)
+{
+  const UInt_t base = 64 * w;
+  const UInt_t from = first > base ? first - base : 0;
+  const UInt_t to = last < base + 63 ? last - base : 63;
+  return (~0ULL << from) & (~0ULL >> (63 - to));
+}
+
+// bit j of the result is bit 2j or bit 2j+1 of x: a level's bits onto the
+// level above
+UInt_t OrPairs(ULong64_t x)
+{
+  x = (x | (x >> 1)) & 0x5555555555555555ULL;
+  x = (x | (x >> 1)) & 0x3333333333333333ULL;
+  x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0FULL;
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFULL;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFULL;
+  x = (x | (x >> 16)) & 0x00000000FFFFFFFFULL;
+  return UInt_t(x);
+}
+} // namespace
 
 Hitpattern::Hitpattern(const PatternTree& tree)
   : fNlevels(tree.GetNlevels()), fNplanes(tree.GetNplanes()), fOffset(tree.GetWidth() / 2)
@@ -45,6 +71,8 @@ void Hitpattern::Init(Double_t width)
     for (UInt_t i = 0; i < fNplanes; ++i) fPattern.push_back(std::make_unique<Bits>(2 * GetNbins()));
     CacheImages();
     fHits.assign(size_t(fNplanes) * GetNbins(), std::vector<Hit*>());
+    fPending.assign(fNplanes, BinRange_t());
+    fUsed.assign(fNplanes, BinRange_t());
   } catch (const std::bad_alloc&) {
     ::Error("Hitpattern::Hitpattern", "Out of memory trying to construct new Hitpattern object. Call expert.");
     throw;
@@ -69,6 +97,8 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
     for (const auto& img : orig.fPattern) images.push_back(std::make_unique<Bits>(*img));
     fHits = orig.fHits;
     fHitList = orig.fHitList;
+    fPending = orig.fPending;
+    fUsed = orig.fUsed;
     fPattern = std::move(images);
     CacheImages();
   } catch (const std::bad_alloc&) {
@@ -91,9 +121,21 @@ void Hitpattern::CacheImages()
   for (size_t i = 0; i < fPattern.size(); ++i) fImage[i] = fPattern[i]->GetBytes();
 }
 
+// Only the words of the bins marked since the last Clear and of their
+// ancestors at the coarser levels are cleared: the cost follows the hits.
 void Hitpattern::Clear(const char*)
 {
-  for (auto& img : fPattern) img->FastClear();
+  const UInt_t nbins = GetNbins();
+  for (UInt_t plane = 0; plane < fUsed.size(); ++plane) {
+    BinRange_t& used = fUsed[plane];
+    if (used.IsEmpty()) continue;
+    Bits& img = *fPattern[plane];
+    for (UInt_t a = nbins + used.lo, b = nbins + used.hi; a >= 1; a >>= 1, b >>= 1) {
+      img.ClearWords(a >> 6, b >> 6);
+      if (a < 64) break;  // word 0 holds every level from here up
+    }
+    used = fPending[plane] = BinRange_t();
+  }
   for (UInt_t idx : fHitList) {
     assert(idx < fHits.size());
     fHits[idx].clear();
@@ -113,12 +155,12 @@ Int_t Hitpattern::ScanHits(WirePlane* A, WirePlane* B)
     assert(planeB < fNplanes);
     maxdist = (B->GetZ() - A->GetZ()) * A->GetMaxSlope();
   }
-  bool singles = !(B && A->PairsOnly());
+  const bool singles = !(B && A->PairsOnly());
   Int_t n = 0;
-  for (HitPairIter it(A->GetHits(), B ? B->GetHits() : nullptr, maxdist); it; ++it) {
+  for (fPairs.Start(A->GetHits(), B ? B->GetHits() : nullptr, maxdist); fPairs; ++fPairs) {
     ++n;
-    Hit* a = static_cast<Hit*>((*it).first);
-    Hit* b = static_cast<Hit*>((*it).second);
+    Hit* a = static_cast<Hit*>((*fPairs).first);
+    Hit* b = static_cast<Hit*>((*fPairs).second);
     assert(a || b);
     if (a && b) {
       // overlapping ranges without a qualifying combination: keep both hits
@@ -130,6 +172,8 @@ Int_t Hitpattern::ScanHits(WirePlane* A, WirePlane* B)
       EnterSingle(a ? a : b, a ? planeA : planeB);
     }
   }
+  FillCoarseLevels(planeA);
+  if (B) FillCoarseLevels(planeB);
   return n;
 }
 
@@ -147,8 +191,8 @@ Bool_t Hitpattern::EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Doubl
     for (int j = 0; j < 2; ++j) {
       if (!(std::fabs(posA[i] - posB[j]) <= maxdist)) continue;
       any = true;
-      if (!doneA[i]) SetPosition(posA[i] + fOffset, a->GetResolution(), planeA, a);
-      if (!doneB[j]) SetPosition(posB[j] + fOffset, b->GetResolution(), planeB, b);
+      if (!doneA[i]) EnterPosition(posA[i] + fOffset, a->GetResolution(), planeA, a);
+      if (!doneB[j]) EnterPosition(posB[j] + fOffset, b->GetResolution(), planeB, b);
       doneA[i] = doneB[j] = true;
     }
   }
@@ -157,44 +201,65 @@ Bool_t Hitpattern::EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Doubl
 
 void Hitpattern::EnterSingle(Hit* hit, UInt_t plane)
 {
-  SetPosition(hit->GetPosR() + fOffset, hit->GetResolution(), plane, hit);
-  if (hit->GetDriftDist() != 0) SetPosition(hit->GetPosL() + fOffset, hit->GetResolution(), plane, hit);
+  EnterPosition(hit->GetPosR() + fOffset, hit->GetResolution(), plane, hit);
+  if (hit->GetDriftDist() != 0) EnterPosition(hit->GetPosL() + fOffset, hit->GetResolution(), plane, hit);
 }
 
-void Hitpattern::SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
+void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
 {
   // compared in floating point first: huge, infinite or NaN positions set nothing
   Double_t s = start * fScale, e = end * fScale;
-  const Double_t nbins = GetNbins();
+  const UInt_t nbins = GetNbins();
   if (std::isnan(s) || std::isnan(e)) return;
   assert(plane<fNplanes && start<=end);
-  if (!(e >= 0) || !(s < nbins)) return;
-  UInt_t lo = s <= 0 ? 0 : UInt_t(s);
-  UInt_t hi = e >= nbins ? GetNbins() - 1 : UInt_t(e);
+  if (!(e >= 0) || !(s < Double_t(nbins))) return;
+  const UInt_t lo = s <= 0 ? 0 : UInt_t(s);
+  const UInt_t hi = e >= Double_t(nbins) ? nbins - 1 : UInt_t(e);
   assert(hit);
   for (UInt_t bin = lo; bin <= hi; ++bin) {
-    UInt_t idx = plane * GetNbins() + bin;
-    fHits[idx].push_back(hit);
+    const UInt_t idx = plane * nbins + bin;
+    std::vector<Hit*>& inbin = fHits[idx];
+    inbin.push_back(hit);
     fHitList.push_back(idx);
-    if (fHits[idx].size() > fMaxhitBin) fMaxhitBin = fHits[idx].size();
+    if (inbin.size() > fMaxhitBin) fMaxhitBin = inbin.size();
   }
   Bits& img = *fPattern[plane];
-  for (UInt_t n = GetNbins(); n >= 1; n >>= 1, lo >>= 1, hi >>= 1) img.SetBitRange(n + lo, n + hi);
+  const UInt_t first = nbins + lo, last = nbins + hi;
+  for (UInt_t w = first >> 6; w <= last >> 6; ++w) img.OrWord(w, WordMask(w, first, last));
+  fPending[plane].Add(lo, hi);
+  fUsed[plane].Add(lo, hi);
+}
+
+void Hitpattern::FillCoarseLevels(UInt_t plane)
+{
+  assert(plane < fNplanes);
+  BinRange_t& pending = fPending[plane];
+  if (pending.IsEmpty()) return;
+  Bits& img = *fPattern[plane];
+  // bits a..b of one level; their parents a/2..b/2 lie on the level above,
+  // apart from them even where both share word 0
+  for (UInt_t a = GetNbins() + pending.lo, b = GetNbins() + pending.hi; a >= 2; a >>= 1, b >>= 1) {
+    for (UInt_t w = a >> 6; w <= b >> 6; ++w) {
+      const ULong64_t children = img.GetWord(w) & WordMask(w, a, b);
+      if (children) img.OrWord(w >> 1, ULong64_t(OrPairs(children)) << (32 * (w & 1)));
+    }
+  }
+  pending = BinRange_t();
 }
 
 UInt_t Hitpattern::GetBinsSet() const
 {
   UInt_t n = 0;
-  for (const auto& img : fPattern) n += img->CountBits(GetNbins());
+  const UInt_t nbins = GetNbins();
+  for (UInt_t plane = 0; plane < fNplanes; ++plane) {
+    const BinRange_t& used = fUsed[plane];
+    if (used.IsEmpty()) continue;
+    const Bits& img = *fPattern[plane];
+    const UInt_t first = nbins + used.lo, last = nbins + used.hi;
+    for (UInt_t w = first >> 6; w <= last >> 6; ++w)
+      n += std::bitset<64>(img.GetWord(w) & WordMask(w, first, last)).count();
+  }
   return n;
-}
-
-const std::vector<Hit*>& Hitpattern::GetHits(UInt_t plane, UInt_t bin) const
-{
-  assert(plane<fNplanes && bin<GetNbins());
-  UInt_t idx = plane * GetNbins() + bin;
-  assert(idx < fHits.size());
-  return fHits[idx];
 }
 
 } // namespace Rindle

@@ -9,6 +9,7 @@
 /// 2^(d+1)-1, bin b being bit 2^d + b; bit 0 is unused.
 
 #include "Bits.h"
+#include "HitPairIter.h"
 #include "Rtypes.h"
 #include "TreeWalk.h"
 #include <cassert>
@@ -36,7 +37,11 @@ public:
   // of pairs and single hits visited
   Int_t ScanHits(WirePlane* A, WirePlane* B);
   // marks [start, end] (m, already offset) in one plane at all levels
-  void SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hit* hit);
+  void SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
+  {
+    MarkRange(start, end, plane, hit);
+    FillCoarseLevels(plane);
+  }
   void SetPosition(Double_t pos, Double_t res, UInt_t plane, Hit* hit)
   {
     SetPositionRange(pos - res, pos + res, plane, hit);
@@ -49,7 +54,14 @@ public:
   std::pair<UInt_t, UInt_t> ContainsPatternOf(const NodeDescriptor& nd) const;
 
   UInt_t GetBinsSet() const;
-  const std::vector<Hit*>& GetHits(UInt_t plane, UInt_t bin) const;
+  // inline: the tree search reads them for every plane of every match
+  const std::vector<Hit*>& GetHits(UInt_t plane, UInt_t bin) const
+  {
+    assert(plane < fNplanes && bin < GetNbins());
+    const UInt_t idx = plane * GetNbins() + bin;
+    assert(idx < fHits.size());
+    return fHits[idx];
+  }
   const Bits* GetPattern(UInt_t plane) const { return fPattern[plane].get(); }
   // the bytes of plane's image in the layout above, bit n being bit n%8 of
   // byte n/8; read by the tree search
@@ -78,6 +90,26 @@ private:
   void CacheImages();
   Bool_t EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Double_t maxdist);
   void EnterSingle(Hit* hit, UInt_t plane);
+  void EnterPosition(Double_t pos, Double_t res, UInt_t plane, Hit* hit)
+  {
+    MarkRange(pos - res, pos + res, plane, hit);
+  }
+  // the finest bins of [start, end]: their hit lists and their bits only
+  void MarkRange(Double_t start, Double_t end, UInt_t plane, Hit* hit);
+  // sets the bits of the coarser levels above the plane's bins marked since
+  // the last call: the parent of bit b is bit b/2
+  void FillCoarseLevels(UInt_t plane);
+
+  /// Finest bins lo..hi (lo > hi: none) of one plane.
+  struct BinRange_t {
+    UInt_t lo = kMaxUInt, hi = 0;
+    Bool_t IsEmpty() const { return lo > hi; }
+    void Add(UInt_t first, UInt_t last)
+    {
+      lo = first < lo ? first : lo;
+      hi = last > hi ? last : hi;
+    }
+  };
 
   UInt_t fNlevels = 0;      // resolution levels, the tree's level count
   UInt_t fNplanes = 0;      // planes; 0 marks a failed construction
@@ -88,6 +120,9 @@ private:
   std::vector<std::vector<Hit*>> fHits;         //! hits of finest bin b of plane p at p*Nbins+b; not owned
   std::vector<UInt_t> fHitList;                 // every fHits index filled in this event
   UInt_t fMaxhitBin = 0;    // most hits in one finest bin in this event
+  std::vector<BinRange_t> fPending;  // per plane: bins whose coarser levels are not yet set
+  std::vector<BinRange_t> fUsed;     // per plane: bins marked since Clear, all levels set above them
+  HitPairIter fPairs;        //! pairs of the planes being scanned, reused from scan to scan
   const UChar_t* fImage[16] = {};  //! bytes of each plane's image, read by ContainsPattern; not owned
 
   ClassDef(Hitpattern, 0) // Wire chamber hitpattern at multiple resolutions

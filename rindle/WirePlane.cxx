@@ -28,7 +28,7 @@ ClassImp(Rindle::WirePlane);
 namespace Rindle {
 
 namespace {
-constexpr Int_t kInitialHits = 200;
+constexpr Int_t kInitialHits = 32;  // grows with the busiest event
 constexpr Int_t kInitialCoords = 20;
 constexpr Double_t kNanosecond = 1e-9;   // s
 constexpr Int_t kNoPreviousWire = -65536;
@@ -72,8 +72,9 @@ WirePlane::~WirePlane()
 
 void WirePlane::Clear(Option_t* opt)
 {
-  if (fHits) fHits->Clear(opt);
-  if (fFitCoords) fFitCoords->Clear(opt);
+  // an empty array has nothing to clear
+  if (fHits && fHits->GetEntriesFast() > 0) fHits->Clear(opt);
+  if (fFitCoords && fFitCoords->GetEntriesFast() > 0) fFitCoords->Clear(opt);
   fNmiss = fNrej = fNnoRef = 0;
   fWasSorted = 0;
   fNhitwires = fNmultihit = fNmaxmul = fNcl = fNdbl = fClsiz = 0;
@@ -383,15 +384,14 @@ Int_t WirePlane::DefineVariables(EMode mode)
 //---------------------------------------------------------------------------
 // Decoding
 
+// The accepted hits are collected first, so that the hit array is grown
+// once per event and its records are written in place, without a look-up of
+// the array per hit.
 Int_t WirePlane::Decode(const TOxEvData& evdata)
 {
-  Bool_t sorted = kTRUE;
-  fNhits = GetNhits();
-  fLastHit = fNhits > 0 ? static_cast<Hit*>(fHits->UncheckedAt(fNhits - 1)) : nullptr;
-  for (UInt_t imod = 0; imod < fDetMap->GetSize(); ++imod)
-    DecodeModule(evdata, imod, sorted);
-  if (!sorted) fHits->Sort();
-  fWasSorted = sorted ? 1 : 0;
+  fDecoded.clear();
+  for (UInt_t imod = 0; imod < fDetMap->GetSize(); ++imod) DecodeModule(evdata, imod);
+  MakeHits();
   CheckCrosstalk();
   Int_t nhits = GetNhits();
   return UInt_t(nhits) > fMaxHits ? -nhits : nhits;
@@ -399,7 +399,7 @@ Int_t WirePlane::Decode(const TOxEvData& evdata)
 
 // The hit channels of one module, in read-out order (reversed for a module
 // wired in reverse, so wires still come in ascending order).
-void WirePlane::DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t& sorted)
+void WirePlane::DecodeModule(const TOxEvData& evdata, UInt_t imod)
 {
   const TOxDetMap::Module* m = fDetMap->GetModule(imod);
   const Double_t reftime = m->refchan >= 0 ? fMWDC->GetRefTime(m->refindex) : 0;
@@ -429,21 +429,35 @@ void WirePlane::DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t& sorte
         ++fNrej;
         continue;
       }
-      Hit* hit = NewHit(wire, raw, time);
-      if (sorted && fLastHit && hit->Compare(fLastHit) < 0) sorted = kFALSE;
-      fLastHit = hit;
+      fDecoded.push_back({wire, raw, time});
     }
   }
 }
 
-Hit* WirePlane::NewHit(Int_t wire, Int_t raw, Double_t time)
+// Appends the decoded hits to fHits (after any it holds) and sorts the array
+// when they did not come in order.
+void WirePlane::MakeHits()
 {
-  const Double_t pos = fWireStart + fCoordOffset + wire * fWireSpacing;
-  void* slot = (*fHits)[fNhits++];
-  Hit* hit = fMCHits ? new (slot) MCHit(wire, pos, raw, time, fResolution, this)
-                     : new (slot) Hit(wire, pos, raw, time, fResolution, this);
-  hit->ConvertTimeToDist(0);
-  return hit;
+  const Int_t first = GetNhits();
+  const Int_t n = first + Int_t(fDecoded.size());
+  Bool_t sorted = kTRUE;
+  if (n > first) {
+    // creates the records that the array has never held and keeps the others
+    fHits->ExpandCreateFast(n);
+    Hit* last = first > 0 ? static_cast<Hit*>(fHits->UncheckedAt(first - 1)) : nullptr;
+    for (Int_t i = first; i < n; ++i) {
+      const DecodedHit_t& d = fDecoded[i - first];
+      const Double_t pos = fWireStart + fCoordOffset + d.wire * fWireSpacing;
+      void* slot = fHits->UncheckedAt(i);
+      Hit* hit = fMCHits ? new (slot) MCHit(d.wire, pos, d.raw, d.time, fResolution, this)
+                         : new (slot) Hit(d.wire, pos, d.raw, d.time, fResolution, this);
+      hit->ConvertTimeToDist(0);
+      if (sorted && last && hit->Compare(last) < 0) sorted = kFALSE;
+      last = hit;
+    }
+  }
+  if (!sorted) fHits->Sort();
+  fWasSorted = sorted ? 1 : 0;
 }
 
 // Flags hits on neighbouring wires (clusters) and repeated hits on one

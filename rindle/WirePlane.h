@@ -101,9 +101,16 @@ protected:
   Int_t SetPlaneType(const std::string& type);
 
   // decoding steps
-  void DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t& sorted);
-  Hit* NewHit(Int_t wire, Int_t raw, Double_t time);
+  void DecodeModule(const TOxEvData& evdata, UInt_t imod);
+  void MakeHits();
   void CheckCrosstalk();
+
+  /// A hit that passed decoding, before it becomes a Hit in fHits.
+  struct DecodedHit_t {
+    Int_t wire;     // wire number
+    UInt_t raw;     // raw TDC value
+    Double_t time;  // drift time (s)
+  };
 
   UInt_t fPlaneNum;            // number within the projection; kMaxUInt until it joins one
   EProjType fType;             // projection type of the plane
@@ -122,8 +129,7 @@ protected:
   TClonesArray* fHits;         // hits of the event (Hit, or MCHit for simulated data); owned
   TClonesArray* fFitCoords;    // fit coordinates of the event; owned
   Bool_t fMCHits;              //! fHits holds MCHit records
-  Int_t fNhits = 0;            //! hits in fHits while decoding
-  Hit* fLastHit = nullptr;     //! the last hit made while decoding
+  std::vector<DecodedHit_t> fDecoded;  //! this event's hits in read-out order while decoding
 
   // per-event statistics
   UInt_t fNmiss;               // channels with data outside the modules' channel ranges

@@ -7,6 +7,7 @@
 #include "PatternGenerator.h"
 #include "PatternTree.h"
 #include "TClonesArray.h"
+#include "TList.h"
 #include "TRandom3.h"
 #include "StandalonePlane.h"
 #include "WirePlane.h"
@@ -157,6 +158,39 @@ TEST(Bits, RangeOperations)
   EXPECT_EQ(c.GetNbits(), 16u);
 }
 
+TEST(Bits, WordsAreTheBitsSixtyFourAtATime)
+{
+  TRandom3 rng(5);
+  for (UInt_t nbits : {2u, 8u, 50u, 64u, 100u, 128u, 130u, 256u}) {
+    Bits b(nbits);
+    for (UInt_t i = 0; i < nbits; ++i)
+      if (rng.Rndm() < 0.4) b.SetBitNumber(i);
+    const UInt_t nwords = (nbits + 63) / 64;
+    EXPECT_EQ(b.GetNwords(), (b.GetNbytes() + 7) / 8) << nbits;
+    auto bit = [](ULong64_t word, UInt_t k) { return ((word >> k) & 1) != 0; };
+    for (UInt_t w = 0; w < nwords + 1; ++w)
+      for (UInt_t k = 0; k < 64; ++k)
+        EXPECT_EQ(bit(b.GetWord(w), k), 64 * w + k < nbits && b.TestBitNumber(64 * w + k)) << nbits << " " << w;
+    // OR a word in everywhere: bits beyond the array are not written
+    Bits c(b);
+    const ULong64_t pattern = 0x8421F0F00F0F1248ULL;
+    for (UInt_t w = 0; w < nwords + 1; ++w) c.OrWord(w, pattern);
+    EXPECT_EQ(c.GetNbits(), b.GetNbits());
+    for (UInt_t i = 0; i < b.GetNbytes() * 8; ++i)
+      EXPECT_EQ(c.TestBitNumber(i), i < nbits && (b.TestBitNumber(i) || bit(pattern, i % 64))) << nbits << " " << i;
+    for (UInt_t w = 0; w < nwords; ++w)
+      for (UInt_t k = 0; k < 64; ++k)
+        EXPECT_EQ(bit(c.GetWord(w), k), 64 * w + k < nbits && c.TestBitNumber(64 * w + k)) << nbits << " " << w;
+    // clearing words 1..1 leaves words 0 and 2 on
+    c.ClearWords(1, 1);
+    for (UInt_t i = 0; i < c.GetNbytes() * 8; ++i)
+      EXPECT_EQ(c.TestBitNumber(i), i < nbits && i / 64 != 1 && (b.TestBitNumber(i) || bit(pattern, i % 64)))
+        << nbits << " " << i;
+    c.ClearWords(0, 1000);
+    EXPECT_EQ(c.CountBits(), 0u) << nbits;
+  }
+}
+
 TEST(HitPairIter, NoPartnerGivesEveryHitAlone)
 {
   StandalonePlane A("x", 0, 0, 1e-4);
@@ -204,6 +238,48 @@ TEST(HitPairIter, AgreesWithAllPairsOnRandomHits)
     it.Reset();
     for (; it; ++it) --n;
     EXPECT_EQ(n, 0);
+  }
+}
+
+namespace {
+// the sequence of (A index, B index) pairs of an iterator
+std::vector<std::pair<int, int>> Sequence(HitPairIter& it, const TSeqCollection& A, const TSeqCollection* B)
+{
+  std::vector<std::pair<int, int>> seq;
+  for (; it; ++it)
+    seq.push_back({(*it).first ? A.IndexOf((*it).first) : -1, (*it).second ? B->IndexOf((*it).second) : -1});
+  return seq;
+}
+} // namespace
+
+TEST(HitPairIter, ReusedIteratorAndListsGiveTheFreshIteratorsSequence)
+{
+  TRandom3 rng(808);
+  HitPairIter reused;
+  EXPECT_FALSE(reused);  // an iterator not started is at its end
+  for (int trial = 0; trial < 300; ++trial) {
+    // planes of very different sizes, so that the reused storage shrinks and grows
+    StandalonePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
+    Fill(A, RandomHits(rng, rng.Integer(trial % 2 ? 3 : 30), 0.02 * rng.Rndm()));
+    Fill(B, RandomHits(rng, rng.Integer(trial % 3 ? 30 : 3), 0.02 * rng.Rndm()));
+    const Double_t maxdist = 0.01 * rng.Rndm();
+    const TClonesArray* hitsB = trial % 5 ? B.GetHits() : nullptr;
+    HitPairIter fresh(A.GetHits(), hitsB, maxdist);
+    const auto expected = Sequence(fresh, *A.GetHits(), hitsB);
+    if (hitsB) {
+      PairSet all;
+      for (const auto& p : expected) all.insert(p);
+      ASSERT_EQ(all, AllPairsAndSingles(A, B, maxdist)) << trial;
+    }
+    reused.Start(A.GetHits(), hitsB, maxdist);
+    EXPECT_EQ(Sequence(reused, *A.GetHits(), hitsB), expected) << trial;
+    // any other sequential collection is read through a copy
+    TList listA, listB;
+    for (Int_t i = 0; i < A.GetNhits(); ++i) listA.Add(A.GetHits()->At(i));
+    for (Int_t i = 0; hitsB && i < B.GetNhits(); ++i) listB.Add(B.GetHits()->At(i));
+    HitPairIter lists(&listA, hitsB ? &listB : nullptr, maxdist);
+    auto fromLists = Sequence(lists, listA, hitsB ? &listB : nullptr);
+    EXPECT_EQ(fromLists, expected) << trial;
   }
 }
 
@@ -361,6 +437,72 @@ TEST(Hitpattern, NoHitIsLostOnRandomPlanes)
       for (UInt_t b = 0; b < hp.GetNbins(); ++b)
         for (const Hit* h : hp.GetHits(p, b)) entered.insert(h);
     EXPECT_EQ(entered.size(), size_t(A.GetNhits() + B.GetNhits())) << trial;
+  }
+}
+
+// Every level of every plane after scanning random hits, event after event
+// in one hit pattern. A plane scanned alone enters both positions of every
+// hit: its bins are checked against those that the hits' ranges meet, worked
+// out from the positions (a bin of level d is set when a range meets it).
+// Two partner planes enter what their pairing selects: there every finest
+// bin must be set exactly when it lists hits, and every coarser bin exactly
+// when one of its two halves is.
+TEST(Hitpattern, ScannedHitsSetExactlyTheBinsTheyMeetAtEveryLevelEventAfterEvent)
+{
+  TRandom3 rng(2027);
+  const Double_t width = 0.8, res = 0.002;
+  for (UInt_t nlevels : {1u, 3u, 5u, 6u, 7u, 8u, 11u}) {
+    Hitpattern hp(nlevels, 3, width);
+    for (int event = 0; event < 40; ++event) {
+      hp.Clear();
+      std::vector<std::unique_ptr<StandalonePlane>> planes;
+      std::vector<std::vector<std::pair<Double_t, Double_t>>> ranges(3);
+      for (UInt_t p = 0; p < 3; ++p) {
+        planes.push_back(std::make_unique<StandalonePlane>(Form("x%u", p), p, 0.1 * p, res));
+        // a quiet event now and then, and hits near both edges of the region
+        const int nhits = event % 7 == 3 ? 0 : rng.Integer(p == 1 ? 25 : 6);
+        std::vector<std::pair<Double_t, Double_t>> hits;
+        for (int k = 0; k < nhits; ++k) {
+          const Double_t pos = k == 0 ? -width / 2 + 0.001 : k == 1 ? width / 2 - 0.001 : rng.Uniform(-0.45, 0.45);
+          hits.push_back({pos, rng.Uniform(0, 0.01)});
+        }
+        std::sort(hits.begin(), hits.end());
+        Fill(*planes.back(), hits);
+        for (const auto& h : hits)
+          for (Double_t sign : {-1.0, 1.0}) {
+            const Double_t centre = h.first + sign * h.second + width / 2;
+            ranges[p].push_back({centre - res, centre + res});
+          }
+      }
+      planes[1]->SetMaxSlope(0.05);
+      hp.ScanHits(planes[0].get(), nullptr);
+      hp.ScanHits(planes[1].get(), planes[2].get());
+      UInt_t finest = 0;
+      for (UInt_t p = 0; p < 3; ++p) {
+        const Bits& img = *hp.GetPattern(p);
+        EXPECT_FALSE(img.TestBitNumber(0));
+        for (UInt_t d = 0; d < nlevels; ++d) {
+          const Double_t w = width / (1U << d);
+          for (UInt_t bin = 0; bin < (1U << d); ++bin) {
+            const bool set = img.TestBitNumber((1U << d) + bin);
+            bool expected = false;
+            if (d + 1 < nlevels)
+              expected = img.TestBitNumber((2U << d) + 2 * bin) || img.TestBitNumber((2U << d) + 2 * bin + 1);
+            else
+              expected = !hp.GetHits(p, bin).empty();
+            if (p == 0) {
+              bool meets = false;
+              for (const auto& r : ranges[p]) meets |= r.first < (bin + 1) * w && r.second >= bin * w;
+              ASSERT_EQ(set, meets) << "levels " << nlevels << " event " << event << " depth " << d << " bin " << bin;
+            }
+            ASSERT_EQ(set, expected)
+              << "levels " << nlevels << " event " << event << " plane " << p << " depth " << d << " bin " << bin;
+            if (d == nlevels - 1) finest += set;
+          }
+        }
+      }
+      EXPECT_EQ(hp.GetBinsSet(), finest);
+    }
   }
 }
 

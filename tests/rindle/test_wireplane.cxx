@@ -239,6 +239,52 @@ TEST_F(WirePlaneDecode, StatisticsAndCrosstalkFlags)
   EXPECT_EQ(Var("CV.mwdc.u2.nwhit")->GetValue(0), 0);
 }
 
+// The hit records are reused from event to event: a busy event, more hits
+// than the plane's array first holds and out of order, then a quiet one
+// must each show their own hits only. A second decoding without a clear
+// appends.
+TEST_F(WirePlaneDecode, BusyThenQuietEventsAndDecodingAgain)
+{
+  Init();
+  // u2: wires 0-15 on slot 1 channels 32-47, offset 220 + wire, reference
+  // 200 ns; raw r gives 420 + wire - (r + 0.5) x 0.5 ns
+  auto time = [](Int_t wire, UInt_t raw) { return (420 + wire - (raw + 0.5) * 0.5) * ns; };
+  RawEvent busy;
+  WithReferences(busy);
+  for (Int_t wire = 0; wire < 16; ++wire)
+    for (UInt_t raw : {450u, 460u, 470u}) busy.Hit(1, 1, 32 + wire, raw);
+  Decode(busy);
+  const WirePlane* wp = Plane("u2");
+  ASSERT_EQ(wp->GetNhits(), 48);
+  EXPECT_EQ(Var("CV.mwdc.u2.sorted")->GetValue(0), 0);  // later raw values are earlier times
+  for (Int_t i = 0; i < 48; ++i) {
+    const Int_t wire = i / 3;
+    const UInt_t raw = 470 - 10 * (i % 3);
+    EXPECT_EQ(HitAt(wp, i)->GetWireNum(), wire) << i;
+    EXPECT_EQ(HitAt(wp, i)->GetRawTDC(), raw) << i;
+    EXPECT_NEAR(HitAt(wp, i)->GetDriftTime(), time(wire, raw), kTimeTol) << i;
+  }
+  RawEvent quiet;
+  WithReferences(quiet).Hit(1, 1, 39, 460);
+  const TOxEvData& data = quiet.Load();
+  Decode(quiet);
+  ASSERT_EQ(wp->GetNhits(), 1);
+  EXPECT_EQ(Var("CV.mwdc.u2.nhits")->GetValue(0), 1);
+  EXPECT_EQ(Var("CV.mwdc.u2.sorted")->GetValue(0), 1);
+  EXPECT_EQ(HitAt(wp, 0)->GetWireNum(), 7);
+  EXPECT_NEAR(HitAt(wp, 0)->GetDriftTime(), time(7, 460), kTimeTol);
+  EXPECT_EQ(Var("CV.mwdc.u2.hit.ismulti")->GetValue(0), 0);
+  EXPECT_EQ(Var("CV.mwdc.u2.hit.iscl")->GetValue(0), 0);
+  EXPECT_EQ(wp->GetHits()->At(1), nullptr);
+  // again without a clear: the same hit once more, after the first
+  EXPECT_EQ(Plane("u2")->Decode(data), 2);
+  ASSERT_EQ(wp->GetNhits(), 2);
+  for (Int_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(HitAt(wp, i)->GetWireNum(), 7);
+    EXPECT_NEAR(HitAt(wp, i)->GetDriftTime(), time(7, 460), kTimeTol);
+  }
+}
+
 TEST_F(WirePlaneDecode, HitLimitNegatesTheCountAndKeepsTheHits)
 {
   Init(ChamberDB().Set("CV.mwdc.x2.maxhits", "2"));

@@ -267,8 +267,9 @@ Int_t Projection::MakeRoads()
 Bool_t Projection::FitRoads()
 {
   Bool_t changed = kFALSE;
-  for (UInt_t i = 0; i < GetNroads(); ++i) {
-    Road* rd = static_cast<Road*>(fRoads->At(i));
+  const UInt_t nroads = GetNroads();
+  for (UInt_t i = 0; i < nroads; ++i) {
+    Road* rd = static_cast<Road*>(fRoads->UncheckedAt(i));
     assert(rd);
     if (!rd->IsGood()) continue;
     if (rd->Fit()) {

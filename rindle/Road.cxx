@@ -362,34 +362,71 @@ void Road::MakeEdges()
 }
 
 //---------------------------------------------------------------------------
+namespace {
+// The road polygon cut at one z: the x of every edge that the crossing-number
+// test of TMath::IsInside counts at that z, worked out with its arithmetic,
+// so that Contains(x) decides every x at that z exactly as
+// TMath::IsInside(x, z, n, px, pz) does, at the cost of a few comparisons.
+class PolygonSlice {
+public:
+  PolygonSlice(Int_t np, const Double_t* px, const Double_t* pz, Double_t z)
+  {
+    assert(np <= kMaxEdges);
+    for (Int_t i = 0, j = np - 1; i < np; j = i++) {
+      if ((pz[i] < z && pz[j] >= z) || (pz[j] < z && pz[i] >= z))
+        fCross[fNcross++] = px[i] + (z - pz[i]) / (pz[j] - pz[i]) * (px[j] - px[i]);
+    }
+  }
+  bool Contains(Double_t x) const
+  {
+    bool odd = false;
+    for (Int_t k = 0; k < fNcross; ++k)
+      if (fCross[k] < x) odd = !odd;
+    return odd;
+  }
+
+private:
+  static constexpr Int_t kMaxEdges = 5;
+  Double_t fCross[kMaxEdges];  // x of the counted edges at z (m)
+  Int_t fNcross = 0;
+};
+} // namespace
+
+// The hits come in plane order, and all hits of a plane share its z, so the
+// polygon is cut once per plane.
 Bool_t Road::CollectCoordinates()
 {
   RecyclePoints();
   Double_t zc[5] = {fZL, fZL, fZU, fZU, fZL};
-  TBits planepattern;
+  UInt_t patternvalue = 0;
   UInt_t lastplane = kMaxUInt;
+  UInt_t slicePlane = kMaxUInt;
+  PolygonSlice slice(0, fCornerX, zc, 0);
   for (Hit* hit : fHits) {
     const Double_t z = hit->GetZ();
     const UInt_t np = hit->GetPlaneNum();
+    if (np != slicePlane) {
+      slice = PolygonSlice(5, fCornerX, zc, z);
+      slicePlane = np;
+    }
     const bool single = hit->GetDriftDist() == 0;
     const Double_t candidates[2] = {single ? hit->GetPosR() : hit->GetPosL(), hit->GetPosR()};
     for (int k = single ? 1 : 0; k < 2; ++k) {
       const Double_t x = candidates[k];
-      if (!TMath::IsInside(x, z, 5, fCornerX, zc)) continue;
+      if (!slice.Contains(x)) continue;
       if (np != lastplane) {
         NewPlaneList();
-        planepattern.SetBitNumber(np);
+        // the plane pattern must fit into one number
+        assert(np < 8 * sizeof(patternvalue));
+        patternvalue |= 1U << np;
         lastplane = np;
       }
       fPoints.back().push_back(NewPoint(x, z, hit));
     }
   }
-  UInt_t patternvalue = 0;
-  assert(planepattern.GetNbytes() <= sizeof(patternvalue));
-  planepattern.Get(&patternvalue);
   const TBits* combos = fProjection->GetPlaneCombos();
   const bool allowed = patternvalue < combos->GetNbits() && combos->TestBitNumber(patternvalue);
-  return allowed && planepattern.CountBits() >= fProjection->GetMinFitPlanes();
+  return allowed && UInt_t(__builtin_popcount(patternvalue)) >= fProjection->GetMinFitPlanes();
 }
 
 Bool_t Road::Fit()
@@ -403,13 +440,7 @@ Bool_t Road::Fit()
   const UInt_t npts = fPoints.size();
   fDof = npts - 2;
   const auto& limits = fProjection->GetChisqLimits(npts - 2);
-  Pvec_t selected;
-  selected.reserve(npts);
-  for (UInt_t c = 0; c < ncombos; ++c) {
-    NthCombination(c, fPoints, selected);
-    assert(selected.size() == npts);
-    FitCombination(selected, limits.first, limits.second);
-  }
+  FitAllCombinations(ncombos, limits.first, limits.second);
   if (fFitData.empty()) return kFALSE;
   std::sort(fFitData.begin(), fFitData.end(), FitResult::Chi2IsLess);
   MakeFitCoords();
@@ -421,37 +452,73 @@ Bool_t Road::Fit()
   return kTRUE;
 }
 
-// Weighted straight-line fit x = pos + slope z; keeps it when its chi-square
-// lies inside [lo, hi].
-Bool_t Road::FitCombination(const Pvec_t& selected, Double_t lo, Double_t hi)
+// Weighted straight-line fits x = pos + slope z through every combination of
+// one point per list, in NthCombination order (the last list fastest); the
+// fits whose chi-square lies inside [lo, hi] are kept. The combinations are
+// walked like an odometer, and the sums over the lists before the one that
+// changed are kept: each sum is still added up list by list from 0, so every
+// fit is the same number as when it is summed up on its own.
+void Road::FitAllCombinations(UInt_t ncombos, Double_t lo, Double_t hi)
 {
-  Double_t weight[32];
-  const UInt_t n = selected.size();
-  assert(n <= 32);
-  Double_t S = 0, Sz = 0, Szz = 0, Sx = 0, Sxz = 0;
-  for (UInt_t k = 0; k < n; ++k) {
-    const Point& p = *selected[k];
-    const Double_t w = weight[k] = 1 / (p.res() * p.res());
-    S += w;
-    Sz += w * p.z;
-    Szz += w * p.z * p.z;
-    Sx += w * p.x;
-    Sxz += w * p.x * p.z;
+  const UInt_t nlists = fPoints.size();
+  fTerms.clear();
+  fListEnd.clear();
+  for (const Pvec_t& list : fPoints) {
+    for (const Point* p : list) {
+      const Double_t w = 1 / (p->res() * p->res());
+      fTerms.push_back({p->x, p->z, w, w * p->z, w * p->z * p->z, w * p->x, w * p->x * p->z});
+    }
+    fListEnd.push_back(fTerms.size());
   }
-  const Double_t D = S * Szz - Sz * Sz;
-  const Double_t slope = (S * Sxz - Sz * Sx) / D;
-  const Double_t pos = (Szz * Sx - Sz * Sxz) / D;
-  const Double_t cov[3] = {Szz / D, -Sz / D, S / D};
-  Double_t chi2 = 0;
-  for (UInt_t k = 0; k < n; ++k) {
-    const Double_t d = pos + slope * selected[k]->z - selected[k]->x;
-    chi2 += weight[k] * d * d;
+  // the combination: the point taken from each list, all first points to start
+  fSelected.resize(nlists);
+  for (UInt_t k = 0; k < nlists; ++k) fSelected[k] = k ? fListEnd[k - 1] : 0;
+  fPrefixSums.resize(nlists);
+  const PointTerms* terms = fTerms.data();
+  const UInt_t* selected = fSelected.data();
+  Sums* sums = fPrefixSums.data();
+  const Sums zero = {0, 0, 0, 0, 0};
+  UInt_t changed = 0;  // the first list whose point changed
+  for (UInt_t c = 0; c < ncombos; ++c) {
+    for (UInt_t k = changed; k < nlists; ++k) {
+      const PointTerms& t = terms[selected[k]];
+      const Sums& before = k ? sums[k - 1] : zero;
+      sums[k] = {before.S + t.w, before.Sz + t.wz, before.Szz + t.wzz, before.Sx + t.wx, before.Sxz + t.wxz};
+    }
+    const Sums& sum = sums[nlists - 1];
+    const Double_t D = sum.S * sum.Szz - sum.Sz * sum.Sz;
+    const Double_t slope = (sum.S * sum.Sxz - sum.Sz * sum.Sx) / D;
+    const Double_t pos = (sum.Szz * sum.Sx - sum.Sz * sum.Sxz) / D;
+    Double_t chi2 = 0;
+    for (UInt_t k = 0; k < nlists; ++k) {
+      const PointTerms& t = terms[selected[k]];
+      const Double_t d = pos + slope * t.z - t.x;
+      chi2 += t.w * d * d;
+    }
+    if (lo <= chi2 && chi2 <= hi) KeepFit(sum, pos, slope, chi2);
+    // next combination: the last list fastest
+    changed = nlists;
+    while (changed-- > 0) {
+      if (++fSelected[changed] < fListEnd[changed]) break;
+      fSelected[changed] = changed ? fListEnd[changed - 1] : 0;
+    }
+    if (changed >= nlists) break;  // wrapped around: that was the last one
   }
-  if (!(lo <= chi2 && chi2 <= hi)) return kFALSE;
+}
+
+// Keeps the fit of the current combination, with the covariance of (pos, slope).
+void Road::KeepFit(const Sums& sum, Double_t pos, Double_t slope, Double_t chi2)
+{
+  const Double_t D = sum.S * sum.Szz - sum.Sz * sum.Sz;
+  const Double_t cov[3] = {sum.Szz / D, -sum.Sz / D, sum.S / D};
   FitResult* result = NewFitResult(pos, slope, chi2, cov);
-  result->fFitCoordinates = selected;
+  Pvec_t& points = result->fFitCoordinates;
+  points.clear();
+  for (UInt_t k = 0; k < fPoints.size(); ++k) {
+    const UInt_t first = k ? fListEnd[k - 1] : 0;
+    points.push_back(fPoints[k][fSelected[k] - first]);
+  }
   fFitData.push_back(result);
-  return kTRUE;
 }
 
 // Fit coordinates of every accepted fit, rank j for fit j; their 3D values

@@ -158,7 +158,9 @@ private:
   void NewPlaneList();
   void RecyclePoints();
   void MakeEdges();
-  Bool_t FitCombination(const Pvec_t& selected, Double_t lo, Double_t hi);
+  void FitAllCombinations(UInt_t ncombos, Double_t lo, Double_t hi);
+  struct Sums;
+  void KeepFit(const Sums& sum, Double_t pos, Double_t slope, Double_t chi2);
   void MakeFitCoords();
   void ClearPointData();
 
@@ -187,6 +189,19 @@ private:
   std::vector<Pvec_t> fSparePlaneLists;               //! emptied plane lists of fPoints
   NodeList_t fSparePatterns;                          //! list nodes for fPatterns
   std::unique_ptr<BuildInfo_t> fSpareBuild;           //! build record after Finish, with the hit nodes
+
+  // scratch of the fits, kept across events
+  struct PointTerms {
+    Double_t x, z;                // the point (m)
+    Double_t w, wz, wzz, wx, wxz; // its terms of the straight-line sums, w = 1/res^2
+  };
+  struct Sums {
+    Double_t S, Sz, Szz, Sx, Sxz; // sums of the terms over the points of a fit
+  };
+  std::vector<PointTerms> fTerms;  //! every point of fPoints, list after list
+  std::vector<UInt_t> fListEnd;    //! index in fTerms after each list's last point
+  std::vector<UInt_t> fSelected;   //! the combination: per list the index in fTerms of its point
+  std::vector<Sums> fPrefixSums;   //! per list the sums over the lists up to it
 
   ClassDefOverride(Road, 1) // Region containing track candidate hits and fit results
 };

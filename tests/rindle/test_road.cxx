@@ -597,6 +597,59 @@ TEST_F(RoadTest, FitCollectsThePositionsInsideTheRoad)
   }
 }
 
+// Positions exactly on a slanted road's left and right edges, and one
+// representable number to either side, are inside or outside as ROOT's
+// crossing-number test of the road polygon decides.  The positions go into
+// plane 2 as drift-free hits; the other planes have one hit in the middle,
+// and every combination is accepted, so the fits' points in plane 2 are the
+// positions taken.
+TEST_F(RoadTest, PositionsOnTheRoadEdgesAreTakenAsTMathIsInsideDecides)
+{
+  ASSERT_TRUE(Init({{"maxmiss", "1"}, {"chi2_conflevel", "1e-9"}}));
+  const UInt_t plane = 2;
+  const Double_t z = X()->GetPlaneZ(plane);
+  // left edge 10 -> 40 bins, moved out by plane 4 (see the polygon test)
+  Road shape(MakePattern({10, 10, 30, 30, 39, 40}, Column(60)), X());
+  shape.Finish();
+  Double_t px[5], pz[5] = {shape.GetZL(), shape.GetZL(), shape.GetZU(), shape.GetZU(), shape.GetZL()};
+  std::copy(shape.GetCornerX(), shape.GetCornerX() + 5, px);
+  // the edges at z as the crossing-number test works them out: left 4 -> 3, right 1 -> 2
+  const Double_t left = px[4] + (z - pz[4]) / (pz[3] - pz[4]) * (px[3] - px[4]);
+  const Double_t right = px[2] + (z - pz[2]) / (pz[1] - pz[2]) * (px[1] - px[2]);
+  std::vector<Double_t> positions;
+  for (Double_t edge : {left, right})
+    for (Double_t x : {std::nextafter(edge, -1.0), edge, std::nextafter(edge, 1.0)}) positions.push_back(x);
+  positions.push_back(0.5 * (left + right));
+
+  // the other planes' hits near the middle of the road, off a straight line
+  // so that no fit's chi-square falls below the window
+  std::vector<PlacedHit> placed;
+  for (UInt_t i = 0; i < kNplanes; ++i) {
+    if (i == plane) continue;
+    const Double_t t = (X()->GetPlaneZ(i) - pz[0]) / (pz[2] - pz[0]);
+    const Double_t middle = 0.5 * (px[0] + t * (px[3] - px[0]) + px[1] + t * (px[2] - px[1]));
+    placed.push_back({i, 1, middle + (i % 2 ? 3e-4 : -3e-4), 0, 2e-3});
+  }
+  for (size_t k = 0; k < positions.size(); ++k) placed.push_back({plane, Int_t(2 + k), positions[k], 0, 2e-3});
+  Road road(MakePattern({10, 10, 30, 30, 39, 40}, MakeHits(placed)), X());
+  road.Finish();
+  for (int k = 0; k < 5; ++k) ASSERT_EQ(road.GetCornerX()[k], px[k]);
+  ASSERT_TRUE(road.Fit());
+
+  std::set<Double_t> taken, want;
+  for (UInt_t j = 0; j < road.GetNfits(); ++j)
+    for (const Road::Point* p : road.GetPoints(j))
+      if (p->hit->GetPlaneNum() == plane) taken.insert(p->x);
+  for (Double_t x : positions)
+    if (TMath::IsInside(x, z, 5, px, pz)) want.insert(x);
+  EXPECT_EQ(taken, want);
+  // the two sides differ: an edge itself is out on the left and in on the right
+  EXPECT_FALSE(want.count(left));
+  EXPECT_TRUE(want.count(std::nextafter(left, 1.0)));
+  EXPECT_TRUE(want.count(right));
+  EXPECT_FALSE(want.count(std::nextafter(right, 1.0)));
+}
+
 // One drift-free hit per plane with different resolutions: one fit, the
 // weighted least-squares line.
 TEST_F(RoadTest, FitIsTheWeightedStraightLine)

@@ -81,25 +81,7 @@ Bool_t HitSet::CheckMatch(const Hset_t& hits, const TBits* bits)
 
 Bool_t HitSet::IsSimilarTo(const HitSet& tryset, Int_t maxdist) const
 {
-  assert(tryset.plane_pattern);
-  assert(maxdist >= 0);
-  if (hits.empty() || tryset.hits.empty()) return kFALSE;
-  Hit::WireDistLess less(maxdist);
-  UInt_t matched = 0;
-  auto ours = hits.begin();
-  auto theirs = tryset.hits.begin();
-  while (ours != hits.end() && theirs != tryset.hits.end()) {
-    if (less(*theirs, *ours)) {
-      ++theirs;
-    } else if (less(*ours, *theirs)) {
-      ++ours;
-    } else {
-      matched |= 1U << (*theirs)->GetPlaneNum();
-      ++ours;
-      ++theirs;
-    }
-  }
-  return matched == tryset.plane_pattern;
+  return SimilarHits(hits.begin(), hits.end(), tryset, maxdist);
 }
 
 } // namespace Rindle

@@ -125,6 +125,17 @@ inline void MergeHits(Hset_t& into, const Hset_t& from)
   for (Hit* hit : from) hint = std::next(into.insert(hint, hit));
 }
 
+class HitSet;
+
+/// The similarity walk of HitSet::IsSimilarTo, for our hits given as any
+/// range in set order (the set itself, or a flat copy of it): true when
+/// every plane of tryset, and no other, has a hit equivalent to one of ours
+/// under WireDistLess(maxdist). It returns as soon as the answer is known:
+/// at a plane of the try set that none of ours matched, or at a matched
+/// plane outside tryset's pattern.
+template <typename OurIt>
+Bool_t SimilarHits(OurIt ours, OurIt oursEnd, const HitSet& tryset, Int_t maxdist);
+
 /// The hits found in the bins of one template, with their plane pattern.
 /// Owned by the record of the found template; the hits are not owned.
 class HitSet {
@@ -146,6 +157,40 @@ public:
 
   ClassDef(HitSet, 0) // A set of hits associated with a pattern
 };
+
+template <typename OurIt>
+Bool_t SimilarHits(OurIt ours, OurIt oursEnd, const HitSet& tryset, Int_t maxdist)
+{
+  assert(tryset.plane_pattern);
+  assert(maxdist >= 0);
+  const UInt_t pattern = tryset.plane_pattern;
+  auto theirs = tryset.hits.begin();
+  const auto theirsEnd = tryset.hits.end();
+  if (ours == oursEnd || theirs == theirsEnd) return kFALSE;
+  const Hit::WireDistLess less(maxdist);
+  UInt_t matched = 0;
+  while (ours != oursEnd && theirs != theirsEnd) {
+    const Hit* tryhit = *theirs;
+    if (less(tryhit, *ours)) {
+      // the try hits come in plane order: past the last one of a plane,
+      // a plane not matched yet stays so
+      const UInt_t plane = tryhit->GetPlaneNum();
+      ++theirs;
+      if (!(matched >> plane & 1) && (pattern >> plane & 1) &&
+          (theirs == theirsEnd || (*theirs)->GetPlaneNum() != plane))
+        return kFALSE;
+    } else if (less(*ours, tryhit)) {
+      ++ours;
+    } else {
+      const UInt_t plane = tryhit->GetPlaneNum();
+      if (!(pattern >> plane & 1)) return kFALSE;
+      matched |= 1U << plane;
+      ++ours;
+      ++theirs;
+    }
+  }
+  return matched == pattern;
+}
 
 } // namespace Rindle
 

@@ -218,6 +218,7 @@ protected:
   MatchPool fMatchPool;              //! storage of match records across events
   std::vector<NodeSet_t::node_type> fMatchesInWalk;  //! matches of the running search, in walk order
   TClonesArray* fRoads;              // roads of the event; owned
+  std::vector<Node_t*> fUnclaimed;   //! MakeRoads: the patterns no road has taken yet, in set order
   UInt_t fNgoodRoads;                // roads whose fit succeeded
   TClonesArray* fRoadCorners;        // road corners (only with kEventDisplay); owned
 

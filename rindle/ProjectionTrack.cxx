@@ -239,8 +239,8 @@ void Projection::SearchTree()
 // between a seed and the next seed joined the seed's road.
 Int_t Projection::MakeRoads()
 {
-  std::vector<Node_t*> unclaimed;
-  unclaimed.reserve(fPatternsFound.size());
+  std::vector<Node_t*>& unclaimed = fUnclaimed;
+  unclaimed.clear();
   for (const NodeSet_t::node_type& nd : fPatternsFound) unclaimed.push_back(&nd.value());
   while (!unclaimed.empty()) {
     Node_t& nd1 = *unclaimed.front();

@@ -41,13 +41,35 @@ BuildInfo_t::BuildInfo_t(const Node_t& nd)
 
 void BuildInfo_t::Set(const Node_t& nd)
 {
-  // assignment reuses the tree nodes the set holds already
-  fCluster = nd.second;
+  SetCluster(nd.second);
   assert(fCluster.plane_pattern > 0 and fCluster.nplanes > 0);
   const UInt_t npl = nd.first.link->GetPattern()->GetNbits();
   fLimits.clear();
   fLimits.reserve(npl);
   for (UInt_t i = 0; i < npl; ++i) fLimits.emplace_back(nd.first[i], UShort_t(nd.first[i] + 1));
+}
+
+void BuildInfo_t::SetCluster(const HitSet& set)
+{
+  // assignment reuses the tree nodes the set holds already
+  fCluster = set;
+  fHitsInOrder.assign(set.hits.begin(), set.hits.end());
+}
+
+// Both are in set order, so one walk finds where each hit of from belongs;
+// only the hits that are new are looked up in the set.
+void BuildInfo_t::MergeHits(const Hset_t& from)
+{
+  const Hit::WireNumLess less;
+  size_t k = 0;
+  for (Hit* hit : from) {
+    while (k < fHitsInOrder.size() && less(fHitsInOrder[k], hit)) ++k;
+    if (k == fHitsInOrder.size() || less(hit, fHitsInOrder[k])) {
+      fHitsInOrder.insert(fHitsInOrder.begin() + k, hit);
+      fCluster.hits.insert(hit);
+    }
+    ++k;
+  }
 }
 
 void BuildInfo_t::ExpandWidth(const Node_t& nd)
@@ -275,35 +297,22 @@ Bool_t Road::CheckMatch(const Hset_t& hits) const
   return HitSet::CheckMatch(hits, fProjection->GetPlaneCombos());
 }
 
-Bool_t Road::IsInRange(const NodeDescriptor& nd) const
+// The range test is Add's, inline.
+Bool_t Road::Join(const Node_t& nd)
 {
-  assert(!fBuild->fLimits.empty());
-  const UInt_t front = fProjection->GetBinMaxDistF();
-  const UInt_t back = fProjection->GetBinMaxDistB();
-  const auto& first = fBuild->fLimits.front();
-  const auto& last = fBuild->fLimits.back();
-  const UInt_t bin0 = nd[0];
-  const UInt_t binL = nd[fBuild->fLimits.size() - 1];
-  return first.first <= bin0 + front && bin0 < first.second + front && last.first <= binL + back &&
-         binL < last.second + back;
-}
-
-Bool_t Road::Add(const Node_t& nd)
-{
-  assert(fBuild);
   const HitSet& new_set = nd.second;
-  HitSet& cluster = fBuild->fCluster;
+  const HitSet& cluster = fBuild->fCluster;
   if (fPatterns.empty()) {
     const Hset_t& new_hits = new_set.hits;
     assert(CheckMatch(new_hits));
     assert(new_set.nplanes > 0 && new_set.plane_pattern > 0);
-    cluster = new_set;
+    fBuild->SetCluster(new_set);
     fBuild->ExpandWidth(nd);
   } else {
     const UInt_t maxdist = fProjection->GetHitMaxDist();
-    if (!IsInRange(nd.first) || !cluster.IsSimilarTo(new_set, maxdist)) return kFALSE;
+    if (!fBuild->IsSimilarTo(new_set, maxdist)) return kFALSE;
     if (maxdist > 0) {
-      MergeHits(cluster.hits, new_set.hits);
+      fBuild->MergeHits(new_set.hits);
       if (OuterBitsSet(new_set.plane_pattern, cluster.plane_pattern, fProjection->GetNplanes()))
         fBuild->ExpandWidth(nd);
     } else if (new_set.nplanes == cluster.nplanes) {

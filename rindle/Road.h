@@ -40,11 +40,23 @@ struct BuildInfo_t {
   explicit BuildInfo_t(const Node_t& nd);
   // starts again from nd, reusing the storage of the hits and limits
   void Set(const Node_t& nd);
+  // the cluster becomes a copy of set
+  void SetCluster(const HitSet& set);
   // widens the limits to include nd's bins
   void ExpandWidth(const Node_t& nd);
+  // the cluster's IsSimilarTo, walking the flat copy of its hits
+  Bool_t IsSimilarTo(const HitSet& tryset, Int_t maxdist) const
+  {
+    return SimilarHits(fHitsInOrder.begin(), fHitsInOrder.end(), tryset, maxdist);
+  }
+  // adds the hits of from to the cluster's that it has not yet
+  void MergeHits(const Hset_t& from);
 
   HitSet fCluster;                                  // hits, with the seed's plane pattern
   std::vector<std::pair<UShort_t, UShort_t>> fLimits; // per plane (low, high) bin
+  // the cluster's hits in set order: road building compares every offered
+  // pattern with them, and most patterns bring no new hit
+  std::vector<Hit*> fHitsInOrder;                   // not owned
 };
 
 class Road : public TObject {
@@ -112,7 +124,8 @@ public:
   // empties the road, keeping its storage for the next Init
   void Clear(Option_t* opt = "") override;
 
-  Bool_t Add(const Node_t& nd);
+  // inline: most patterns offered to a road fail its range test
+  inline Bool_t Add(const Node_t& nd);
   void Finish();
   Bool_t Fit();
   Bool_t Include(const Road* other);
@@ -146,11 +159,13 @@ public:
 
 protected:
   Bool_t CheckMatch(const Hset_t& hits) const;
-  Bool_t IsInRange(const NodeDescriptor& nd) const;
+  inline Bool_t IsInRange(const NodeDescriptor& nd) const;
   Bool_t CollectCoordinates();
   void CopyPointData(const Road& orig);
 
 private:
+  // Add for a pattern in range, or the first pattern of an empty road
+  Bool_t Join(const Node_t& nd);
   void InitNumbers();
   void AddPattern(const Node_t& nd);
   Point* NewPoint(Double_t x, Double_t z, Hit* hit);
@@ -205,6 +220,27 @@ private:
 
   ClassDefOverride(Road, 1) // Region containing track candidate hits and fit results
 };
+
+//---------------------------------------------------------------------------
+Bool_t Road::IsInRange(const NodeDescriptor& nd) const
+{
+  assert(!fBuild->fLimits.empty());
+  const UInt_t front = fProjection->GetBinMaxDistF();
+  const UInt_t back = fProjection->GetBinMaxDistB();
+  const auto& first = fBuild->fLimits.front();
+  const auto& last = fBuild->fLimits.back();
+  const UInt_t bin0 = nd[0];
+  const UInt_t binL = nd[fBuild->fLimits.size() - 1];
+  return first.first <= bin0 + front && bin0 < first.second + front && last.first <= binL + back &&
+         binL < last.second + back;
+}
+
+Bool_t Road::Add(const Node_t& nd)
+{
+  assert(fBuild);
+  if (!fPatterns.empty() && !IsInRange(nd.first)) return kFALSE;
+  return Join(nd);
+}
 
 /// Collects the projection types of roads and tells whether every required
 /// type has been seen.

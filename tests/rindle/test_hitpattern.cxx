@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <set>
@@ -116,6 +117,58 @@ TEST(Hit, OrderingsAndOverlap)
   EXPECT_EQ(r1->Compare(r2, 0.0), -1);
   EXPECT_EQ(r2->Compare(r1, 0.0), 1);
   EXPECT_EQ(r1->Compare(r2, 0.006), 0);
+}
+
+// The similarity of two hit sets against its definition, worked out by
+// brute force on random sets of three planes: the planes of the try set's
+// hits that have an equivalent hit in ours (same plane, wires within
+// maxdist; with maxdist 0 the same wire and time) must be exactly the try
+// set's plane pattern. The sets are small and dense, so hits of equal wire,
+// hits in planes outside the pattern and pattern planes without hits all
+// occur; the road's flat copy of its hits walks the same way.
+TEST(HitSet, SimilarityIsEveryPatternPlaneMatchedAndNoOther)
+{
+  StandalonePlane p0("u0", 0, 0.0, 1e-4), p1("u1", 1, 0.1, 1e-4), p2("u2", 2, 0.2, 1e-4);
+  StandalonePlane* planes[3] = {&p0, &p1, &p2};
+  std::deque<Hit> hits;
+  TRandom3 random(7);
+  auto randomSet = [&](HitSet& set) {
+    const int n = random.Integer(6);
+    for (int k = 0; k < n; ++k) {
+      StandalonePlane* wp = planes[random.Integer(3)];
+      hits.emplace_back(Int_t(random.Integer(6)), 0.0, 0, 1e-9 * random.Integer(2), 1e-4, wp);
+      set.hits.insert(&hits.back());
+    }
+  };
+  UInt_t nsimilar = 0, ntried = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    HitSet ours, tryset;
+    randomSet(ours);
+    randomSet(tryset);
+    // mostly the planes of its hits, sometimes one more or one fewer
+    tryset.plane_pattern = HitSet::GetMatchValue(tryset.hits) ^ (random.Rndm() < 0.2 ? 1U << random.Integer(3) : 0);
+    if (!tryset.plane_pattern) continue;
+    for (Int_t maxdist : {0, 1, 2}) {
+      UInt_t matched = 0;
+      for (const Hit* t : tryset.hits)
+        for (const Hit* o : ours.hits) {
+          const bool same = t->GetPlaneNum() == o->GetPlaneNum() &&
+                            (maxdist ? std::abs(t->GetWireNum() - o->GetWireNum()) <= maxdist
+                                     : t->GetWireNum() == o->GetWireNum() && t->GetDriftTime() == o->GetDriftTime());
+          if (same) matched |= 1U << t->GetPlaneNum();
+        }
+      const bool want = !ours.hits.empty() && !tryset.hits.empty() && matched == tryset.plane_pattern;
+      ASSERT_EQ(ours.IsSimilarTo(tryset, maxdist), want) << "trial " << trial << " maxdist " << maxdist;
+      const std::vector<Hit*> flat(ours.hits.begin(), ours.hits.end());
+      ASSERT_EQ(SimilarHits(flat.begin(), flat.end(), tryset, maxdist), want) << "trial " << trial;
+      nsimilar += want;
+      ++ntried;
+    }
+    hits.clear();
+  }
+  // both answers are common
+  EXPECT_GT(nsimilar, ntried / 10);
+  EXPECT_LT(nsimilar, ntried - ntried / 10);
 }
 
 TEST(HitSet, MatchValueAndSimilarity)

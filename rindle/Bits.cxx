@@ -24,15 +24,6 @@ void Bits::FastClear()
   std::memset(fAllBits, 0, fNbytes);
 }
 
-void Bits::ClearWords(UInt_t first, UInt_t last)
-{
-  const ULong64_t from = 8 * ULong64_t(first);
-  if (last < first || from >= fNbytes) return;
-  const ULong64_t end = 8 * ULong64_t(last) + 8;
-  const UInt_t to = end < fNbytes ? UInt_t(end) : fNbytes;
-  std::memset(fAllBits + from, 0, to - from);
-}
-
 // whole bytes at once, partial bytes at the two ends by mask
 void Bits::ApplyRange(UInt_t lo, UInt_t hi, bool set)
 {

@@ -40,10 +40,6 @@ public:
   // array.
   ULong64_t GetWord(UInt_t w) const;
   void OrWord(UInt_t w, ULong64_t bits);
-  // clears words first..last (those within the array)
-  void ClearWords(UInt_t first, UInt_t last);
-  // number of words that hold the array's bits
-  UInt_t GetNwords() const { return (fNbytes + 7) / 8; }
 
 private:
   // bits from..to (0 to 7) of a byte
@@ -59,15 +55,15 @@ private:
 inline ULong64_t Bits::GetWord(UInt_t w) const
 {
   const ULong64_t firstbit = 64 * ULong64_t(w);
-  if (firstbit >= fNbits) return 0;
-  const UInt_t first = 8 * w;
   ULong64_t v = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if (firstbit + 64 <= fNbits) {
-    std::memcpy(&v, fAllBits + first, 8);
+    std::memcpy(&v, fAllBits + 8 * w, 8);
     return v;
   }
 #endif
+  if (firstbit >= fNbits) return 0;
+  const UInt_t first = 8 * w;
   for (UInt_t k = 0; k < 8 && first + k < fNbytes; ++k) v |= ULong64_t(fAllBits[first + k]) << (8 * k);
   return fNbits - firstbit < 64 ? v & (~0ULL >> (64 - (fNbits - firstbit))) : v;
 }
@@ -75,17 +71,17 @@ inline ULong64_t Bits::GetWord(UInt_t w) const
 inline void Bits::OrWord(UInt_t w, ULong64_t bits)
 {
   const ULong64_t firstbit = 64 * ULong64_t(w);
-  if (firstbit >= fNbits) return;
-  const UInt_t first = 8 * w;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if (firstbit + 64 <= fNbits) {
     ULong64_t v;
-    std::memcpy(&v, fAllBits + first, 8);
+    std::memcpy(&v, fAllBits + 8 * w, 8);
     v |= bits;
-    std::memcpy(fAllBits + first, &v, 8);
+    std::memcpy(fAllBits + 8 * w, &v, 8);
     return;
   }
 #endif
+  if (firstbit >= fNbits) return;
+  const UInt_t first = 8 * w;
   if (fNbits - firstbit < 64) bits &= ~0ULL >> (64 - (fNbits - firstbit));
   for (UInt_t k = 0; k < 8 && first + k < fNbytes; ++k) fAllBits[first + k] |= UChar_t(bits >> (8 * k));
 }

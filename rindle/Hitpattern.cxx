@@ -121,20 +121,16 @@ void Hitpattern::CacheImages()
   for (size_t i = 0; i < fPattern.size(); ++i) fImage[i] = fPattern[i]->GetBytes();
 }
 
-// Only the words of the bins marked since the last Clear and of their
-// ancestors at the coarser levels are cleared: the cost follows the hits.
+// Only the planes with bins marked since the last Clear are cleared, and of
+// their per-bin hit lists only those that were filled: the cost follows the
+// hits. An image is cleared whole; one memset of it costs less than
+// clearing its levels' marked words one level at a time.
 void Hitpattern::Clear(const char*)
 {
-  const UInt_t nbins = GetNbins();
   for (UInt_t plane = 0; plane < fUsed.size(); ++plane) {
-    BinRange_t& used = fUsed[plane];
-    if (used.IsEmpty()) continue;
-    Bits& img = *fPattern[plane];
-    for (UInt_t a = nbins + used.lo, b = nbins + used.hi; a >= 1; a >>= 1, b >>= 1) {
-      img.ClearWords(a >> 6, b >> 6);
-      if (a < 64) break;  // word 0 holds every level from here up
-    }
-    used = fPending[plane] = BinRange_t();
+    if (fUsed[plane].IsEmpty() && fPending[plane].IsEmpty()) continue;
+    fPattern[plane]->FastClear();
+    fUsed[plane] = fPending[plane] = BinRange_t();
   }
   for (UInt_t idx : fHitList) {
     assert(idx < fHits.size());
@@ -142,6 +138,38 @@ void Hitpattern::Clear(const char*)
   }
   fHitList.clear();
   fMaxhitBin = 0;
+}
+
+inline void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
+{
+  // compared in floating point first: huge, infinite or NaN positions set nothing
+  Double_t s = start * fScale, e = end * fScale;
+  const UInt_t nbins = GetNbins();
+  if (std::isnan(s) || std::isnan(e)) return;
+  assert(plane<fNplanes && start<=end);
+  if (!(e >= 0) || !(s < Double_t(nbins))) return;
+  const UInt_t lo = s <= 0 ? 0 : UInt_t(s);
+  const UInt_t hi = e >= Double_t(nbins) ? nbins - 1 : UInt_t(e);
+  assert(hit);
+  for (UInt_t bin = lo; bin <= hi; ++bin) {
+    const UInt_t idx = plane * nbins + bin;
+    std::vector<Hit*>& inbin = fHits[idx];
+    inbin.push_back(hit);
+    fHitList.push_back(idx);
+    if (inbin.size() > fMaxhitBin) fMaxhitBin = inbin.size();
+  }
+  Bits& img = *fPattern[plane];
+  const UInt_t first = nbins + lo, last = nbins + hi;
+  if (first == last)
+    img.OrWord(first >> 6, 1ULL << (first & 63));
+  else
+    for (UInt_t w = first >> 6; w <= last >> 6; ++w) img.OrWord(w, WordMask(w, first, last));
+  fPending[plane].Add(lo, hi);
+}
+
+inline void Hitpattern::EnterPosition(Double_t pos, Double_t res, UInt_t plane, Hit* hit)
+{
+  MarkRange(pos - res, pos + res, plane, hit);
 }
 
 Int_t Hitpattern::ScanHits(WirePlane* A, WirePlane* B)
@@ -205,29 +233,10 @@ void Hitpattern::EnterSingle(Hit* hit, UInt_t plane)
   if (hit->GetDriftDist() != 0) EnterPosition(hit->GetPosL() + fOffset, hit->GetResolution(), plane, hit);
 }
 
-void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
+void Hitpattern::SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
 {
-  // compared in floating point first: huge, infinite or NaN positions set nothing
-  Double_t s = start * fScale, e = end * fScale;
-  const UInt_t nbins = GetNbins();
-  if (std::isnan(s) || std::isnan(e)) return;
-  assert(plane<fNplanes && start<=end);
-  if (!(e >= 0) || !(s < Double_t(nbins))) return;
-  const UInt_t lo = s <= 0 ? 0 : UInt_t(s);
-  const UInt_t hi = e >= Double_t(nbins) ? nbins - 1 : UInt_t(e);
-  assert(hit);
-  for (UInt_t bin = lo; bin <= hi; ++bin) {
-    const UInt_t idx = plane * nbins + bin;
-    std::vector<Hit*>& inbin = fHits[idx];
-    inbin.push_back(hit);
-    fHitList.push_back(idx);
-    if (inbin.size() > fMaxhitBin) fMaxhitBin = inbin.size();
-  }
-  Bits& img = *fPattern[plane];
-  const UInt_t first = nbins + lo, last = nbins + hi;
-  for (UInt_t w = first >> 6; w <= last >> 6; ++w) img.OrWord(w, WordMask(w, first, last));
-  fPending[plane].Add(lo, hi);
-  fUsed[plane].Add(lo, hi);
+  MarkRange(start, end, plane, hit);
+  FillCoarseLevels(plane);
 }
 
 void Hitpattern::FillCoarseLevels(UInt_t plane)
@@ -235,15 +244,21 @@ void Hitpattern::FillCoarseLevels(UInt_t plane)
   assert(plane < fNplanes);
   BinRange_t& pending = fPending[plane];
   if (pending.IsEmpty()) return;
+  fUsed[plane].Add(pending.lo, pending.hi);
   Bits& img = *fPattern[plane];
-  // bits a..b of one level; their parents a/2..b/2 lie on the level above,
-  // apart from them even where both share word 0
-  for (UInt_t a = GetNbins() + pending.lo, b = GetNbins() + pending.hi; a >= 2; a >>= 1, b >>= 1) {
+  // bits a..b of one level; their parents a/2..b/2 lie on the level above.
+  // A level of 64 bits or more goes word by word into half words above it.
+  UInt_t a = GetNbins() + pending.lo, b = GetNbins() + pending.hi;
+  for (; a >= 64; a >>= 1, b >>= 1) {
     for (UInt_t w = a >> 6; w <= b >> 6; ++w) {
       const ULong64_t children = img.GetWord(w) & WordMask(w, a, b);
       if (children) img.OrWord(w >> 1, ULong64_t(OrPairs(children)) << (32 * (w & 1)));
     }
   }
+  // the levels within word 0, each apart from its parents
+  ULong64_t word0 = img.GetWord(0);
+  for (; a >= 2; a >>= 1, b >>= 1) word0 |= OrPairs(word0 & WordMask(0, a, b));
+  img.OrWord(0, word0);
   pending = BinRange_t();
 }
 

@@ -37,11 +37,7 @@ public:
   // of pairs and single hits visited
   Int_t ScanHits(WirePlane* A, WirePlane* B);
   // marks [start, end] (m, already offset) in one plane at all levels
-  void SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
-  {
-    MarkRange(start, end, plane, hit);
-    FillCoarseLevels(plane);
-  }
+  void SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hit* hit);
   void SetPosition(Double_t pos, Double_t res, UInt_t plane, Hit* hit)
   {
     SetPositionRange(pos - res, pos + res, plane, hit);
@@ -90,12 +86,10 @@ private:
   void CacheImages();
   Bool_t EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Double_t maxdist);
   void EnterSingle(Hit* hit, UInt_t plane);
-  void EnterPosition(Double_t pos, Double_t res, UInt_t plane, Hit* hit)
-  {
-    MarkRange(pos - res, pos + res, plane, hit);
-  }
   // the finest bins of [start, end]: their hit lists and their bits only
+  // (both inline in the scan)
   void MarkRange(Double_t start, Double_t end, UInt_t plane, Hit* hit);
+  void EnterPosition(Double_t pos, Double_t res, UInt_t plane, Hit* hit);
   // sets the bits of the coarser levels above the plane's bins marked since
   // the last call: the parent of bit b is bit b/2
   void FillCoarseLevels(UInt_t plane);
@@ -120,8 +114,8 @@ private:
   std::vector<std::vector<Hit*>> fHits;         //! hits of finest bin b of plane p at p*Nbins+b; not owned
   std::vector<UInt_t> fHitList;                 // every fHits index filled in this event
   UInt_t fMaxhitBin = 0;    // most hits in one finest bin in this event
-  std::vector<BinRange_t> fPending;  // per plane: bins whose coarser levels are not yet set
-  std::vector<BinRange_t> fUsed;     // per plane: bins marked since Clear, all levels set above them
+  std::vector<BinRange_t> fPending;  // per plane: bins marked whose coarser levels are not yet set
+  std::vector<BinRange_t> fUsed;     // per plane: bins marked since Clear with every level above them set
   HitPairIter fPairs;        //! pairs of the planes being scanned, reused from scan to scan
   const UChar_t* fImage[16] = {};  //! bytes of each plane's image, read by ContainsPattern; not owned
 

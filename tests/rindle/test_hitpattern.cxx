@@ -219,7 +219,6 @@ TEST(Bits, WordsAreTheBitsSixtyFourAtATime)
     for (UInt_t i = 0; i < nbits; ++i)
       if (rng.Rndm() < 0.4) b.SetBitNumber(i);
     const UInt_t nwords = (nbits + 63) / 64;
-    EXPECT_EQ(b.GetNwords(), (b.GetNbytes() + 7) / 8) << nbits;
     auto bit = [](ULong64_t word, UInt_t k) { return ((word >> k) & 1) != 0; };
     for (UInt_t w = 0; w < nwords + 1; ++w)
       for (UInt_t k = 0; k < 64; ++k)
@@ -234,13 +233,6 @@ TEST(Bits, WordsAreTheBitsSixtyFourAtATime)
     for (UInt_t w = 0; w < nwords; ++w)
       for (UInt_t k = 0; k < 64; ++k)
         EXPECT_EQ(bit(c.GetWord(w), k), 64 * w + k < nbits && c.TestBitNumber(64 * w + k)) << nbits << " " << w;
-    // clearing words 1..1 leaves words 0 and 2 on
-    c.ClearWords(1, 1);
-    for (UInt_t i = 0; i < c.GetNbytes() * 8; ++i)
-      EXPECT_EQ(c.TestBitNumber(i), i < nbits && i / 64 != 1 && (b.TestBitNumber(i) || bit(pattern, i % 64)))
-        << nbits << " " << i;
-    c.ClearWords(0, 1000);
-    EXPECT_EQ(c.CountBits(), 0u) << nbits;
   }
 }
 

@@ -112,6 +112,28 @@ private:
   std::vector<UInt_t> fHitValues;        //! values, grouped by channel
   std::string fLoadError;                //! detail of the last failed LoadEvent
 
+public:
+  /// One module's hits in this event, looked up once for a detector that
+  /// reads many channels of it: the answers of the crate and slot accessors
+  /// above for that module.  Valid until the next LoadEvent or Clear.
+  class ModuleView {
+  public:
+    Int_t  GetNumHits(Int_t chan) const;
+    UInt_t GetData(Int_t chan, Int_t hit) const;
+    Int_t  GetNumChan() const { return fHits ? fHits->fNchan : 0; }
+    Int_t  GetNextChan(Int_t index) const;
+
+  private:
+    friend class TOxEvData;
+    ModuleView(const ModuleHits* hits, const UInt_t* values) : fHits(hits), fValues(values) {}
+    const ModuleHits* fHits; // the module's channels, null when it has no hit
+    const UInt_t* fValues;   // the event's hit values
+  };
+  ModuleView GetModule(Int_t crate, Int_t slot) const
+  {
+    return ModuleView(LookupModule(crate, slot), fHitValues.data());
+  }
+
   ClassDefOverride(TOxEvData, 1) // Raw event: crates, slots, channels and hits
 };
 
@@ -125,35 +147,46 @@ inline const TOxEvData::ModuleHits* TOxEvData::LookupModule(Int_t crate, Int_t s
   return index < 0 ? nullptr : &fModules[index];
 }
 
+inline Int_t TOxEvData::ModuleView::GetNumHits(Int_t chan) const
+{
+  if( !fHits || chan < 0 || chan >= OxRaw::kNumChannels )
+    return 0;
+  return Int_t(fHits->fChan[chan].fNhits);
+}
+
+inline UInt_t TOxEvData::ModuleView::GetData(Int_t chan, Int_t hit) const
+{
+  if( !fHits || chan < 0 || chan >= OxRaw::kNumChannels || hit < 0 ||
+      UInt_t(hit) >= fHits->fChan[chan].fNhits )
+    return 0;
+  return fValues[fHits->fChan[chan].fFirst + UInt_t(hit)];
+}
+
+inline Int_t TOxEvData::ModuleView::GetNextChan(Int_t index) const
+{
+  if( !fHits || index < 0 || index >= fHits->fNchan )
+    return -1;
+  return fHits->fOrder[index];
+}
+
 inline Int_t TOxEvData::GetNumHits(Int_t crate, Int_t slot, Int_t chan) const
 {
-  const ModuleHits* m = LookupModule(crate, slot);
-  if( !m || chan < 0 || chan >= OxRaw::kNumChannels )
-    return 0;
-  return Int_t(m->fChan[chan].fNhits);
+  return GetModule(crate, slot).GetNumHits(chan);
 }
 
 inline UInt_t TOxEvData::GetData(Int_t crate, Int_t slot, Int_t chan, Int_t hit) const
 {
-  const ModuleHits* m = LookupModule(crate, slot);
-  if( !m || chan < 0 || chan >= OxRaw::kNumChannels || hit < 0 ||
-      UInt_t(hit) >= m->fChan[chan].fNhits )
-    return 0;
-  return fHitValues[m->fChan[chan].fFirst + UInt_t(hit)];
+  return GetModule(crate, slot).GetData(chan, hit);
 }
 
 inline Int_t TOxEvData::GetNumChan(Int_t crate, Int_t slot) const
 {
-  const ModuleHits* m = LookupModule(crate, slot);
-  return m ? m->fNchan : 0;
+  return GetModule(crate, slot).GetNumChan();
 }
 
 inline Int_t TOxEvData::GetNextChan(Int_t crate, Int_t slot, Int_t index) const
 {
-  const ModuleHits* m = LookupModule(crate, slot);
-  if( !m || index < 0 || index >= m->fNchan )
-    return -1;
-  return m->fOrder[index];
+  return GetModule(crate, slot).GetNextChan(index);
 }
 
 #endif

@@ -406,15 +406,16 @@ void WirePlane::DecodeModule(const TOxEvData& evdata, UInt_t imod)
   // a reference channel without hit gives no time at all for the module
   const Bool_t noref = IsBig(reftime);
   const Bool_t timecut = fMWDC->TestBit(MWDC::kDoTimeCut);
-  const Int_t nchan = evdata.GetNumChan(m->crate, m->slot);
+  const TOxEvData::ModuleView module = evdata.GetModule(m->crate, m->slot);
+  const Int_t nchan = module.GetNumChan();
   for (Int_t k = 0; k < nchan; ++k) {
-    const Int_t chan = evdata.GetNextChan(m->crate, m->slot, m->reverse ? nchan - 1 - k : k);
+    const Int_t chan = module.GetNextChan(m->reverse ? nchan - 1 - k : k);
     if (chan < Int_t(m->lo) || chan > Int_t(m->hi)) {
       ++fNmiss;
       continue;
     }
     const Int_t wire = m->first + (m->reverse ? m->hi - chan : chan - m->lo);
-    const Int_t nhits = evdata.GetNumHits(m->crate, m->slot, chan);
+    const Int_t nhits = module.GetNumHits(chan);
     if (nhits > 0) ++fNhitwires;
     if (nhits > 1) ++fNmultihit;
     fNmaxmul = std::max(fNmaxmul, UInt_t(nhits));
@@ -423,7 +424,7 @@ void WirePlane::DecodeModule(const TOxEvData& evdata, UInt_t imod)
       continue;
     }
     for (Int_t ihit = 0; ihit < nhits; ++ihit) {
-      const UInt_t raw = evdata.GetData(m->crate, m->slot, chan, ihit);
+      const UInt_t raw = module.GetData(chan, ihit);
       const Double_t time = reftime + fTDCOffset[wire] - (raw + 0.5) * m->resolution;
       if (timecut && !(time > fMinTime && time < fMaxTime)) {
         ++fNrej;

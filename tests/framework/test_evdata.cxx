@@ -143,6 +143,40 @@ TEST(EvData, RawWordsOfEachController)
   EXPECT_EQ(ev.GetNumHits(1, 3, 7), 1);
 }
 
+TEST(EvData, ModuleViewReadsOneModulesHits)
+{
+  TOxRawEvent raw(1, 1);
+  for( auto [chan, value] : std::vector<std::pair<int, uint32_t>>{{9, 500}, {4, 10}, {9, 400}} )
+    ASSERT_TRUE(raw.AddHit(2, 7, chan, value));
+  ASSERT_TRUE(raw.AddHit(2, 8, 4, 77)); // the neighbouring slot
+  TOxEvData ev;
+  ASSERT_EQ(Load(ev, raw), 0);
+  const TOxEvData::ModuleView m = ev.GetModule(2, 7);
+  EXPECT_EQ(m.GetNumChan(), 2);
+  EXPECT_EQ(m.GetNextChan(0), 9);
+  EXPECT_EQ(m.GetNextChan(1), 4);
+  EXPECT_EQ(m.GetNumHits(9), 2);
+  EXPECT_EQ(m.GetData(9, 1), 400u);
+  EXPECT_EQ(m.GetData(4, 0), 10u);
+  for( Int_t i : {-1, 2, INT_MIN, INT_MAX} )
+    EXPECT_EQ(m.GetNextChan(i), -1);
+  for( Int_t ch : {-1, 5, 128, INT_MAX} ) {
+    EXPECT_EQ(m.GetNumHits(ch), 0);
+    EXPECT_EQ(m.GetData(ch, 0), 0u);
+  }
+  for( Int_t h : {-1, 2, INT_MAX} )
+    EXPECT_EQ(m.GetData(9, h), 0u);
+  EXPECT_EQ(ev.GetModule(2, 8).GetData(4, 0), 77u);
+  // modules without hits, or outside the crates and slots, have nothing
+  for( auto [crate, slot] : std::vector<std::pair<int, int>>{{2, 6}, {-1, 7}, {32, 7}, {2, 27}} ) {
+    const TOxEvData::ModuleView none = ev.GetModule(crate, slot);
+    EXPECT_EQ(none.GetNumChan(), 0);
+    EXPECT_EQ(none.GetNextChan(0), -1);
+    EXPECT_EQ(none.GetNumHits(9), 0);
+    EXPECT_EQ(none.GetData(9, 0), 0u);
+  }
+}
+
 TEST(EvData, EveryOutOfRangeIndexAnswersNothing)
 {
   TOxRawEvent raw(1, 1);

@@ -373,13 +373,19 @@ void Projection::MakeChisqLimits()
 void Projection::Clear(Option_t*)
 {
   if (fHitpattern) fHitpattern->Clear();
+  ClearRoads();
+  fMatchPool.Recycle(fPatternsFound);
+  n_hits = n_bins = n_binhits = maxhits_bin = n_test = n_pat = 0;
+  t_rindle = t_roads = t_fit = t_track = 0;
+}
+
+void Projection::ClearRoads()
+{
   // the roads keep their storage for the next event
   if (fRoads) fRoads->Clear("C");
-  fMatchPool.Recycle(fPatternsFound);
   fNgoodRoads = 0;
   if (TestBit(kEventDisplay) && fRoadCorners) fRoadCorners->Clear();
-  n_hits = n_bins = n_binhits = maxhits_bin = n_test = n_pat = n_roads = n_dupl = n_badfits = 0;
-  t_rindle = t_roads = t_fit = t_track = 0;
+  n_roads = n_dupl = n_badfits = 0;
 }
 
 Int_t Projection::Decode(const TOxEvData& evdata)

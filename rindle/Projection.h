@@ -177,6 +177,8 @@ protected:
 
   Bool_t FitRoads();
   void SearchTree();
+  // forgets the event's roads and their statistics, keeping their storage
+  void ClearRoads();
 
   const char* GetDBFileName() const override;
   Int_t DefineVariables(EMode mode = kDefine) override;

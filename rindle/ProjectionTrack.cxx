@@ -184,6 +184,9 @@ void Projection::ComparePattern::Finish(std::vector<NodeSet_t::node_type>& match
 //---------------------------------------------------------------------------
 Int_t Projection::Track()
 {
+  // a second search of one event starts afresh: the first one's roads refer
+  // to the records taken back here
+  ClearRoads();
   fMatchPool.Recycle(fPatternsFound);
   timeval start, stageStart;
   gettimeofday(&start, nullptr);

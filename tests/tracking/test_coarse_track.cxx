@@ -281,6 +281,49 @@ TEST(CoarseTrack3D, MatchEqualsBruteForceOnNoisyEvents)
   EXPECT_GT(tieCuts, 100u);
 }
 
+// A projection searched twice in one event, without a clear in between,
+// gives the roads of one search: the second starts afresh.
+TEST(ProjectionTrack, SecondSearchOfAnEventGivesTheSameRoads)
+{
+  NoisyRun run("twice", 5, 20);
+  size_t roads = 0;
+  for (size_t i = 0; i < run.Size(); ++i) {
+    run.Process(i);
+    for (Rindle::EProjType type : {Rindle::kUPlane, Rindle::kVPlane, Rindle::kXPlane}) {
+      Rindle::Projection* proj = run.Chamber().GetProjection(type);
+      struct Seen {
+        double pos, slope, chi2;
+        bool good;
+      };
+      auto seen = [proj] {
+        std::vector<Seen> s;
+        for (UInt_t r = 0; r < proj->GetNroads(); ++r) {
+          const Road* rd = proj->GetRoad(r);
+          s.push_back({rd->GetPos(), rd->GetSlope(), rd->IsGood() ? rd->GetChi2() : -1.0, bool(rd->IsGood())});
+        }
+        return s;
+      };
+      const std::vector<Seen> first = seen();
+      const UInt_t good = proj->GetNgoodRoads(), patterns = proj->GetNpatterns();
+      const Int_t again = proj->Track();
+      const std::vector<Seen> second = seen();
+      SCOPED_TRACE(::testing::Message() << "event " << i << " projection " << proj->GetName());
+      EXPECT_EQ(again, patterns > proj->GetMaxPat() ? -1 : Int_t(good));
+      EXPECT_EQ(proj->GetNgoodRoads(), good);
+      EXPECT_EQ(proj->GetNpatterns(), patterns);
+      ASSERT_EQ(second.size(), first.size());
+      for (size_t r = 0; r < first.size(); ++r) {
+        EXPECT_EQ(second[r].pos, first[r].pos);
+        EXPECT_EQ(second[r].slope, first[r].slope);
+        EXPECT_EQ(second[r].chi2, first[r].chi2);
+        EXPECT_EQ(second[r].good, first[r].good);
+      }
+      roads += first.size();
+    }
+  }
+  EXPECT_GT(roads, 3 * run.Size());
+}
+
 // Every accepted combination of noisy events fitted by FitTrack against the
 // fit with ROOT's general matrices: parameters, chi-square and covariance
 // agree to 1e-12.

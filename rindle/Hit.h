@@ -17,6 +17,7 @@ namespace Rindle {
 
 class WirePlane;
 class MCTrack;  // simulated-track record; declared only
+struct BuildInfo_t;
 
 /// One drift-chamber hit: wire, drift time and the two track positions left and
 /// right of the wire. Owned by its wire plane's hit array; valid for one event.
@@ -81,6 +82,7 @@ public:
 
 protected:
   friend class WirePlane;  // decoding fills the cross-talk flags
+  friend struct BuildInfo_t;  // road building marks the hits its cluster took
 
   Int_t fWireNum = 0;                 // wire number within the plane
   Int_t fRawTDC = 0;                  // raw TDC value
@@ -95,6 +97,8 @@ protected:
   Int_t fCl = 0;                      // 1 if a neighbouring wire has a hit
   Int_t fMulti = 0;                   // 1 if the wire has more than one hit
   Double_t fTdiff = 0;                // time since the previous hit of the wire (s)
+  ULong64_t fClusterMark = 0;         //! mark of the road build whose cluster took this hit last:
+                                      //  lets a merge skip the search for hits the road has
 
   ClassDefOverride(Hit, 1) // Horizontal drift chamber hit
 };

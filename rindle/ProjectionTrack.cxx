@@ -251,9 +251,12 @@ Int_t Projection::MakeRoads()
     // the pool's roads of earlier events were cleared, keeping their storage
     Road* rd = static_cast<Road*>(fRoads->ConstructedAt(GetNroads()));
     rd->Init(nd1, this);
-    size_t next = unclaimed.size();
-    for (size_t k = 1; k < unclaimed.size(); ++k) {
-      if (!rd->Add(*unclaimed[k]) && next == unclaimed.size()) next = k;
+    // the list stays as it is while the road takes its patterns
+    Node_t* const* patterns = unclaimed.data();
+    const size_t npatterns = unclaimed.size();
+    size_t next = npatterns;
+    for (size_t k = 1; k < npatterns; ++k) {
+      if (!rd->Add(*patterns[k]) && next == npatterns) next = k;
     }
     rd->Finish();
     if (TestBit(kEventDisplay)) {

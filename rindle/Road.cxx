@@ -34,9 +34,38 @@ const Double_t kIncludeTolerance = 1e-6;
 } // namespace
 
 //---------------------------------------------------------------------------
+namespace {
+// a mark no build has used yet
+ULong64_t NewClusterMark()
+{
+  static ULong64_t last = 0;
+  return ++last;
+}
+} // namespace
+
+BuildInfo_t::BuildInfo_t() : fMark(NewClusterMark())
+{
+}
+
 BuildInfo_t::BuildInfo_t(const Node_t& nd)
 {
   Set(nd);
+}
+
+BuildInfo_t::BuildInfo_t(const BuildInfo_t& orig)
+  : fCluster(orig.fCluster), fLimits(orig.fLimits), fHitsInOrder(orig.fHitsInOrder), fMark(NewClusterMark())
+{
+}
+
+BuildInfo_t& BuildInfo_t::operator=(const BuildInfo_t& rhs)
+{
+  if (this != &rhs) {
+    fCluster = rhs.fCluster;
+    fLimits = rhs.fLimits;
+    fHitsInOrder = rhs.fHitsInOrder;
+    fMark = NewClusterMark();
+  }
+  return *this;
 }
 
 void BuildInfo_t::Set(const Node_t& nd)
@@ -53,21 +82,30 @@ void BuildInfo_t::SetCluster(const HitSet& set)
 {
   // assignment reuses the tree nodes the set holds already
   fCluster = set;
-  fHitsInOrder.assign(set.hits.begin(), set.hits.end());
+  fMark = NewClusterMark();
+  fHitsInOrder.clear();
+  for (Hit* hit : set.hits) {
+    fHitsInOrder.push_back(hit);
+    hit->fClusterMark = fMark;
+  }
 }
 
-// Both are in set order, so one walk finds where each hit of from belongs;
-// only the hits that are new are looked up in the set.
+// Most hits of a joining pattern are in the cluster already and carry its
+// mark. The others are looked for in the flat copy, in one walk since both
+// are in set order (an equal hit may be there under another record, or
+// marked by another build); only those not found are inserted into the set.
 void BuildInfo_t::MergeHits(const Hset_t& from)
 {
   const Hit::WireNumLess less;
   size_t k = 0;
   for (Hit* hit : from) {
+    if (hit->fClusterMark == fMark) continue;
     while (k < fHitsInOrder.size() && less(fHitsInOrder[k], hit)) ++k;
     if (k == fHitsInOrder.size() || less(hit, fHitsInOrder[k])) {
       fHitsInOrder.insert(fHitsInOrder.begin() + k, hit);
       fCluster.hits.insert(hit);
     }
+    hit->fClusterMark = fMark;
     ++k;
   }
 }

@@ -36,8 +36,11 @@ class FitCoord;
 /// Working data of a road while it is built: its hits and its bin range per
 /// plane (low inclusive, high exclusive). Owned by the road until Finish.
 struct BuildInfo_t {
-  BuildInfo_t() = default;
+  BuildInfo_t();
   explicit BuildInfo_t(const Node_t& nd);
+  // a copy marks the hits it takes with a mark of its own
+  BuildInfo_t(const BuildInfo_t& orig);
+  BuildInfo_t& operator=(const BuildInfo_t& rhs);
   // starts again from nd, reusing the storage of the hits and limits
   void Set(const Node_t& nd);
   // the cluster becomes a copy of set
@@ -57,6 +60,9 @@ struct BuildInfo_t {
   // the cluster's hits in set order: road building compares every offered
   // pattern with them, and most patterns bring no new hit
   std::vector<Hit*> fHitsInOrder;                   // not owned
+  // this build's mark, set on every hit it takes into the cluster; a hit
+  // carrying it is in the cluster, any other one is looked for
+  ULong64_t fMark = 0;
 };
 
 class Road : public TObject {

@@ -950,6 +950,29 @@ TEST_F(RoadTest, CopyOfARoadUnderConstructionBuildsOnItsOwn)
   EXPECT_EQ(*assigned.GetHits().begin(), hits.front());
 }
 
+// Roads built at the same time from patterns that share hits each end with
+// the hits of their own patterns: a copy, a road seeded with the same
+// pattern and the original all take the hits of a pattern one wire away,
+// in turn, and none of them takes them for another's.
+TEST_F(RoadTest, RoadsBuiltAtOnceEachTakeTheHitsOfTheirOwnPatterns)
+{
+  ASSERT_TRUE(InitMaxdist("1"));
+  const std::vector<Hit*> seedHits = Column(10), nextHits = Column(11);
+  Road orig(MakePattern(Bins(30), seedHits), X());
+  Road copy(orig);
+  Road twin(MakePattern(Bins(30), seedHits), X());
+  Road alone(MakePattern(Bins(30), seedHits), X());
+  for (Road* road : {&copy, &orig, &twin}) EXPECT_TRUE(road->Add(MakePattern(Bins(31), nextHits)));
+  Hset_t both(seedHits.begin(), seedHits.end());
+  both.insert(nextHits.begin(), nextHits.end());
+  const Hset_t seedOnly(seedHits.begin(), seedHits.end());
+  for (Road* road : {&orig, &copy, &twin, &alone}) road->Finish();
+  EXPECT_EQ(orig.GetHits(), both);
+  EXPECT_EQ(copy.GetHits(), both);
+  EXPECT_EQ(twin.GetHits(), both);
+  EXPECT_EQ(alone.GetHits(), seedOnly);
+}
+
 //---------------------------------------------------------------------------
 // Merging, ordering, printing
 

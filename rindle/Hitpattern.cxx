@@ -272,10 +272,12 @@ void Hitpattern::FillCoarseLevels(UInt_t plane)
       if (children) img.OrWord(w >> 1, ULong64_t(OrPairs(children)) << (32 * (w & 1)));
     }
   }
-  // the levels within word 0, each apart from its parents
+  // the levels within word 0: one pass takes every bit of the word onto its
+  // parent, so each pass fills one level more; bits of levels that are
+  // already filled only meet their own parents again. Bit 0 is no level.
   ULong64_t word0 = img.GetWord(0);
-  for (; a >= 2; a >>= 1, b >>= 1) word0 |= OrPairs(word0 & WordMask(0, a, b));
-  img.OrWord(0, word0);
+  for (; a >= 2; a >>= 1) word0 |= OrPairs(word0);
+  img.OrWord(0, word0 & ~1ULL);
   pending = BinRange_t();
 }
 

@@ -499,7 +499,8 @@ void WirePlane::CheckCrosstalk()
 
 FitCoord* WirePlane::AddFitCoord(const FitCoord& coord)
 {
-  return new ((*fFitCoords)[GetNcoords()]) FitCoord(coord);
+  // the array has no holes: its entry count is where the next one goes
+  return new ((*fFitCoords)[fFitCoords->GetEntriesFast()]) FitCoord(coord);
 }
 
 void WirePlane::SetPartner(WirePlane* p)

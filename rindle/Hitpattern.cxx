@@ -26,16 +26,6 @@ ULong64_t WordMask(UInt_t w, UInt_t first, UInt_t last)
   return (~0ULL << from) & (~0ULL >> (63 - to));
 }
 
-// the number of the lowest set bit of x, which is not 0
-UInt_t LowestBit(ULong64_t x)
-{
-#if defined(__GNUC__)
-  return UInt_t(__builtin_ctzll(x));
-#else
-  return UInt_t(std::bitset<64>((x & -x) - 1).count());
-#endif
-}
-
 // bit j of the result is bit 2j or bit 2j+1 of x: a level's bits onto the
 // level above
 UInt_t OrPairs(ULong64_t x)
@@ -106,7 +96,7 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
     std::vector<std::unique_ptr<Bits>> images;
     for (const auto& img : orig.fPattern) images.push_back(std::make_unique<Bits>(*img));
     fHits = orig.fHits;
-    fNbinHits = orig.fNbinHits;
+    fHitList = orig.fHitList;
     fPending = orig.fPending;
     fUsed = orig.fUsed;
     fPattern = std::move(images);
@@ -131,29 +121,21 @@ void Hitpattern::CacheImages()
   for (size_t i = 0; i < fPattern.size(); ++i) fImage[i] = fPattern[i]->GetBytes();
 }
 
-// Only the planes with bins marked since the last Clear are cleared, and of
-// their per-bin hit lists only those of set finest bins, found in the marked
-// range: the cost follows the hits. An image is cleared whole; one memset of
-// it costs less than clearing its levels' marked words one by one.
+// Only the images of the planes with bins marked since the last Clear are
+// cleared (each whole: one memset costs less than clearing its levels' marked
+// words one by one), and only the bin hit lists that were filled.
 void Hitpattern::Clear(const char*)
 {
-  const UInt_t nbins = GetNbins();
   for (UInt_t plane = 0; plane < fUsed.size(); ++plane) {
-    BinRange_t used = fUsed[plane];
-    used.Add(fPending[plane].lo, fPending[plane].hi);
-    if (used.IsEmpty()) continue;
-    Bits& img = *fPattern[plane];
-    const UInt_t first = nbins + used.lo, last = nbins + used.hi;
-    for (UInt_t w = first >> 6; w <= last >> 6; ++w) {
-      for (ULong64_t set = img.GetWord(w) & WordMask(w, first, last); set; set &= set - 1) {
-        const UInt_t bin = 64 * w + LowestBit(set) - nbins;
-        fHits[plane * nbins + bin].clear();
-      }
-    }
-    img.FastClear();
+    if (fUsed[plane].IsEmpty() && fPending[plane].IsEmpty()) continue;
+    fPattern[plane]->FastClear();
     fUsed[plane] = fPending[plane] = BinRange_t();
   }
-  fNbinHits = 0;
+  for (UInt_t idx : fHitList) {
+    assert(idx < fHits.size());
+    fHits[idx].clear();
+  }
+  fHitList.clear();
   fMaxhitBin = 0;
 }
 
@@ -172,7 +154,7 @@ inline void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hi
     const UInt_t idx = plane * nbins + bin;
     std::vector<Hit*>& inbin = fHits[idx];
     inbin.push_back(hit);
-    ++fNbinHits;
+    fHitList.push_back(idx);
     if (inbin.size() > fMaxhitBin) fMaxhitBin = inbin.size();
   }
   Bits& img = *fPattern[plane];

@@ -75,8 +75,8 @@ public:
   Double_t GetBinScale() const { return fScale; }
   Double_t GetOffset() const { return fOffset; }
   void SetOffset(Double_t off) { fOffset = off; }
-  UInt_t GetNhits() const { return fNbinHits; }
-  UInt_t GetHitListSize() const { return fNbinHits; }
+  UInt_t GetNhits() const { return fHitList.size(); }
+  UInt_t GetHitListSize() const { return fHitList.size(); }
   UInt_t GetMaxhitBin() const { return fMaxhitBin; }
   void Print(const char* = "") const {}
 
@@ -112,7 +112,7 @@ private:
   Double_t fOffset = 0;     // added to hit positions before binning (m)
   std::vector<std::unique_ptr<Bits>> fPattern;  //! one bit image per plane; owned
   std::vector<std::vector<Hit*>> fHits;         //! hits of finest bin b of plane p at p*Nbins+b; not owned
-  UInt_t fNbinHits = 0;     // entries in the finest bins' hit lists in this event
+  std::vector<UInt_t> fHitList;                 // every fHits index filled in this event
   UInt_t fMaxhitBin = 0;    // most hits in one finest bin in this event
   std::vector<BinRange_t> fPending;  // per plane: bins marked whose coarser levels are not yet set
   std::vector<BinRange_t> fUsed;     // per plane: bins marked since Clear with every level above them set

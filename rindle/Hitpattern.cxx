@@ -8,7 +8,6 @@
 #include "TError.h"
 #include "TreeWalk.h"
 #include "WirePlane.h"
-#include <bitset>
 #include <cassert>
 #include <cmath>
 #include <new>
@@ -97,6 +96,7 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
     for (const auto& img : orig.fPattern) images.push_back(std::make_unique<Bits>(*img));
     fHits = orig.fHits;
     fHitList = orig.fHitList;
+    fBinsSet = orig.fBinsSet;
     fPending = orig.fPending;
     fUsed = orig.fUsed;
     fPattern = std::move(images);
@@ -136,6 +136,7 @@ void Hitpattern::Clear(const char*)
     fHits[idx].clear();
   }
   fHitList.clear();
+  fBinsSet = 0;
   fMaxhitBin = 0;
 }
 
@@ -154,6 +155,7 @@ inline void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hi
     const UInt_t idx = plane * nbins + bin;
     std::vector<Hit*>& inbin = fHits[idx];
     inbin.push_back(hit);
+    if (inbin.size() == 1) ++fBinsSet;
     fHitList.push_back(idx);
     if (inbin.size() > fMaxhitBin) fMaxhitBin = inbin.size();
   }
@@ -246,11 +248,13 @@ void Hitpattern::FillCoarseLevels(UInt_t plane)
   fUsed[plane].Add(pending.lo, pending.hi);
   Bits& img = *fPattern[plane];
   // bits a..b of one level; their parents a/2..b/2 lie on the level above.
-  // A level of 64 bits or more goes word by word into half words above it.
+  // A level of 64 bits or more fills whole words, so it goes word by word
+  // into half words above it; its bits outside a..b have their parents set
+  // already.
   UInt_t a = GetNbins() + pending.lo, b = GetNbins() + pending.hi;
   for (; a >= 64; a >>= 1, b >>= 1) {
     for (UInt_t w = a >> 6; w <= b >> 6; ++w) {
-      const ULong64_t children = img.GetWord(w) & WordMask(w, a, b);
+      const ULong64_t children = img.GetWord(w);
       if (children) img.OrWord(w >> 1, ULong64_t(OrPairs(children)) << (32 * (w & 1)));
     }
   }
@@ -261,21 +265,6 @@ void Hitpattern::FillCoarseLevels(UInt_t plane)
   for (; a >= 2; a >>= 1) word0 |= OrPairs(word0);
   img.OrWord(0, word0 & ~1ULL);
   pending = BinRange_t();
-}
-
-UInt_t Hitpattern::GetBinsSet() const
-{
-  UInt_t n = 0;
-  const UInt_t nbins = GetNbins();
-  for (UInt_t plane = 0; plane < fNplanes; ++plane) {
-    const BinRange_t& used = fUsed[plane];
-    if (used.IsEmpty()) continue;
-    const Bits& img = *fPattern[plane];
-    const UInt_t first = nbins + used.lo, last = nbins + used.hi;
-    for (UInt_t w = first >> 6; w <= last >> 6; ++w)
-      n += std::bitset<64>(img.GetWord(w) & WordMask(w, first, last)).count();
-  }
-  return n;
 }
 
 } // namespace Rindle

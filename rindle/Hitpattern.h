@@ -49,7 +49,8 @@ public:
   template <UInt_t N>
   std::pair<UInt_t, UInt_t> ContainsPatternOf(const NodeDescriptor& nd) const;
 
-  UInt_t GetBinsSet() const;
+  // finest bins set, of all planes (a bin is set when it lists a hit)
+  UInt_t GetBinsSet() const { return fBinsSet; }
   // inline: the tree search reads them for every plane of every match
   const std::vector<Hit*>& GetHits(UInt_t plane, UInt_t bin) const
   {
@@ -114,6 +115,7 @@ private:
   std::vector<std::vector<Hit*>> fHits;         //! hits of finest bin b of plane p at p*Nbins+b; not owned
   std::vector<UInt_t> fHitList;                 // every fHits index filled in this event
   UInt_t fMaxhitBin = 0;    // most hits in one finest bin in this event
+  UInt_t fBinsSet = 0;      // finest bins with hits in this event
   std::vector<BinRange_t> fPending;  // per plane: bins marked whose coarser levels are not yet set
   std::vector<BinRange_t> fUsed;     // per plane: bins marked since Clear with every level above them set
   HitPairIter fPairs;        //! pairs of the planes being scanned, reused from scan to scan

@@ -87,12 +87,12 @@ TOxAnalysisObject::EStatus WirePlane::Init(const TDatime& date)
 
 Int_t WirePlane::GetNhits() const
 {
-  return fHits ? fHits->GetLast() + 1 : 0;
+  return fHits ? fHits->GetEntriesFast() : 0;
 }
 
 Int_t WirePlane::GetNcoords() const
 {
-  return fFitCoords ? fFitCoords->GetLast() + 1 : 0;
+  return fFitCoords ? fFitCoords->GetEntriesFast() : 0;
 }
 
 //---------------------------------------------------------------------------

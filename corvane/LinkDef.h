@@ -48,8 +48,8 @@
 #pragma link C++ class Rindle::NodeDescriptor+;
 #pragma link C++ class Rindle::TreeWalk+;
 #pragma link C++ class Rindle::PatternTree+;
-#pragma link C++ class Rindle::FlatTree+;
-#pragma link off struct Rindle::FlatTree::Child;
+#pragma link C++ class Rindle::LinkTable+;
+#pragma link off struct Rindle::LinkTable::Child;
 #pragma link C++ class Rindle::PatternGenerator+;
 #pragma link C++ struct Rindle::PatternGenerator::Statistics_t+;
 #pragma link C++ class Rindle::Bits+;

@@ -5,7 +5,7 @@
 #include "Hitpattern.h"
 #include "MWDC.h"
 #include "PatternGenerator.h"
-#include "FlatTree.h"
+#include "LinkTable.h"
 #include "PatternTree.h"
 #include "Road.h"
 #include "UniqueCombo.h"
@@ -83,7 +83,7 @@ void Projection::Reset()
   fPlanes.clear();
   fMaxSlope = fWidth = 0;
   fHitpattern.reset();
-  fFlatTree.reset();
+  fLinkTable.reset();
   fPatternTree.reset();
   fPlaneCombos.reset();
   fPlaneComboWords.clear();
@@ -259,9 +259,9 @@ TOxAnalysisObject::EStatus Projection::MakeTreeAndHitpattern(const TDatime&)
     fPatternTree.reset(generator.Generate(param));
   }
   if (!fPatternTree) return fInitStatus = kInitError;
-  // a generated tree always has a flat form; without one the search walks the tree
-  fFlatTree = std::make_unique<FlatTree>(*fPatternTree);
-  if (!fFlatTree->IsOK()) fFlatTree.reset();
+  // a generated tree always has a link table; without one the search walks the tree
+  fLinkTable = std::make_unique<LinkTable>(*fPatternTree);
+  if (!fLinkTable->IsOK()) fLinkTable.reset();
   assert(fHitpattern == 0);
   fHitpattern = std::make_unique<Hitpattern>(*fPatternTree);
   if (fHitpattern->IsError() || fHitpattern->GetNplanes() == 0) {

@@ -29,7 +29,7 @@ class TOxEvData;
 
 namespace Rindle {
 
-class FlatTree;
+class LinkTable;
 class Hitpattern;
 class PatternTree;
 class Road;
@@ -155,9 +155,9 @@ protected:
     // walks the tree from root testing with Test<N>
     template <UInt_t N>
     void WalkFrom(const TreeWalk& walk, Link* root);
-    // the same walk and tests over the tree's flat form
+    // the same walk and tests over the tree's link table
     template <UInt_t N>
-    void SearchFlat(const FlatTree& tree);
+    void SearchLinks(const LinkTable& tree);
     UInt_t GetNtest() const { return fNtest; }
     // moves the matches into matches (which must be empty) in the order of
     // the found-pattern set, MostPlanes
@@ -201,7 +201,7 @@ protected:
   TVector2 fAxis;                    // unit vector of the axis normal to the wires
   TOxDetectorBase* fDetector;        //! the chamber; not owned
   std::unique_ptr<PatternTree> fPatternTree;  //! template database; owned
-  std::unique_ptr<FlatTree> fFlatTree;        //! the same laid out for the search, none if it cannot be; owned
+  std::unique_ptr<LinkTable> fLinkTable;        //! the same laid out for the search, none if it cannot be; owned
   UInt_t fMinFitPlanes;              // planes with hits needed for a road fit
   UInt_t fMaxMiss;                   // planes allowed without hits in a pattern
   Bool_t fRequire1of2;               // one plane of each partner pair must have hits

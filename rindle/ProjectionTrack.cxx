@@ -4,7 +4,7 @@
 
 #include "Projection.h"
 
-#include "FlatTree.h"
+#include "LinkTable.h"
 #include "Hitpattern.h"
 #include "PatternTree.h"
 #include "Road.h"
@@ -125,7 +125,7 @@ void Projection::ComparePattern::WalkFrom(const TreeWalk& walk, Link* root)
 }
 
 template <UInt_t N>
-void Projection::ComparePattern::SearchFlat(const FlatTree& tree)
+void Projection::ComparePattern::SearchLinks(const LinkTable& tree)
 {
   auto record = [this](const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match) { return Record(nd, match); };
   tree.Search<N>(*fHitpattern, fPlaneCombos, record, fNtest);
@@ -214,13 +214,13 @@ void Projection::SearchTree()
 {
   ComparePattern compare(fHitpattern.get(), &fPlaneComboWords, &fMatchPool, &fMatchesInWalk, fMaxPat);
   Link* root = fPatternTree ? fPatternTree->GetRoot() : nullptr;
-  if (fFlatTree) {
+  if (fLinkTable) {
     switch (fHitpattern->GetNplanes()) {
-    case 3: compare.SearchFlat<3>(*fFlatTree); break;
-    case 4: compare.SearchFlat<4>(*fFlatTree); break;
-    case 5: compare.SearchFlat<5>(*fFlatTree); break;
-    case 6: compare.SearchFlat<6>(*fFlatTree); break;
-    default: compare.SearchFlat<0>(*fFlatTree); break;
+    case 3: compare.SearchLinks<3>(*fLinkTable); break;
+    case 4: compare.SearchLinks<4>(*fLinkTable); break;
+    case 5: compare.SearchLinks<5>(*fLinkTable); break;
+    case 6: compare.SearchLinks<6>(*fLinkTable); break;
+    default: compare.SearchLinks<0>(*fLinkTable); break;
     }
   } else if (root) {
     TreeWalk walk(fNlevels);

@@ -1,9 +1,9 @@
 // The tree walk and the hit-pattern test it calls for every node, and the
-// tree search over the tree's flat form, against slow references written
+// tree search over the tree's link table, against slow references written
 // here: a literal recursive walk over the links, and bit images derived
 // directly from the entered ranges.
 
-#include "FlatTree.h"
+#include "LinkTable.h"
 #include "Hit.h"
 #include "Hitpattern.h"
 #include "PatternGenerator.h"
@@ -282,38 +282,38 @@ Op SearchDecide(const Visit& v, UInt_t, UInt_t nlevels)
   return gRule->records->size() > gRule->maxrecords ? NodeVisitor::kError : NodeVisitor::kSkipChildNodes;
 }
 
-/// What the flat search reports: every recorded node, the nodes tested and
+/// What the search over the link table reports: every recorded node, the nodes tested and
 /// its result.
-struct FlatResult {
+struct LinkResult {
   std::vector<Visit> records;
   UInt_t ntest = 0;
   Op ret = NodeVisitor::kRecurse;
 };
 
 template <UInt_t N>
-FlatResult FlatSearch(const FlatTree& flat, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
+LinkResult LinkSearch(const LinkTable& table, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
                       size_t maxrecords)
 {
-  FlatResult r;
+  LinkResult r;
   auto record = [&r, maxrecords](const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> m) {
     r.records.push_back({nd.link, nd.parent, nd.depth, nd.shift, nd.mirrored, m.first, m.second});
     return r.records.size() > maxrecords ? NodeVisitor::kError : NodeVisitor::kSkipChildNodes;
   };
-  r.ret = flat.Search<N>(hp, allowed.data(), record, r.ntest);
+  r.ret = table.Search<N>(hp, allowed.data(), record, r.ntest);
   return r;
 }
 
 // the search for the plane count fixed at compile time, as the projection
 // chooses it, or for any count
-FlatResult FlatSearchOf(UInt_t n, const FlatTree& flat, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
+LinkResult LinkSearchOf(UInt_t n, const LinkTable& table, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
                         size_t maxrecords)
 {
   switch (n) {
-  case 3: return FlatSearch<3>(flat, hp, allowed, maxrecords);
-  case 4: return FlatSearch<4>(flat, hp, allowed, maxrecords);
-  case 5: return FlatSearch<5>(flat, hp, allowed, maxrecords);
-  case 6: return FlatSearch<6>(flat, hp, allowed, maxrecords);
-  default: return FlatSearch<0>(flat, hp, allowed, maxrecords);
+  case 3: return LinkSearch<3>(table, hp, allowed, maxrecords);
+  case 4: return LinkSearch<4>(table, hp, allowed, maxrecords);
+  case 5: return LinkSearch<5>(table, hp, allowed, maxrecords);
+  case 6: return LinkSearch<6>(table, hp, allowed, maxrecords);
+  default: return LinkSearch<0>(table, hp, allowed, maxrecords);
   }
 }
 
@@ -334,8 +334,8 @@ std::vector<ULong64_t> AllowedTable(TRandom3& rng, UInt_t nplanes, UInt_t maxmis
 void ExpectSameSearch(PatternTree& tree, const Hitpattern& hp, const RefImages& ref,
                       const std::vector<ULong64_t>& allowed, size_t maxrecords)
 {
-  const FlatTree flat(tree);
-  ASSERT_TRUE(flat.IsOK());
+  const LinkTable table(tree);
+  ASSERT_TRUE(table.IsOK());
   const UInt_t nplanes = tree.GetNplanes();
   std::vector<Visit> expect_records;
   SearchRule rule{&allowed, maxrecords, &expect_records};
@@ -346,7 +346,7 @@ void ExpectSameSearch(PatternTree& tree, const Hitpattern& hp, const RefImages& 
   // the fixed-count search where there is one, and the one for any count
   for (UInt_t n : {nplanes, 0u}) {
     SCOPED_TRACE(::testing::Message() << "search for " << n << " planes");
-    const FlatResult got = FlatSearchOf(n, flat, hp, allowed, maxrecords);
+    const LinkResult got = LinkSearchOf(n, table, hp, allowed, maxrecords);
     EXPECT_EQ(got.ret, expect_ret);
     EXPECT_EQ(got.ntest, expect.visits.size());
     ASSERT_EQ(got.records.size(), expect_records.size());
@@ -356,7 +356,7 @@ void ExpectSameSearch(PatternTree& tree, const Hitpattern& hp, const RefImages& 
 
 } // namespace
 
-TEST(FlatTree, SearchAgreesWithReferenceWalk)
+TEST(LinkTable, SearchAgreesWithReferenceWalk)
 {
   const std::vector<Case> cases = {
       {{0, 0.02, 0.5, 0.52, 1.0, 1.02}, 9, 1.0},
@@ -393,7 +393,7 @@ TEST(FlatTree, SearchAgreesWithReferenceWalk)
   }
 }
 
-TEST(FlatTree, HandTreesAndTreesThatDoNotRefine)
+TEST(LinkTable, HandTreesAndTreesThatDoNotRefine)
 {
   // root (0,0,0); children (0,0,1) shifted by nothing and mirrored, whose bins
   // at depth 1 are (0,0,1) and (1,1,0), both halves of the root's bin
@@ -403,11 +403,11 @@ TEST(FlatTree, HandTreesAndTreesThatDoNotRefine)
   root.AddChild(&child, 0);
   PatternTree tree(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 2, 3);
   ASSERT_NE(tree.Fill(&root), NodeVisitor::kError);
-  const FlatTree flat(tree);
-  EXPECT_TRUE(flat.IsOK());
-  EXPECT_EQ(flat.GetRoot().count, 2);
-  EXPECT_EQ(flat.GetChild(1).upper, 4);  // (0,0,1): plane 2 takes the upper half
-  EXPECT_EQ(flat.GetChild(2).upper, 3);  // (1,1,0)
+  const LinkTable table(tree);
+  EXPECT_TRUE(table.IsOK());
+  EXPECT_EQ(table.GetRoot().count, 2);
+  EXPECT_EQ(table.GetChild(1).upper, 4);  // (0,0,1): plane 2 takes the upper half
+  EXPECT_EQ(table.GetChild(2).upper, 3);  // (1,1,0)
   Hitpattern hp(tree);
   Hit hit;
   RefImages ref(tree.GetNlevels(), 3);
@@ -427,11 +427,11 @@ TEST(FlatTree, HandTreesAndTreesThatDoNotRefine)
   root2.AddChild(&wide, 0);
   PatternTree far(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 2, 2);
   ASSERT_NE(far.Fill(&root2), NodeVisitor::kError);
-  EXPECT_FALSE(FlatTree(far).IsOK());
+  EXPECT_FALSE(LinkTable(far).IsOK());
   // a root away from bin 0
   Pattern root3(3);
   root3[2] = 1;
   PatternTree off(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 1, 1);
   ASSERT_NE(off.Fill(&root3), NodeVisitor::kError);
-  EXPECT_FALSE(FlatTree(off).IsOK());
+  EXPECT_FALSE(LinkTable(off).IsOK());
 }

@@ -1,6 +1,6 @@
 /// The pattern tree laid out for the per-event tree search.
 
-#include "FlatTree.h"
+#include "LinkTable.h"
 #include "Pattern.h"
 #include "PatternTree.h"
 #include <cassert>
@@ -8,7 +8,7 @@
 
 namespace Rindle {
 
-FlatTree::FlatTree(PatternTree& tree)
+LinkTable::LinkTable(PatternTree& tree)
 {
   fOK = Build(tree);
 }
@@ -18,7 +18,7 @@ FlatTree::FlatTree(PatternTree& tree)
 // (shift bit ^ mirrored) and counts its bins downwards when it is mirrored.
 // Under a mirrored parent the same link gives 1 - delta, so one bit per plane
 // describes the link under either parent.
-Bool_t FlatTree::Build(PatternTree& tree)
+Bool_t LinkTable::Build(PatternTree& tree)
 {
   Link* links = tree.GetRoot();
   const size_t nlinks = tree.GetNlinks();

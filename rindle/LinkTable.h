@@ -1,7 +1,7 @@
-#ifndef Rindle_FlatTree_h
-#define Rindle_FlatTree_h
+#ifndef Rindle_LinkTable_h
+#define Rindle_LinkTable_h
 
-/// A pattern tree laid out for the per-event tree search: one record per link
+/// The links of a pattern tree laid out for the per-event tree search: one record per link
 /// of the tree, in the tree's own link order, saying where the child's child
 /// block starts and, plane by plane, which of the two finer bins under its
 /// parent's bin the child's bin is. A node's bins then follow from its
@@ -22,7 +22,7 @@ namespace Rindle {
 
 class PatternTree;
 
-class FlatTree {
+class LinkTable {
 public:
   /// A link of the tree as the search reads it.
   struct Child {
@@ -36,8 +36,8 @@ public:
   // a tree whose links do not all refine their parents' bins (never one the
   // generator makes) gives a table that is not OK, and the search walks the
   // tree itself instead
-  explicit FlatTree(PatternTree& tree);
-  virtual ~FlatTree() = default;
+  explicit LinkTable(PatternTree& tree);
+  virtual ~LinkTable() = default;
 
   Bool_t IsOK() const { return fOK; }
   UInt_t GetNplanes() const { return fNplanes; }
@@ -82,11 +82,11 @@ private:
   UInt_t fNplanes = 0;           // planes of every pattern
   Bool_t fOK = kFALSE;           // every link refines its parent and the table is complete
 
-  ClassDef(FlatTree, 0) // Pattern tree in flat arrays for the tree search
+  ClassDef(LinkTable, 0) // Links of a pattern tree laid out for the tree search
 };
 
 template <UInt_t N, class Record>
-NodeVisitor::ETreeOp FlatTree::Search(const Hitpattern& hitpat, const ULong64_t* allowed, Record& record,
+NodeVisitor::ETreeOp LinkTable::Search(const Hitpattern& hitpat, const ULong64_t* allowed, Record& record,
                                       UInt_t& ntest) const
 {
   assert(fOK && hitpat.GetNplanes() == fNplanes && (N == 0 || N == fNplanes));
@@ -113,7 +113,7 @@ NodeVisitor::ETreeOp FlatTree::Search(const Hitpattern& hitpat, const ULong64_t*
 // the upper one where its link says so, the other way round under a mirrored
 // parent.
 template <UInt_t N, class Record>
-NodeVisitor::ETreeOp FlatTree::SearchChildren(Search_t<Record>& search, UInt_t parent, const UInt_t* pos,
+NodeVisitor::ETreeOp LinkTable::SearchChildren(Search_t<Record>& search, UInt_t parent, const UInt_t* pos,
                                               Bool_t mirrored, UInt_t depth) const
 {
   const UInt_t nplanes = N ? N : fNplanes;

@@ -98,7 +98,7 @@ protected:
   Int_t fMulti = 0;                   // 1 if the wire has more than one hit
   Double_t fTdiff = 0;                // time since the previous hit of the wire (s)
   ULong64_t fClusterMark = 0;         //! mark of the road build whose cluster took this hit last:
-                                      //  lets a merge skip the search for hits the road has
+                                      //  lets a merge skip the search for hits the road has already
 
   ClassDefOverride(Hit, 1) // Horizontal drift chamber hit
 };

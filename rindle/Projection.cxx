@@ -3,9 +3,9 @@
 
 #include "Projection.h"
 #include "Hitpattern.h"
+#include "LinkTable.h"
 #include "MWDC.h"
 #include "PatternGenerator.h"
-#include "LinkTable.h"
 #include "PatternTree.h"
 #include "Road.h"
 #include "UniqueCombo.h"

@@ -29,8 +29,8 @@ class TOxEvData;
 
 namespace Rindle {
 
-class LinkTable;
 class Hitpattern;
+class LinkTable;
 class PatternTree;
 class Road;
 class WirePlane;

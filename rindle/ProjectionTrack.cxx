@@ -4,8 +4,8 @@
 
 #include "Projection.h"
 
-#include "LinkTable.h"
 #include "Hitpattern.h"
+#include "LinkTable.h"
 #include "PatternTree.h"
 #include "Road.h"
 

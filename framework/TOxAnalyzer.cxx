@@ -23,10 +23,16 @@
 #include "TTree.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 ClassImp(TOxAnalyzer);
 
@@ -83,6 +89,18 @@ bool SameFile(const char* a, const char* b)
   return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
+// Whether another open file description holds a lock on the file; false
+// when it does not exist.
+bool IsLockedElsewhere(const char* path)
+{
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
 } // namespace
 
 Int_t TOxAnalyzer::GetInterruptSignal()
@@ -93,6 +111,20 @@ Int_t TOxAnalyzer::GetInterruptSignal()
 TString TOxAnalyzer::PartialName(const char* output)
 {
   return TString(output) + ".partial";
+}
+
+Bool_t TOxAnalyzer::IsOutputBusy(const char* output)
+{
+  return output && *output && IsLockedElsewhere(PartialName(output));
+}
+
+TString TOxAnalyzer::GetPartialFileName() const
+{
+  if (fFile)
+    return fPartialName;
+  const TString partial = PartialName(fOutputFileName);
+  return fOwnPartial ? TString::Format("%s.%d", partial.Data(), static_cast<int>(::getpid()))
+                     : partial;
 }
 
 TOxAnalyzer::TOxAnalyzer() : fEvData(new TOxEvData)
@@ -125,47 +157,51 @@ void TOxAnalyzer::AttachEvent(TOxEvent* event)
   fEvent = event;
 }
 
+Int_t TOxAnalyzer::RefuseRun(TOxRunBase* run)
+{
+  // A run meant for the open output that cannot be analysed leaves that
+  // output without it: it must not replace an older complete file.
+  if (fFile && fOutputFileName == fOpenOutputName)
+    fOutputFailed = kTRUE;
+  if (run)
+    run->Close();
+  return -1;
+}
+
 Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
 {
   if (!run) {
     Error("ProcessRun", "No run given.");
-    return -1;
+    return RefuseRun(nullptr);
   }
   if (gHandlersInstalled && gInterruptSignal) {
-    Error("ProcessRun", "Run %s not analysed: the replay was interrupted by %s.", run->GetName(),
-          SignalName(gInterruptSignal));
-    return -1;
+    const TString line = TString::Format("Run %d (%s): not analysed; interrupted by %s, output "
+                                         "incomplete", run->GetNumber(), run->GetName(),
+                                         SignalName(gInterruptSignal));
+    Error("ProcessRun", "%s.", line.Data());
+    AppendToSummaryFile(line);
+    return RefuseRun(nullptr);
   }
   if (IsInputName(run))
-    return -1;
+    return RefuseRun(nullptr);
   InstallSignalHandlers(); // from here on a signal only stops the loop
   if (run->Init() != 0) {
     Error("ProcessRun", "Cannot open run %s.", run->GetName());
-    return -1;
+    return RefuseRun(run);
   }
   if (fFile && fOutputFileName == fOpenOutputName && run->GetNumber() != fOutputRun) {
     Error("ProcessRun", "%s belongs to run %d, but output file %s holds run %d; segment "
           "refused.", run->GetName(), run->GetNumber(), fOpenOutputName.Data(), fOutputRun);
-    run->Close();
-    return -1;
+    return RefuseRun(run);
   }
   fEvData->SetRunNum(run->GetNumber());
   if (fRunOpen && (run->GetNumber() != fRunNumber || run->GetDate() != fRunDate))
     EndRun(); // a new run: the previous one is complete
-  if (InitModules(run) != 0 || OpenOutput() != 0) {
-    run->Close();
-    return -1;
-  }
+  if (InitModules(run) != 0 || OpenOutput() != 0)
+    return RefuseRun(run);
   fOutputRun = run->GetNumber();
-  if (InitOutput() != 0 || InitObjectsOutput() != 0) {
-    fOutputFailed = kTRUE; // the output cannot hold what it should
-    run->Close();
-    return -1;
-  }
-  if (BeginModules(run) != 0) {
-    run->Close();
-    return -1;
-  }
+  if (InitOutput() != 0 || InitObjectsOutput() != 0 || BeginModules(run) != 0)
+    return RefuseRun(run);
 
   // Modules write their histograms into the current directory: during the
   // loop and the End calls that is the output file (the caller's directory
@@ -243,7 +279,7 @@ Bool_t TOxAnalyzer::HasWriteError() const
   if (!fFile || !fFile->TestBit(TFile::kWriteError))
     return kFALSE;
   Error("ProcessRun", "Cannot write output file %s (disk full or file gone?); run stops.",
-        fFile->GetName());
+        fPartialName.Data());
   return kTRUE;
 }
 
@@ -252,7 +288,7 @@ Bool_t TOxAnalyzer::HasWriteError() const
 // then.
 Bool_t TOxAnalyzer::IsInputName(TOxRunBase* run) const
 {
-  const TString partial = PartialName(fOutputFileName);
+  const TString partial = GetPartialFileName();
   std::vector<TString> inputs = fInputFiles;
   inputs.insert(inputs.end(), {run->GetName(), fOdefFileName, fCdefFileName, fSummaryFileName});
   std::error_code ec;
@@ -332,28 +368,85 @@ Int_t TOxAnalyzer::OpenOutput()
   TString dir = gSystem->GetDirName(fOutputFileName);
   if (dir.Length() && gSystem->AccessPathName(dir))
     gSystem->mkdir(dir, kTRUE);
-  const TString partial = PartialName(fOutputFileName);
-  TDirectory::TContext keep; // creating the file must not change the caller's directory
-  // LZ4, level 1: fast enough not to dominate a replay of hundreds of branches
-  fFile = TFile::Open(partial, "RECREATE", "Corvane replay", 401);
-  if (!fFile || fFile->IsZombie()) {
-    Error("ProcessRun", "Cannot create output file %s.", partial.Data());
-    delete fFile;
-    fFile = nullptr;
+  if (CreatePartialFile(GetPartialFileName()) != 0)
     return -1;
-  }
   fOpenOutputName = fOutputFileName;
   fOutputFailed = kFALSE;
   fTree = new TTree("T", "Corvane replay");
   fTree->SetDirectory(fFile);
   // Hundreds of small branches: flushing after a fixed number of entries
   // lets ROOT size every basket to that many entries at the first flush,
-  // instead of each branch growing its own default-sized baskets.
-  constexpr Long64_t kAutoFlushEntries = 1000;
+  // instead of each branch growing its own default-sized baskets.  Not
+  // fewer than 10,000: every flush adds to the file's list of free
+  // segments, and with small clusters that list grows until writing and
+  // memory slow down over a long run.
+  constexpr Long64_t kAutoFlushEntries = 10000;
   fTree->SetAutoFlush(kAutoFlushEntries);
   if (fEvent)
     fTree->Branch("Event_Branch", &fEvent);
   return 0;
+}
+
+// The partial file appears under its name only once it is created and
+// locked (a new file is made under a name of this process's own, locked,
+// then linked or renamed into place), so another replay never finds it
+// unlocked and takes it for a left-over.  A left-over partial file is
+// replaced while its lock is held, for the same reason.
+Int_t TOxAnalyzer::CreatePartialFile(const TString& partial)
+{
+  const int leftOver = ::open(partial.Data(), O_RDONLY | O_CLOEXEC);
+  if (leftOver >= 0 && ::flock(leftOver, LOCK_EX | LOCK_NB) != 0) {
+    ::close(leftOver);
+    Error("ProcessRun", "Output file %s is being written by another process; refused, nothing "
+          "analysed.", partial.Data());
+    return -1;
+  }
+  const TString fresh = TString::Format("%s.new.%d", partial.Data(), static_cast<int>(::getpid()));
+  {
+    TDirectory::TContext keep; // creating the file must not change the caller's directory
+    // LZ4, level 1: fast enough not to dominate a replay of hundreds of branches
+    fFile = TFile::Open(fresh, "RECREATE", "Corvane replay", 401);
+  }
+  if (!fFile || fFile->IsZombie()) {
+    Error("ProcessRun", "Cannot create output file %s.", partial.Data());
+    delete fFile;
+    fFile = nullptr;
+    if (leftOver >= 0)
+      ::close(leftOver);
+    return -1;
+  }
+  fLockFd = ::open(fresh.Data(), O_RDONLY | O_CLOEXEC);
+  const bool locked = fLockFd >= 0 && ::flock(fLockFd, LOCK_EX | LOCK_NB) == 0;
+  bool placed = false;
+  if (locked && leftOver >= 0)
+    placed = ::rename(fresh.Data(), partial.Data()) == 0;
+  else if (locked)
+    placed = ::link(fresh.Data(), partial.Data()) == 0 && ::unlink(fresh.Data()) == 0;
+  const int error = errno;
+  if (leftOver >= 0)
+    ::close(leftOver);
+  if (!placed) {
+    if (error == EEXIST)
+      Error("ProcessRun", "Output file %s is being written by another process; refused, "
+            "nothing analysed.", partial.Data());
+    else
+      Error("ProcessRun", "Cannot create output file %s: %s.", partial.Data(), std::strerror(error));
+    delete fFile;
+    fFile = nullptr;
+    ::unlink(fresh.Data());
+    ReleaseLock();
+    return -1;
+  }
+  fFile->SetName(partial); // ROOT's own messages name the file as it is now called
+  fPartialName = partial;
+  return 0;
+}
+
+void TOxAnalyzer::ReleaseLock()
+{
+  if (fLockFd >= 0)
+    ::close(fLockFd);
+  fLockFd = -1;
 }
 
 Int_t TOxAnalyzer::InitOutput()
@@ -411,6 +504,7 @@ Int_t TOxAnalyzer::BeginModules(TOxRunBase* run)
 {
   if (!fRunOpen) {
     fRunOpen = kTRUE;
+    fEndStatus = 0;
     fRunNumber = run->GetNumber();
     fRunDate = run->GetDate();
     fBegun.clear();
@@ -435,18 +529,24 @@ Int_t TOxAnalyzer::BeginModules(TOxRunBase* run)
   return 0;
 }
 
-void TOxAnalyzer::EndRun()
+Int_t TOxAnalyzer::EndRun()
 {
   if (!fRunOpen)
-    return;
+    return 0;
   fRunOpen = kFALSE;
   std::vector<TOxAnalysisObject*> begun;
   begun.swap(fBegun);
   TDirectory::TContext outputDir(fFile ? fFile : gDirectory); // End writes into the output
-  for (TOxAnalysisObject* module : begun)
-    if (TOxAnalysisObject::fgModules && TOxAnalysisObject::fgModules->FindObject(module) == module)
-      module->End(fRunRecord.get());
+  for (TOxAnalysisObject* module : begun) {
+    if (!TOxAnalysisObject::fgModules || TOxAnalysisObject::fgModules->FindObject(module) != module)
+      continue;
+    if (module->End(fRunRecord.get()) != 0) {
+      Error("EndRun", "End of \"%s\" failed for run %d.", module->GetName(), fRunNumber);
+      fEndStatus = -1;
+    }
+  }
   fRunRecord.reset();
+  return fEndStatus;
 }
 
 void TOxAnalyzer::ProcessScalers()
@@ -516,6 +616,11 @@ void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds, const char*
   std::printf("%s\n", line.Data());
   if (fCuts)
     fCuts->Print();
+  AppendToSummaryFile(line);
+}
+
+void TOxAnalyzer::AppendToSummaryFile(const TString& line)
+{
   if (fSummaryFileName.IsNull())
     return;
   TString dir = gSystem->GetDirName(fSummaryFileName);
@@ -538,6 +643,7 @@ Int_t TOxAnalyzer::Finish()
   EndRun();
   const Int_t status = CloseOutput();
   RestoreSignalHandlers();
+  fOwnPartial = kFALSE;
   return status;
 }
 
@@ -564,7 +670,7 @@ Int_t TOxAnalyzer::CloseOutput()
       fFile->Close();
     }
     const Bool_t written = !fFile->TestBit(TFile::kWriteError);
-    const TString partial = fFile->GetName();
+    const TString partial = fPartialName;
     delete fFile; // deletes the tree
     if (!written)
       Error("Finish", "Cannot write output file %s (disk full or file gone?).", partial.Data());
@@ -579,9 +685,11 @@ Int_t TOxAnalyzer::CloseOutput()
       status = -1;
     }
   }
+  ReleaseLock(); // after the rename: the partial name is gone or stays as it is
   fFile = nullptr;
   fTree = nullptr;
   fOpenOutputName = "";
+  fPartialName = "";
   fOutputFailed = kFALSE;
   return status;
 }

@@ -64,6 +64,23 @@ public:
   /// A file the output must never replace (besides the run's data file,
   /// the definition files and the database files, which are always checked).
   void AddInputFile(const char* name) { fInputFiles.emplace_back(name); }
+  /// Forgets the files given with AddInputFile (a new replay names its own).
+  void ClearInputFiles() { fInputFiles.clear(); }
+
+  /// Whether another process is writing the partial file of `output` (it
+  /// holds the file's lock).  A partial file nobody holds is left over from
+  /// a failed replay and may be replaced.
+  static Bool_t IsOutputBusy(const char* output);
+  /// Writes the next output to a partial file of this process's own,
+  /// "<output>.partial.<pid>", so that a replay the user lets run beside
+  /// another one of the same output cannot replace the other's file.
+  /// Reset by Finish.
+  void   SetOwnPartialFile(Bool_t own = kTRUE) { fOwnPartial = own; }
+  /// The file the output is (or will be) written to until Finish moves it
+  /// over the output name.
+  TString GetPartialFileName() const;
+  /// -1 when the End of a module failed in the last ended run, else 0.
+  Int_t  GetEndStatus() const { return fEndStatus; }
 
   /// Analyses one run (one raw-data segment).  0 on success; -1 when the run
   /// cannot be opened or belongs to another run than the open output, a
@@ -90,8 +107,9 @@ public:
   /// Name the output is written under until Finish moves it.
   static TString PartialName(const char* output);
   /// Ends the current run: End of every module begun for it that still
-  /// exists.  Nothing when no run is open.  Finish calls it first.
-  void          EndRun();
+  /// exists.  Nothing when no run is open.  Finish calls it first.  Returns
+  /// -1 when an End failed (also kept for GetEndStatus), else 0.
+  Int_t         EndRun();
   Bool_t        IsRunOpen() const { return fRunOpen; }
 
   const char* GetOutputFileName() const { return fOutputFileName.Data(); }
@@ -115,6 +133,13 @@ protected:
   /// place for ProcessEvent and AnalyzeEvent.
   static void RunModules(const TOxEvData& evdata);
   void  PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending);
+  void  AppendToSummaryFile(const TString& line);
+  /// A run that cannot be analysed: the open output it was meant for is
+  /// marked incomplete, the run closed; returns -1.
+  Int_t RefuseRun(TOxRunBase* run);
+  /// Creates the output's partial file and holds its lock; -1 with an error.
+  Int_t CreatePartialFile(const TString& partial);
+  void  ReleaseLock();
   Bool_t IsInputName(TOxRunBase* run) const;
   Bool_t HasWriteError() const;
   void  ProcessScalers();
@@ -141,6 +166,10 @@ protected:
   Int_t       fOutputRun = 0;              //! run number of the events in the open output
   Bool_t      fOutputFailed = kFALSE;      //! the open output is incomplete: keep it partial
   std::vector<TString> fInputFiles;        //! files the output must not replace
+  Bool_t      fOwnPartial = kFALSE;        //! next output goes to "<output>.partial.<pid>"
+  TString     fPartialName;                //! partial file of the open output
+  Int_t       fLockFd = -1;                //! holds the lock of fPartialName while it is written
+  Int_t       fEndStatus = 0;              //! result of the End calls of the last ended run
   UInt_t      fNscalerReads = 0;           // scaler reads analysed in the last segment
 
   Bool_t      fRunOpen = kFALSE;           // a run's modules are begun

@@ -5,8 +5,11 @@
 
 #include "TString.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace ReplayKit {
 
@@ -70,6 +73,35 @@ std::string FindRawDataFile(int run, int segment, bool announce)
       return name;
   }
   return "";
+}
+
+std::vector<SegmentFile> ListRunSegments(int run)
+{
+  // the directory part of the format is the list's; what follows it is the
+  // file name with the run number in place and the segment still open
+  const std::string prefix = RawDataFileName("", run, 0);
+  const std::string stem = prefix.substr(1, prefix.size() - 2); // "r58213_<run>.dat."
+  std::vector<SegmentFile> found;
+  const std::vector<std::string> paths = GetRawDataPaths();
+  for (const std::string& dir : paths) {
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(dir, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      const std::string file = it->path().filename().string();
+      if (file.compare(0, stem.size(), stem) != 0 || file.size() == stem.size())
+        continue;
+      const std::string digits = file.substr(stem.size());
+      if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+        continue;
+      const int segment = std::atoi(digits.c_str());
+      const std::string name = RawDataFileName(dir, run, segment);
+      if (name == dir + "/" + file) // the format's own spelling only ("dat.01" is no segment)
+        found.push_back({segment, name});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const SegmentFile& a, const SegmentFile& b) { return a.segment < b.segment; });
+  return found;
 }
 
 } // namespace ReplayKit

@@ -27,6 +27,17 @@ std::string FindRawDataFile(int run, int segment, bool announce);
 /// The raw-data file name of a run's segment in a directory.
 std::string RawDataFileName(const std::string& dir, int run, int segment);
 
+/// One raw-data file of a run found in a directory of the list.
+struct SegmentFile {
+  int         segment;
+  std::string name;
+};
+
+/// Every file "r58213_<run>.dat.<segment>" that exists in any directory of
+/// the list (readable or not, also segments after a gap and copies hidden
+/// by an earlier directory), ordered by segment, then by directory order.
+std::vector<SegmentFile> ListRunSegments(int run);
+
 } // namespace ReplayKit
 
 #endif

@@ -9,14 +9,18 @@
 #include "TOxRun.h"
 
 #include "TDirectory.h"
+#include "TEnv.h"
 #include "TError.h"
 #include "TFile.h"
 #include "TString.h"
+#include "TSystem.h"
 #include "TTree.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace ReplayKit {
 
@@ -48,6 +52,14 @@ std::string LowerCase(std::string text)
 void EndOfInput()
 {
   std::printf("\nreplay: end of input; Exiting.\n");
+}
+
+// Whether anything exists under the name (also a file that cannot be read,
+// a directory, a dangling link).
+bool Exists(const std::string& name)
+{
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
 }
 
 } // namespace
@@ -82,10 +94,18 @@ bool ReplayDriver::IsOutputFormat(const char* format)
 
 void ReplayDriver::Replay()
 {
+  Run();
+  // batch use reads the outcome back (corvane exits with it at -q)
+  gEnv->SetValue("Corvane.LastOutcome", fOutcome);
+}
+
+void ReplayDriver::Run()
+{
   if (!IsOutputFormat(fSetUp.outformat)) {
     ::Error("replay", "Output file format \"%s\" must hold one %%s (directory) followed by one "
             "%%d (run number); nothing replayed.",
             fSetUp.outformat ? fSetUp.outformat : "(null)");
+    fOutcome = kFailed;
     return;
   }
   std::printf("replay: Init analyzer ...\n");
@@ -106,6 +126,7 @@ void ReplayDriver::Replay()
   TearDown(ProcessSegments());
 }
 
+
 bool ReplayDriver::FindRawData()
 {
   for (;;) {
@@ -113,11 +134,14 @@ bool ReplayDriver::FindRawData()
       std::string answer;
       if (!Ask("\nreplay: Please enter a Run Number (-1 to exit):", answer)) {
         EndOfInput();
+        fOutcome = kFailed;
         return false;
       }
       fRunNumber = LeadingInt(answer).value_or(0);
-      if (fRunNumber < 1)
+      if (fRunNumber < 1) {
+        fOutcome = kSucceeded; // the user's way out
         return false;
+      }
     }
     fFirstSegment = FindRawDataFile(fRunNumber, 0, true);
     if (!fFirstSegment.empty()) {
@@ -142,9 +166,11 @@ bool ReplayDriver::AskEventCount()
     std::string answer;
     if (!Ask(prompt.Data(), answer)) {
       EndOfInput();
+      fOutcome = kFailed;
       return false;
     }
-    fCount = LeadingInt(answer).value_or(fSetUp.nevents);
+    // the default is what the prompt offers: a record's count below 1 is "replay all"
+    fCount = LeadingInt(answer).value_or(fSetUp.nevents >= 1 ? fSetUp.nevents : -1);
   }
   if (fCount < 0)
     fCount = -1;
@@ -161,7 +187,10 @@ bool ReplayDriver::ChooseOutputFile()
   fOutputName = FormatOutputName(STD_REPLAY_OUTPUT_DIR);
   for (;;) {
     std::printf("replay: Testing file %s for overwrite proof.\n", fOutputName.c_str());
-    if (!IsReadable(fOutputName))
+    // another replay writing this output holds its partial file, which is
+    // all there is of the output until that replay ends
+    fOutputBusy = TOxAnalyzer::IsOutputBusy(fOutputName.c_str());
+    if (!fOutputBusy && !Exists(fOutputName))
       return true;
     bool overwrite = false;
     if (!AskOverwrite(overwrite))
@@ -175,6 +204,7 @@ bool ReplayDriver::ChooseOutputFile()
     std::string answer;
     if (!Ask("Root File:", answer)) {
       EndOfInput();
+      fOutcome = kFailed;
       return false;
     }
     if (!answer.empty())
@@ -184,7 +214,7 @@ bool ReplayDriver::ChooseOutputFile()
 
 bool ReplayDriver::AskOverwrite(bool& overwrite)
 {
-  const Long64_t entries = EntriesOfTreeT(fOutputName);
+  const Long64_t entries = fOutputBusy ? 0 : EntriesOfTreeT(fOutputName);
   const bool offerYes = entries != fSetUp.nevents && fSetUp.nevents >= 0 && entries != 0;
   const char* const byDefault = offerYes ? "yes" : "no";
   if (entries > 0)
@@ -197,6 +227,7 @@ bool ReplayDriver::AskOverwrite(bool& overwrite)
   if (!Ask(TString::Format("Do you want to overwrite it?(default=%s):", byDefault).Data(),
            answer)) {
     EndOfInput();
+    fOutcome = kFailed;
     return false;
   }
   answer = LowerCase(answer);
@@ -207,6 +238,7 @@ bool ReplayDriver::AskOverwrite(bool& overwrite)
     return true;
   }
   std::printf("replay: %sis not a valid input; Exiting.\n", answer.c_str());
+  fOutcome = kFailed;
   return false;
 }
 
@@ -227,6 +259,16 @@ void ReplayDriver::PrintSummary() const
 void ReplayDriver::SetUpAnalyzer()
 {
   fAnalyzer->SetOutputFileName(fOutputName.c_str());
+  fAnalyzer->SetOwnPartialFile(fOutputBusy); // the user chose to replay beside the other one
+  if (fOutputBusy)
+    std::printf("replay: %s is being written by another replay; this one writes %s\n",
+                TOxAnalyzer::PartialName(fOutputName.c_str()).Data(),
+                fAnalyzer->GetPartialFileName().Data());
+  // nothing the run reads may become its output: every segment of the run
+  // (the definition, summary and database files the analyzer checks itself)
+  fAnalyzer->ClearInputFiles();
+  for (const SegmentFile& segment : ListRunSegments(fRunNumber))
+    fAnalyzer->AddInputFile(segment.name.c_str());
   fAnalyzer->SetOutputDefinitionFile(fSetUp.odef);
   fAnalyzer->SetCutDefinitionFile(fSetUp.cdef);
   fAnalyzer->SetRunSummaryFile(TString::Format(SUMMARY_PHYSICS_FORMAT, fRunNumber).Data());
@@ -242,6 +284,7 @@ bool ReplayDriver::ProcessSegments()
                 RawDataFileName("raw data paths", fRunNumber, segment).c_str());
     const std::string file = FindRawDataFile(fRunNumber, segment, false);
     if (file.empty()) {
+      WarnAboutUnreadSegments(segment);
       std::printf("replay: no more raw data file to analyze\n");
       return true;
     }
@@ -256,6 +299,7 @@ bool ReplayDriver::ProcessSegments()
     if (fCount >= 0)
       run.SetLastEvent(static_cast<UInt_t>(fCount)); // on every segment
     run.SetFirstEvent(0);
+    fProcessed = true;
     const Int_t status = fAnalyzer->ProcessRun(&run);
     run.AfterProcessing();
     if (status != 0) {
@@ -264,6 +308,19 @@ bool ReplayDriver::ProcessSegments()
       return false;
     }
   }
+}
+
+void ReplayDriver::WarnAboutUnreadSegments(int missing)
+{
+  std::string later;
+  for (const SegmentFile& file : ListRunSegments(fRunNumber))
+    if (file.segment > missing)
+      later += " " + file.name;
+  if (later.empty())
+    return;
+  ::Warning("replay", "Segment %d of run %d is missing; these later segments are not read:%s",
+            missing, fRunNumber, later.c_str());
+  fSegmentsLeftOut = true;
 }
 
 void ReplayDriver::NameLiveTimeFile()
@@ -279,10 +336,30 @@ void ReplayDriver::TearDown(bool analyzed)
   std::printf("replay: Cleaning up ... \n");
   while (!fRuns.empty())
     fRuns.pop_back(); // newest first
-  DeleteReplayObjects();
-  fAnalyzer->Finish();
-  if (analyzed)
+  const bool opened = fAnalyzer->GetTree() != nullptr;
+  const TString partial = fAnalyzer->GetPartialFileName(); // while the output is open
+  DeleteReplayObjects(); // the run ends here: every module's End
+  const bool ended = !fProcessed || fAnalyzer->GetEndStatus() == 0;
+  const bool finished = fAnalyzer->Finish() == 0;
+  // LIMITER-REPORT
+  if (!fProcessed)
+    return; // an early end: nothing was analysed
+  const Int_t signal = TOxAnalyzer::GetInterruptSignal();
+  if (analyzed && ended && finished && !signal) {
     std::printf("replay: YOU JUST ANALYZED RUN number %d.\n", fRunNumber);
+    fOutcome = fSegmentsLeftOut ? kFailed : kSucceeded;
+    return;
+  }
+  fOutcome = signal ? 128 + signal : kFailed;
+  if (analyzed && finished)
+    std::printf("replay: run %d is written to %s, but the end of the run failed (see the "
+                "messages above).\n", fRunNumber, fOutputName.c_str());
+  else if (opened && !gSystem->AccessPathName(partial))
+    std::printf("replay: run %d is not completely analysed; the events analysed are in %s, "
+                "%s is left as it was.\n", fRunNumber, partial.Data(), fOutputName.c_str());
+  else
+    std::printf("replay: run %d is not analysed; nothing was written, %s is left as it "
+                "was.\n", fRunNumber, fOutputName.c_str());
 }
 
 } // namespace ReplayKit

@@ -32,7 +32,14 @@ public:
   /// one %d (and otherwise only "%%").
   static bool IsOutputFormat(const char* format);
 
+  /// What a call ended with, kept for batch use: 0 success (also when the
+  /// user ended the dialogue with a run number below 1), 1 a failure, an
+  /// invalid answer or the end of input, 128 + the signal that stopped it.
+  enum { kSucceeded = 0, kFailed = 1 };
+  Int_t GetOutcome() const { return fOutcome; }
+
 private:
+  void Run();
   bool FindRawData();        // run number and segment 0; false: the user ends
   bool AskEventCount();      // false at the end of input
   bool ChooseOutputFile();   // false: the user ends
@@ -42,6 +49,7 @@ private:
   bool ProcessSegments();    // false when a segment failed
   void NameLiveTimeFile();
   void TearDown(bool analyzed);
+  void WarnAboutUnreadSegments(int missing); // segments after the first missing one
   std::string FormatOutputName(const char* dir) const;
 
   Int_t        fRunNumber;      // current run number; below 1 means ask
@@ -53,6 +61,10 @@ private:
   TOxAnalyzer* fAnalyzer = nullptr;  // not owned: TOxAnalyzer::fgAnalyzer
   ReplayObjects fObjects;       // what BuildReplayObjects made, not owned
   std::vector<std::unique_ptr<TOxRun>> fRuns; // one per segment, in processing order
+  Int_t        fOutcome = kSucceeded;
+  bool         fOutputBusy = false;      // another replay writes the chosen output
+  bool         fProcessed = false;       // a segment was handed to the analyzer
+  bool         fSegmentsLeftOut = false; // segments after a missing one exist
 };
 
 } // namespace ReplayKit

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -262,8 +264,194 @@ TEST_F(AnalyzerSafetyTest, ForeignRunSegmentIsRefused)
   TOxRun separate(other.c_str());
   EXPECT_EQ(analyzer.ProcessRun(&separate), -1);
   EXPECT_NE(messages.Text(kError).find("holds run 1"), std::string::npos) << messages.Text(kError);
-  EXPECT_EQ(analyzer.Finish(), 0); // run 1 itself is complete
-  EXPECT_EQ(TreeEntries(fDir / "mixed.root"), 300);
+  // the run that was asked for is not complete: its output stays partial
+  EXPECT_EQ(analyzer.Finish(), -1);
+  EXPECT_FALSE(Exists(fDir / "mixed.root"));
+  EXPECT_EQ(TreeEntries(fDir / "mixed.root.partial"), 300);
+}
+
+// Every way a later segment can fail leaves the run incomplete, so the
+// events of the earlier segments stay under the partial name and an older
+// complete output is not replaced.
+TEST_F(AnalyzerSafetyTest, AFailedLaterSegmentKeepsTheOlderOutput)
+{
+  const std::string foreign = WriteRaw("r58213_2.dat.0", 2, 10);
+  const std::string directory = fDir / "r58213_1.dat.9";
+  gSystem->mkdir(directory.c_str());
+  struct Case {
+    const char* what;
+    std::string file; // the later segment; "" for no run object at all
+  };
+  const std::vector<Case> cases = {
+    {"another run's segment", foreign},
+    {"a directory in place of the segment", directory},
+    {"a segment that does not exist", fDir / "r58213_1.dat.8"},
+    {"no run", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = OldOutput("older.root");
+    TOxAnalyzer& analyzer = MakeAnalyzer(out);
+    TOxRun run(fRaw.c_str());
+    ASSERT_EQ(analyzer.ProcessRun(&run), 0);
+    TOxRun next(run);
+    next.SetDataFile(c.file.c_str());
+    CaptureMessages messages;
+    EXPECT_EQ(analyzer.ProcessRun(c.file.empty() ? nullptr : &next), -1);
+    EXPECT_EQ(analyzer.Finish(), -1);
+    EXPECT_EQ(FileText(out), kOldContents);
+    EXPECT_EQ(TreeEntries(out + ".partial"), 300);
+    EXPECT_NE(messages.Text(kError).find("it stays " + out + ".partial and " + out +
+                                         " is left as it was"),
+              std::string::npos)
+      << messages.Text(kError);
+    TearDown();
+  }
+}
+
+// A run refused for another output name than the open one says nothing
+// about the open output, which is complete.
+TEST_F(AnalyzerSafetyTest, ARunForAnotherOutputLeavesTheOpenOneComplete)
+{
+  TOxAnalyzer& analyzer = MakeAnalyzer(fDir / "first.root");
+  TOxRun run(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&run), 0);
+  analyzer.SetOutputFileName(fRaw.c_str()); // an input: refused
+  TOxRun next(run);
+  CaptureMessages messages;
+  EXPECT_EQ(analyzer.ProcessRun(&next), -1);
+  analyzer.SetOutputFileName((fDir / "first.root").c_str());
+  EXPECT_EQ(analyzer.Finish(), 0);
+  EXPECT_EQ(TreeEntries(fDir / "first.root"), 300);
+}
+
+TEST_F(AnalyzerSafetyTest, ASignalBetweenSegmentsIsInTheRunSummary)
+{
+  const std::string summary = fDir / "summary.txt";
+  TOxAnalyzer& analyzer = MakeAnalyzer(fDir / "between.root");
+  analyzer.SetRunSummaryFile(summary.c_str());
+  TOxRun run(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&run), 0);
+  kill(getpid(), SIGINT); // caught: the analyzer's handler is installed until Finish
+  TOxRun next(run);
+  CaptureMessages messages;
+  EXPECT_EQ(analyzer.ProcessRun(&next), -1);
+  EXPECT_EQ(analyzer.Finish(), -1);
+  const std::string text = FileText(summary);
+  const size_t first = text.find("Run 1 (");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find("not analysed; interrupted by SIGINT, output incomplete", first), std::string::npos)
+    << text;
+  EXPECT_EQ(TreeEntries(fDir / "between.root.partial"), 300);
+}
+
+/// A physics module whose End fails, as one that cannot write its file.
+class FailingEnd : public TOxPhysicsModule {
+public:
+  FailingEnd() : TOxPhysicsModule("failing", "End fails") {}
+  Int_t Process(const TOxEvData&) override { return 0; }
+  Int_t End(TOxRunBase*) override { return -1; }
+};
+
+TEST_F(AnalyzerSafetyTest, AFailedEndIsReportedByTheEndOfTheRun)
+{
+  TOxAnalyzer& analyzer = MakeAnalyzer(fDir / "ended.root");
+  gOxPhysics->Add(new FailingEnd);
+  TOxRun run(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&run), 0);
+  EXPECT_EQ(analyzer.GetEndStatus(), 0);
+  CaptureMessages messages;
+  gOxPhysics->Delete(); // the replay's tear-down: the run ends here
+  EXPECT_EQ(analyzer.GetEndStatus(), -1);
+  EXPECT_NE(messages.Text(kError).find("End of \"failing\" failed for run 1"), std::string::npos)
+    << messages.Text(kError);
+  EXPECT_EQ(analyzer.Finish(), 0); // the tree itself is complete
+  EXPECT_EQ(analyzer.GetEndStatus(), -1);
+  // the next run starts afresh
+  gOxPhysics->Add(new FailingEnd);
+  TOxRun again(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&again), 0);
+  EXPECT_EQ(analyzer.GetEndStatus(), 0);
+}
+
+/// Holds the lock of a file as another process writing it would (flock
+/// locks belong to the open file, so a second open in this process is
+/// another holder).
+class LockHolder {
+public:
+  explicit LockHolder(const std::string& path)
+    : fFd(::open(path.c_str(), O_RDWR | O_CREAT, 0644))
+  {
+    EXPECT_GE(fFd, 0);
+    EXPECT_EQ(::flock(fFd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~LockHolder() { ::close(fFd); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+  int fFd;
+};
+
+// No file but the analyzer's own partial file may appear in the directory.
+std::vector<std::string> LeftOvers(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().filename().string().find(".new.") != std::string::npos)
+      names.push_back(entry.path().string());
+  return names;
+}
+
+TEST_F(AnalyzerSafetyTest, APartialFileAnotherReplayWritesIsNeverTouched)
+{
+  const std::string out = fDir / "busy.root";
+  const std::string partial = fDir.Write("busy.root.partial", "the other replay's events");
+  LockHolder other(partial);
+  EXPECT_TRUE(TOxAnalyzer::IsOutputBusy(out.c_str()));
+  TOxAnalyzer& analyzer = MakeAnalyzer(out);
+  TOxRun run(fRaw.c_str());
+  CaptureMessages messages;
+  EXPECT_EQ(analyzer.ProcessRun(&run), -1);
+  EXPECT_NE(messages.Text(kError).find("Output file " + partial + " is being written by another "
+                                       "process; refused"),
+            std::string::npos)
+    << messages.Text(kError);
+  EXPECT_EQ(analyzer.Finish(), 0); // nothing was opened
+  EXPECT_EQ(FileText(partial), "the other replay's events");
+  EXPECT_FALSE(Exists(out));
+  EXPECT_TRUE(LeftOvers(fDir.Path()).empty());
+
+  // beside it, a partial file of this process's own
+  analyzer.SetOwnPartialFile();
+  const std::string own = partial + "." + std::to_string(getpid());
+  EXPECT_EQ(analyzer.GetPartialFileName().Data(), own);
+  TOxRun again(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&again), 0);
+  EXPECT_TRUE(Exists(own));
+  EXPECT_EQ(analyzer.Finish(), 0);
+  EXPECT_EQ(TreeEntries(out), 300);
+  EXPECT_FALSE(Exists(own));
+  EXPECT_EQ(FileText(partial), "the other replay's events");
+  // Finish forgets the choice
+  EXPECT_EQ(analyzer.GetPartialFileName().Data(), partial);
+}
+
+TEST_F(AnalyzerSafetyTest, TheOutputIsLockedWhileWrittenAndALeftOverIsReplaced)
+{
+  const std::string out = fDir / "locked.root";
+  const std::string partial = fDir.Write("locked.root.partial", "left by a failed replay");
+  EXPECT_FALSE(TOxAnalyzer::IsOutputBusy(out.c_str()));
+  TOxAnalyzer& analyzer = MakeAnalyzer(out);
+  TOxRun run(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&run), 0);
+  EXPECT_TRUE(TOxAnalyzer::IsOutputBusy(out.c_str())); // from any other open file
+  EXPECT_TRUE(LeftOvers(fDir.Path()).empty());
+  EXPECT_EQ(analyzer.GetPartialFileName().Data(), partial);
+  EXPECT_EQ(analyzer.Finish(), 0);
+  EXPECT_FALSE(TOxAnalyzer::IsOutputBusy(out.c_str()));
+  EXPECT_EQ(TreeEntries(out), 300);
+  EXPECT_FALSE(Exists(partial));
 }
 
 TEST_F(AnalyzerSafetyTest, DamagedRunStartTakesTheRunNumberFromCallerOrFileName)

@@ -13,9 +13,14 @@
 #include "TOxAnalyzer.h"
 #include "TOxGlobals.h"
 
+#include "TEnv.h"
 #include "TList.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -35,6 +40,37 @@ bool Has(const std::string& out, const std::string& text)
 {
   return out.find(text) != std::string::npos;
 }
+
+std::string Bytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the last call left for batch use.
+int Outcome()
+{
+  return gEnv->GetValue("Corvane.LastOutcome", -1);
+}
+
+/// Holds the lock of a file as another replay writing it would (flock locks
+/// belong to the open file, so this open is another holder than the
+/// analyzer's).
+class LockHolder {
+public:
+  explicit LockHolder(const std::string& path)
+    : fFd(::open(path.c_str(), O_RDWR | O_CREAT, 0644))
+  {
+    EXPECT_GE(fFd, 0);
+    EXPECT_EQ(::flock(fFd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~LockHolder() { ::close(fFd); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+private:
+  int fFd;
+};
 
 // Position of text in out, npos-safe for ordering checks.
 size_t At(const std::string& out, const std::string& text)
@@ -108,6 +144,8 @@ TEST_F(ReplayDialogue, EventCountAppliesToEverySegment)
     {"many\n", 4, "(default=4):", "first 4 events", 8},  // not a number: the default
     {"\n", -1, "(default=replay all):", "all events", 10},
     {"-7\n", 3, "(default=3):", "all events", 10},
+    {"\n", 0, "(default=replay all):", "all events", 10}, // the default is what is offered
+    {"0\n", 0, "(default=replay all):", "first 0 events", 0},
     {"  2 events\n", -1, "(default=replay all):", "first 2 events", 4},
   };
   for (const Case& c : cases) {
@@ -366,4 +404,191 @@ TEST_F(ReplayDialogue, ASecondCallReusesTheAnalyzer)
   EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 2);
 }
 
+TEST_F(ReplayDialogue, TheOutcomeOfACallIsKeptForBatchUse)
+{
+  fScratch.WriteSegment(".", kRun, 0, 2);
+  struct Case {
+    Int_t run;
+    const char* answers;
+    int outcome;
+  };
+  const std::vector<Case> cases = {
+    {kRun, "y\n", 0},       // replayed
+    {0, "-1\n", 0},         // the user's way out
+    {0, "0\n", 0},
+    {0, "", 1},             // end of input at the run number
+    {kRun, "maybe\n", 1},   // not a valid answer
+    {kRun, "n\n", 1},       // end of input at "Root File:"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    fScratch.WriteRootFile("ROOTfiles/r58213_test_1001.root", 5);
+    gEnv->SetValue("Corvane.LastOutcome", 99);
+    Replay(c.run, 1, DefaultReplay, c.answers);
+    EXPECT_EQ(Outcome(), c.outcome);
+  }
+}
+
+// Typing a file the run reads as the output name must never destroy it:
+// every segment of the run is an input, also one after a gap.
+TEST_F(ReplayDialogue, ASegmentOfTheRunIsRefusedAsTheOutput)
+{
+  fScratch.WriteSegment(".", kRun, 0, 2);
+  fScratch.WriteSegment(".", kRun, 1, 2, 3);
+  fScratch.WriteSegment(".", kRun, 2, 2, 5);
+  fScratch.WriteSegment(".", kRun, 4, 2, 9); // after the missing segment 3
+  for (const char* name : {"./r58213_1001.dat.2", "./r58213_1001.dat.4", "r58213_1001.dat.1"}) {
+    SCOPED_TRACE(name);
+    fScratch.WriteRootFile("ROOTfiles/r58213_test_1001.root", 5);
+    const std::string before = Bytes(fScratch / name);
+    CaptureMessages messages;
+    const std::string out = Replay(kRun, -1, DefaultReplay, std::string("n\n") + name + "\ny\n");
+    EXPECT_TRUE(Has(out, std::string("        Outputs : ") + name + "\n"));
+    EXPECT_NE(messages.Text(kError).find("is the input file"), std::string::npos)
+      << messages.Text(kError);
+    EXPECT_EQ(Bytes(fScratch / name), before);
+    EXPECT_FALSE(std::filesystem::exists(fScratch / (std::string(name) + ".partial")));
+    EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
+    EXPECT_TRUE(Has(out, "nothing was written"));
+    EXPECT_EQ(Outcome(), 1);
+  }
+}
+
+// A run that is not completely analysed never replaces an older output:
+// the events of the earlier segments stay under the partial name.
+TEST_F(ReplayDialogue, AnIncompleteRunKeepsTheOlderOutput)
+{
+  const std::string name = "ROOTfiles/r58213_test_1001.root";
+  struct Case {
+    const char* what;
+    std::function<void()> damage; // makes segment 1 fail
+  };
+  const std::vector<Case> cases = {
+    {"another run's segment",
+     [&] {
+       const std::string foreign = fScratch.WriteSegment("other", 1002, 0, 2);
+       std::filesystem::rename(fScratch / foreign, fScratch / "r58213_1001.dat.1");
+     }},
+    {"a directory in its place",
+     [&] { std::filesystem::create_directory(fScratch / "r58213_1001.dat.1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(fScratch / "r58213_1001.dat.1");
+    std::filesystem::remove_all(fScratch / "ROOTfiles");
+    fScratch.WriteSegment(".", kRun, 0, 3);
+    c.damage();
+    fScratch.WriteRootFile(name, 6); // complete, from an earlier replay
+    CaptureMessages messages;
+    const std::string out = Replay(kRun, -1, DefaultReplay, "y\n");
+    EXPECT_EQ(fScratch.TreeEntries(name), 6);
+    EXPECT_EQ(fScratch.TreeEntries(name + ".partial"), 3);
+    EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
+    EXPECT_TRUE(Has(out, "replay: run 1001 is not completely analysed; the events analysed are "
+                         "in ./" + name + ".partial, ./" + name + " is left as it was.\n"))
+      << out;
+    EXPECT_EQ(Outcome(), 1);
+  }
+}
+
+// The success line only when everything went well: here the output
+// cannot be moved into place (a directory holds its name).
+TEST_F(ReplayDialogue, AFailedFinishIsNoSuccess)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  std::filesystem::create_directories(fScratch / "ROOTfiles/r58213_test_1001.root");
+  CaptureMessages messages;
+  const std::string out = Replay(kRun, -1, DefaultReplay, "y\n");
+  EXPECT_TRUE(Has(out, "is an invalid root file, or other people is replaying it. "
+                       "Do you want to overwrite it?(default=no):"));
+  EXPECT_NE(messages.Text(kError).find("Cannot rename"), std::string::npos);
+  EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
+  EXPECT_TRUE(Has(out, "the events analysed are in ./ROOTfiles/r58213_test_1001.root.partial"));
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root.partial"), 3);
+  EXPECT_EQ(Outcome(), 1);
+}
+
+// The normalisation module's End cannot write its live-time file.
+TEST_F(ReplayDialogue, AFailedEndOfRunIsNoSuccess)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  std::filesystem::create_directories(fScratch / "NormAna/trigger_livetime_1001.dat");
+  std::filesystem::create_directories(fScratch / "DB");
+  std::ofstream(fScratch / "DB/db_Left.dat") << "Left.crate = 1\nLeft.counters = clock t1\n";
+  std::ofstream(fScratch / "DB/db_N.dat") << "N.scalers = Left\n";
+  CaptureMessages messages;
+  const std::string out = Replay(kRun, -1, Deadtime_Replay, "");
+  gOxScalers->Delete(); // the replay leaves its scaler group for the next call
+  EXPECT_NE(messages.Text(kError).find("trigger_livetime_1001.dat"), std::string::npos)
+    << messages.Text(kError);
+  EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
+  EXPECT_TRUE(Has(out, "replay: run 1001 is written to ./ROOTfiles/r58213_dead_1001.root, but "
+                       "the end of the run failed"))
+    << out;
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_dead_1001.root"), 3);
+  EXPECT_EQ(Outcome(), 1);
+}
+
+TEST_F(ReplayDialogue, AMissingMiddleSegmentIsNamedAndNotASuccessForBatchUse)
+{
+  fScratch.WriteSegment(".", kRun, 0, 2);
+  fScratch.WriteSegment(".", kRun, 2, 2, 5);
+  fScratch.WriteSegment(".", kRun, 3, 2, 7);
+  CaptureMessages messages;
+  const std::string out = Replay(kRun, -1, DefaultReplay, "");
+  EXPECT_NE(messages.Text(kWarning).find("Segment 1 of run 1001 is missing; these later segments "
+                                         "are not read: ./r58213_1001.dat.2 ./r58213_1001.dat.3"),
+            std::string::npos)
+    << messages.Text(kWarning);
+  EXPECT_TRUE(Has(out, "replay: no more raw data file to analyze\n"));
+  EXPECT_TRUE(Has(out, "YOU JUST ANALYZED RUN number 1001."));
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 2);
+  EXPECT_EQ(Outcome(), 1);
+}
+
+// An output name that exists but cannot be read (here a link to nothing)
+// is asked about like an invalid file, not overwritten silently.
+TEST_F(ReplayDialogue, AnOutputThatCannotBeReadIsAskedAbout)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  std::filesystem::create_directories(fScratch / "ROOTfiles");
+  std::filesystem::create_symlink("/nonexistent/corvane", fScratch / "ROOTfiles/r58213_test_1001.root");
+  const std::string out = Replay(kRun, -1, Record(10), "\n\n");
+  EXPECT_TRUE(Has(out, "\nreplay: ./ROOTfiles/r58213_test_1001.root is an invalid root file, or "
+                       "other people is replaying it. Do you want to overwrite it?(default=no):"));
+  EXPECT_TRUE(Has(out, "        Outputs : ./ScratchROOTfiles/r58213_test_1001.root\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(fScratch / "ROOTfiles/r58213_test_1001.root"));
+}
+
+// Another replay of the same output holds its partial file: the question
+// is asked even though the output does not exist yet, "no" by default, and
+// "yes" writes to a partial file of this replay's own.
+TEST_F(ReplayDialogue, ASecondReplayOfTheSameOutputAsksAndNeverTouchesTheOthersFile)
+{
+  fScratch.WriteSegment(".", kRun, 0, 3);
+  std::filesystem::create_directories(fScratch / "ROOTfiles");
+  const std::string partial = "ROOTfiles/r58213_test_1001.root.partial";
+  std::ofstream(fScratch / partial) << "the other replay's events";
+  LockHolder other(fScratch / partial);
+  const std::string question = "\nreplay: ./ROOTfiles/r58213_test_1001.root is an invalid root "
+                               "file, or other people is replaying it. Do you want to overwrite "
+                               "it?(default=no):";
+
+  std::string out = Replay(kRun, -1, DefaultReplay, "\n\n");
+  EXPECT_TRUE(Has(out, question)) << out;
+  EXPECT_TRUE(Has(out, "        Outputs : ./ScratchROOTfiles/r58213_test_1001.root\n"));
+  EXPECT_EQ(fScratch.TreeEntries("ScratchROOTfiles/r58213_test_1001.root"), 3);
+
+  out = Replay(kRun, -1, DefaultReplay, "y\n");
+  const std::string own = "./" + partial + "." + std::to_string(getpid());
+  EXPECT_TRUE(Has(out, "replay: ./" + partial + " is being written by another replay; this one "
+                       "writes " + own + "\n"))
+    << out;
+  EXPECT_TRUE(Has(out, "YOU JUST ANALYZED RUN number 1001."));
+  EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 3);
+  EXPECT_EQ(Bytes(fScratch / partial), "the other replay's events");
+  EXPECT_FALSE(std::filesystem::exists(fScratch / own));
+}
+
 } // namespace
+

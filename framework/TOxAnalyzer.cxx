@@ -661,8 +661,13 @@ Int_t TOxAnalyzer::CloseOutput()
   delete fCuts;
   fCuts = nullptr;
   Int_t status = 0;
-  if (gHandlersInstalled && gInterruptSignal)
-    fOutputFailed = kTRUE; // a signal between runs also leaves the run incomplete
+  if (fFile && gHandlersInstalled && gInterruptSignal && !fOutputFailed) {
+    // a signal after the last run's loop also leaves the run incomplete
+    fOutputFailed = kTRUE;
+    AppendToSummaryFile(TString::Format("Run %d: interrupted by %s before the output was "
+                                        "closed, output incomplete",
+                                        fOutputRun, SignalName(gInterruptSignal)));
+  }
   if (fFile) {
     {
       TDirectory::TContext keep(fFile); // writing must not change the caller's directory

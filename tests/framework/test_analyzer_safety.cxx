@@ -343,6 +343,21 @@ TEST_F(AnalyzerSafetyTest, ASignalBetweenSegmentsIsInTheRunSummary)
   EXPECT_NE(text.find("not analysed; interrupted by SIGINT, output incomplete", first), std::string::npos)
     << text;
   EXPECT_EQ(TreeEntries(fDir / "between.root.partial"), 300);
+
+  // after the last segment, before the output is closed
+  TearDown();
+  const std::string last = fDir / "last.txt";
+  TOxAnalyzer& again = MakeAnalyzer(fDir / "last.root");
+  again.SetRunSummaryFile(last.c_str());
+  TOxRun only(fRaw.c_str());
+  ASSERT_EQ(again.ProcessRun(&only), 0);
+  kill(getpid(), SIGTERM);
+  EXPECT_EQ(again.Finish(), -1);
+  EXPECT_NE(FileText(last).find("Run 1: interrupted by SIGTERM before the output was closed, "
+                                "output incomplete"),
+            std::string::npos)
+    << FileText(last);
+  EXPECT_EQ(TreeEntries(fDir / "last.root.partial"), 300);
 }
 
 /// A physics module whose End fails, as one that cannot write its file.

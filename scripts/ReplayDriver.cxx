@@ -6,6 +6,7 @@
 #include "CVNormAna.h"
 #include "TOxAnalyzer.h"
 #include "TOxEvent.h"
+#include "TOxMessageLimiter.h"
 #include "TOxRun.h"
 
 #include "TDirectory.h"
@@ -341,7 +342,7 @@ void ReplayDriver::TearDown(bool analyzed)
   DeleteReplayObjects(); // the run ends here: every module's End
   const bool ended = !fProcessed || fAnalyzer->GetEndStatus() == 0;
   const bool finished = fAnalyzer->Finish() == 0;
-  // LIMITER-REPORT
+  TOxMessageLimiter::ReportHeldBack(); // what this replay held back, reported with it
   if (!fProcessed)
     return; // an early end: nothing was analysed
   const Int_t signal = TOxAnalyzer::GetInterruptSignal();

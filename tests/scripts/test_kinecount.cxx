@@ -1,17 +1,22 @@
 // kinecount on hand-made replays: which entries fill which histograms, the
 // kinematics against four-vector arithmetic, the markers, window edges,
-// arrays longer than 100 values, the entry limit, missing inputs and
-// writing back into the replay's file.
+// arrays longer than 100 values, the entry limit, missing inputs, writing
+// back into the replay's file without ever damaging it (refused files
+// untouched, write errors), its own console and constants, the dialogue
+// and the outcome left for batch use.
 
 #include "HandMadeReplay.h"
+#include "KineConsole.h"
 #include "KineEvent.h"
+#include "KineSetUp.h"
 #include "KineTreeReader.h"
-#include "ReplayConsole.h"
+#include "ReplaySetUp.h"
 #include "kinecount.h"
 
 #include "../framework/CaptureMessages.h"
 #include "../framework/TempDir.h"
 
+#include "TEnv.h"
 #include "TH1F.h"
 #include "TH2F.h"
 #include "TKey.h"
@@ -20,10 +25,76 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <sys/resource.h>
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The outcome the last kinecount or do_calculation call left for the
+// interpreter's exit status; -1 when none.
+int LastOutcome()
+{
+  return gEnv->GetValue("Corvane.LastOutcome", -1);
+}
+
+// Marks the outcome as unset, so that a test sees the value its call left.
+void ForgetOutcome()
+{
+  gEnv->SetValue("Corvane.LastOutcome", -1);
+}
+
+std::string Bytes(const std::string& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::set<std::string> Listing(const std::string& dir)
+{
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A file's bytes, size and modification time, to show it was not touched.
+struct Snapshot {
+  std::string bytes;
+  std::uintmax_t size;
+  fs::file_time_type mtime;
+};
+
+Snapshot Take(const std::string& path)
+{
+  return {Bytes(path), fs::file_size(path), fs::last_write_time(path)};
+}
+
+void ExpectUntouched(const std::string& path, const Snapshot& before)
+{
+  const Snapshot after = Take(path);
+  EXPECT_EQ(after.size, before.size);
+  EXPECT_TRUE(after.bytes == before.bytes) << "the bytes of " << path << " changed";
+  EXPECT_TRUE(after.mtime == before.mtime) << "the modification time of " << path << " changed";
+}
+
+// Dates the file an hour back, so that any rewrite would change its time.
+void Age(const std::string& path)
+{
+  fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+}
 
 // The reaction by four-vectors: beam 1.195 GeV along z on a proton
 // (0.938) at rest, the left-arm electron massless, the Corvane particle a
@@ -431,7 +502,9 @@ TEST_F(KinecountTest, SecondRunWritesNewCyclesIntoTheSameFile)
 {
   Run({HandEntry{}});
   fResult.reset();
+  ForgetOutcome();
   Calculate();
+  EXPECT_EQ(LastOutcome(), 0);
   EXPECT_NE(fResult->GetKey("MissingMass", 1), nullptr);
   EXPECT_NE(fResult->GetKey("MissingMass", 2), nullptr);
   EXPECT_EQ(fResult->Get<TTree>("T")->GetEntries(), 1); // the tree itself untouched
@@ -439,28 +512,275 @@ TEST_F(KinecountTest, SecondRunWritesNewCyclesIntoTheSameFile)
 
 TEST_F(KinecountTest, MissingInputsAreReportedAndLeaveNoFileBehind)
 {
-  {
+  CaptureMessages messages;
+  const std::string missing = fDir / "none.root";
+  ForgetOutcome();
+  do_calculation(const_cast<char*>(missing.c_str()), 0);
+  EXPECT_NE(messages.Text(kError).find("none.root"), std::string::npos);
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(LastOutcome(), 1);
+}
+
+// Everything kinecount needs is checked before anything is written: a file
+// it refuses keeps its bytes, size and time, and no copy is left beside it.
+TEST_F(KinecountTest, RefusedFilesAreLeftByteForByteAsTheyWere)
+{
+  struct Case {
+    const char* why;
+    std::function<void(const std::string&)> write;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+    {"no tree", [](const std::string& path) { TFile(path.c_str(), "RECREATE").Close(); },
+     "no tree \"T\""},
+    {"\"T\" is not a tree",
+     [](const std::string& path) {
+       TFile file(path.c_str(), "RECREATE");
+       TH1F("T", "a histogram", 10, 0, 1).Write();
+       file.Close();
+     },
+     "no tree \"T\""},
+    {"a variable missing",
+     [](const std::string& path) { WriteHandMadeReplay(path, {HandEntry{}}, "CV.tr.th"); },
+     "\"CV.tr.th\""},
+    {"the first variable missing",
+     [](const std::string& path) { WriteHandMadeReplay(path, {HandEntry{}}, "DL.evtypebits"); },
+     "\"DL.evtypebits\""},
+    {"not a ROOT file",
+     [](const std::string& path) { std::ofstream(path) << "no ROOT file\n"; },
+     "as a ROOT file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempDir dir("kinecount-refused");
+    const std::string path = dir / "r58213_phys_1001.root";
+    c.write(path);
+    Age(path);
+    const Snapshot before = Take(path);
     CaptureMessages messages;
-    const std::string missing = fDir / "none.root";
-    do_calculation(const_cast<char*>(missing.c_str()), 0);
-    EXPECT_NE(messages.Text(kError).find("none.root"), std::string::npos);
-    EXPECT_FALSE(ReplayKit::IsReadable(missing));
+    ForgetOutcome();
+    do_calculation(const_cast<char*>(path.c_str()), 0);
+    const std::string errors = messages.Text(kError);
+    EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+    EXPECT_NE(errors.find(path), std::string::npos) << errors;
+    ExpectUntouched(path, before);
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"r58213_phys_1001.root"});
+    EXPECT_EQ(LastOutcome(), 1);
   }
+}
+
+TEST_F(KinecountTest, UpdateReplacesTheFileKeepingItsPermissionsAndLeavesNoCopy)
+{
+  WriteHandMadeReplay(fPath, {HandEntry{}});
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(fPath, mode);
+  ForgetOutcome();
+  Calculate();
+  EXPECT_EQ(LastOutcome(), 0);
+  EXPECT_EQ(Entries("CTime7"), 1);
+  EXPECT_EQ(fs::status(fPath).permissions(), mode); // 0640, not the copy's own 0600
+  EXPECT_EQ(Listing(fDir.Path()), std::set<std::string>{"r58213_phys_1001.root"});
+}
+
+TEST_F(KinecountTest, ASymbolicLinkStaysALinkAndItsTargetIsUpdated)
+{
+  WriteHandMadeReplay(fPath, {HandEntry{}});
+  fs::create_directories(fDir / "ROOTfiles");
+  const std::string link = fDir / "ROOTfiles/r58213_phys_1001.root";
+  fs::create_symlink(fPath, link);
+  do_calculation(const_cast<char*>(link.c_str()), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Listing(fDir / "ROOTfiles"), std::set<std::string>{"r58213_phys_1001.root"});
+  EXPECT_EQ(Listing(fDir.Path()), (std::set<std::string>{"ROOTfiles", "r58213_phys_1001.root"}));
+  fResult.reset(TFile::Open(fPath.c_str()));
+  EXPECT_EQ(Entries("CTime7"), 1);
+}
+
+// A full disk is simulated by a file-size limit in a child process (writes
+// beyond it fail with EFBIG, as they would with ENOSPC): once below the
+// file's own size, so that the copy fails, once just above it, so that the
+// copy succeeds and ROOT's writes of the histograms fail.
+TEST_F(KinecountTest, WriteErrorIsReportedAndLeavesTheFileAsItWas)
+{
+  WriteHandMadeReplay(fPath, std::vector<HandEntry>(500));
+  Age(fPath);
+  const Snapshot before = Take(fPath);
+  struct Case {
+    const char* why;
+    rlim_t limit;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+    {"the copy fails", before.size / 2, "cannot write its copy"},
+    {"the histograms fail", before.size + 512, "write error in its copy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto child = [&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {c.limit, c.limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      ForgetOutcome();
+      do_calculation(const_cast<char*>(fPath.c_str()), 0);
+      std::exit(LastOutcome());
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(1),
+                std::string("Cannot update ") + fPath + ": " + c.message +
+                  ".*; the file is left as it was");
+    ExpectUntouched(fPath, before);
+    EXPECT_EQ(Listing(fDir.Path()), std::set<std::string>{"r58213_phys_1001.root"});
+  }
+}
+
+TEST(KineConsole, AnswersAreWholeLinesWithoutTheirLineEnd)
+{
+  struct Case {
+    std::string input;
+    std::vector<std::string> answers; // what successive questions get before the end
+  };
+  const std::string longLine(100000, 'x');
+  const std::vector<Case> cases = {
+    {"12\n", {"12"}},
+    {"12\r\n-1\n", {"12", "-1"}},
+    {"a\rb\n", {"a\rb"}},
+    {"last", {"last"}},
+    {"x\r", {"x\r"}},          // a "\r" is removed only before "\n"
+    {"\n\n", {"", ""}},
+    {longLine + "\n7\n", {longLine, "7"}},
+    {"", {}},
+  };
+  TempDir dir("kine-console");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input.substr(0, 20));
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> input(
+      std::fopen(dir.Write("answers.txt", c.input).c_str(), "r"), &std::fclose);
+    KineCount::SetConsoleInput(input.get());
+    std::string answer;
+    testing::internal::CaptureStdout();
+    for (const std::string& expected : c.answers) {
+      EXPECT_TRUE(KineCount::Ask("? ", answer));
+      EXPECT_EQ(answer, expected);
+    }
+    EXPECT_FALSE(KineCount::Ask("? ", answer)); // the end of input
+    std::string prompts;
+    for (std::size_t i = 0; i <= c.answers.size(); ++i)
+      prompts += "? ";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), prompts);
+    KineCount::SetConsoleInput(nullptr);
+  }
+}
+
+TEST(KineConsole, LeadingIntReadsAsPercentD)
+{
+  struct Case {
+    const char* answer;
+    std::optional<int> value;
+  };
+  const std::vector<Case> cases = {
+    {"42", 42},           {"  42abc", 42},       {"+7", 7},
+    {"-3 rest", -3},      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+    {"2147483648", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+    {"+-5", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(KineCount::LeadingInt(c.answer), c.value) << '"' << c.answer << '"';
+}
+
+TEST(KineSetUp, OwnCopiesHoldTheReplaysValues)
+{
+  EXPECT_STREQ(KineCount::Phys_Replay.outformat, "%s/r58213_phys_%d.root");
+  EXPECT_STREQ(KineCount::STD_REPLAY_OUTPUT_DIR, "./ROOTfiles");
+  // and stay those of replaykit's record and directory
+  EXPECT_EQ(KineCount::Phys_Replay.modules, ::Phys_Replay.modules);
+  EXPECT_EQ(KineCount::Phys_Replay.nevents, ::Phys_Replay.nevents);
+  EXPECT_STREQ(KineCount::Phys_Replay.outformat, ::Phys_Replay.outformat);
+  EXPECT_STREQ(KineCount::Phys_Replay.odef, ::Phys_Replay.odef);
+  EXPECT_STREQ(KineCount::Phys_Replay.cdef, ::Phys_Replay.cdef);
+  EXPECT_STREQ(KineCount::STD_REPLAY_OUTPUT_DIR, ::STD_REPLAY_OUTPUT_DIR);
+}
+
+// kinecount(run, all) as the physicist calls it, in a directory of its own
+// with the answers on kinecount's console.
+class KinecountDialogueTest : public ::testing::Test {
+protected:
+  void TearDown() override { KineCount::SetConsoleInput(nullptr); }
+
+  std::string Talk(const std::string& answers, Int_t run, Int_t all)
   {
-    const std::string noTree = fDir / "notree.root";
-    TFile(noTree.c_str(), "RECREATE").Close();
-    CaptureMessages messages;
-    do_calculation(const_cast<char*>(noTree.c_str()), 0);
-    EXPECT_NE(messages.Text(kError).find("no tree \"T\""), std::string::npos);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> input(
+      std::fopen(fDir.Write("answers.txt", answers).c_str(), "r"), &std::fclose);
+    KineCount::SetConsoleInput(input.get());
+    const fs::path previous = fs::current_path();
+    fs::current_path(fDir.Path());
+    testing::internal::CaptureStdout();
+    kinecount(run, all);
+    std::fflush(stdout);
+    const std::string out = testing::internal::GetCapturedStdout();
+    fs::current_path(previous);
+    KineCount::SetConsoleInput(nullptr);
+    return out;
   }
+  double Entries(const std::string& file, const char* name) const
   {
-    WriteHandMadeReplay(fPath, {HandEntry{}}, "CV.tr.th");
-    CaptureMessages messages;
-    do_calculation(const_cast<char*>(fPath.c_str()), 0);
-    EXPECT_NE(messages.Text(kError).find("\"CV.tr.th\""), std::string::npos);
-    std::unique_ptr<TFile> file(TFile::Open(fPath.c_str()));
-    EXPECT_EQ(file->Get("MissingMass"), nullptr); // nothing written
+    std::unique_ptr<TFile> f(TFile::Open((fDir / file).c_str()));
+    TH1* h = f ? f->Get<TH1>(name) : nullptr;
+    return h ? h->GetEntries() : -1;
   }
+
+  TempDir fDir{"kine-dialogue"};
+};
+
+TEST_F(KinecountDialogueTest, PromptsEndOfInputAndOutcome)
+{
+  const std::string run = "Run number?\n";
+  const std::string notFound = "File not found.  Try again, or -1 to quit.\n";
+  const std::string events = "\nreplay: Number of Events to analyze  (default=20000):";
+  const std::string ended = "\nkinecount: end of input; Exiting.\n";
+  const std::string chosen = "Will analyze file ./ROOTfiles/r58213_phys_1001.root\n";
+  const std::string opening = "Opening file ./ROOTfiles/r58213_phys_1001.root\n"
+                              "Reading file \nNumber of entries: 10\n";
+  struct Case {
+    const char* why;
+    Int_t runnumber, all;
+    std::string answers, output;
+    int outcome;
+    double entries; // of "CTime7noCut" afterwards, -1 for none
+  };
+  const std::vector<Case> cases = {
+    {"quit", 0, 0, "-1\n", run, 0, -1},
+    {"quit with zero", 0, 0, "0\n", run, 0, -1},
+    {"quit with a word", 0, 0, "none\n", run, 0, -1},
+    {"end at the run number", 0, 0, "", run + ended, 1, -1},
+    {"end after a run without a file", 0, 0, "1002\n", run + notFound + run + ended, 1, -1},
+    {"a run without a file, then quit", 1002, 0, "-1\n", notFound + run, 0, -1},
+    {"end at the event count", 1001, 0, "", chosen + events + ended, 1, -1},
+    {"asked for both", 0, 0, "1001\n4\n", run + chosen + events + opening, 0, 4},
+    {"the default count", 1001, 0, "\n", chosen + events + opening, 0, 10},
+    {"no questions", 1001, -1, "", chosen + opening, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    // the output directory wins over "."
+    fs::create_directories(fDir / "ROOTfiles");
+    WriteHandMadeReplay(fDir / "ROOTfiles/r58213_phys_1001.root", std::vector<HandEntry>(10));
+    WriteHandMadeReplay(fDir / "r58213_phys_1001.root", std::vector<HandEntry>(3));
+    ForgetOutcome();
+    EXPECT_EQ(Talk(c.answers, c.runnumber, c.all), c.output);
+    EXPECT_EQ(LastOutcome(), c.outcome);
+    EXPECT_EQ(Entries("ROOTfiles/r58213_phys_1001.root", "CTime7noCut"), c.entries);
+    EXPECT_EQ(Entries("r58213_phys_1001.root", "CTime7noCut"), -1);
+  }
+}
+
+TEST_F(KinecountDialogueTest, FailedCalculationIsTheCallsOutcome)
+{
+  // the run's file is there but has no tree
+  TFile((fDir / "r58213_phys_1001.root").c_str(), "RECREATE").Close();
+  CaptureMessages messages;
+  ForgetOutcome();
+  Talk("", 1001, -1);
+  EXPECT_EQ(LastOutcome(), 1);
+  EXPECT_NE(messages.Text(kError).find("no tree \"T\""), std::string::npos);
 }
 
 } // namespace

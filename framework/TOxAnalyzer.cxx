@@ -160,9 +160,13 @@ void TOxAnalyzer::AttachEvent(TOxEvent* event)
 Int_t TOxAnalyzer::RefuseRun(TOxRunBase* run)
 {
   // A run meant for the open output that cannot be analysed leaves that
-  // output without it: it must not replace an older complete file.
+  // output without it: it must not replace an older complete file.  One
+  // refused before its output is open leaves the output that later runs
+  // open under the same name without it just as well.
   if (fFile && fOutputFileName == fOpenOutputName)
     fOutputFailed = kTRUE;
+  else
+    fRefusedOutput = fOutputFileName;
   if (run)
     run->Close();
   return -1;
@@ -371,7 +375,7 @@ Int_t TOxAnalyzer::OpenOutput()
   if (CreatePartialFile(GetPartialFileName()) != 0)
     return -1;
   fOpenOutputName = fOutputFileName;
-  fOutputFailed = kFALSE;
+  fOutputFailed = fRefusedOutput.Length() && fRefusedOutput == fOutputFileName;
   fTree = new TTree("T", "Corvane replay");
   fTree->SetDirectory(fFile);
   // Hundreds of small branches: flushing after a fixed number of entries
@@ -455,8 +459,11 @@ Int_t TOxAnalyzer::InitOutput()
   // a later Init the output finds them again by name.
   if (!fOutput) {
     fOutput = new TOxOutput;
-    if (fOutput->Init(fOdefFileName.Data(), gOxVars, fTree) < 0)
+    if (fOutput->Init(fOdefFileName.Data(), gOxVars, fTree) < 0) {
+      delete fOutput; // a later run must not take the half-made selection for done
+      fOutput = nullptr;
       return -1;
+    }
   }
   delete fCuts;
   fCuts = nullptr;
@@ -644,6 +651,7 @@ Int_t TOxAnalyzer::Finish()
   const Int_t status = CloseOutput();
   RestoreSignalHandlers();
   fOwnPartial = kFALSE;
+  fRefusedOutput = "";
   return status;
 }
 

@@ -170,6 +170,7 @@ protected:
   TString     fPartialName;                //! partial file of the open output
   Int_t       fLockFd = -1;                //! holds the lock of fPartialName while it is written
   Int_t       fEndStatus = 0;              //! result of the End calls of the last ended run
+  TString     fRefusedOutput;              //! output name of a run refused before it was open
   UInt_t      fNscalerReads = 0;           // scaler reads analysed in the last segment
 
   Bool_t      fRunOpen = kFALSE;           // a run's modules are begun

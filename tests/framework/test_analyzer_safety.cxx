@@ -309,6 +309,30 @@ TEST_F(AnalyzerSafetyTest, AFailedLaterSegmentKeepsTheOlderOutput)
   }
 }
 
+// A first segment refused before the output is open leaves the run
+// incomplete as well: the later segments' output stays partial.
+TEST_F(AnalyzerSafetyTest, ARefusedFirstSegmentKeepsTheOlderOutput)
+{
+  const std::string out = OldOutput("first.root");
+  TOxAnalyzer& analyzer = MakeAnalyzer(out);
+  const std::string directory = fDir / "r58213_1.dat.0";
+  gSystem->mkdir(directory.c_str());
+  TOxRun first(directory.c_str());
+  first.SetNumber(1);
+  CaptureMessages messages;
+  EXPECT_EQ(analyzer.ProcessRun(&first), -1);
+  TOxRun run(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&run), 0);
+  EXPECT_EQ(analyzer.Finish(), -1);
+  EXPECT_EQ(FileText(out), kOldContents);
+  EXPECT_EQ(TreeEntries(out + ".partial"), 300);
+  // Finish ends the replay: the next one starts clean
+  TOxRun again(fRaw.c_str());
+  ASSERT_EQ(analyzer.ProcessRun(&again), 0);
+  EXPECT_EQ(analyzer.Finish(), 0);
+  EXPECT_EQ(TreeEntries(out), 300);
+}
+
 // A run refused for another output name than the open one says nothing
 // about the open output, which is complete.
 TEST_F(AnalyzerSafetyTest, ARunForAnotherOutputLeavesTheOpenOneComplete)

@@ -1,9 +1,12 @@
 // corvane-replay run as a child process on a generated run: refused
-// options, segment gaps and mix-ups, outputs that must survive a failed or
-// interrupted replay, and the exit status a script relies on.
+// options, segment gaps and mix-ups, outputs that must survive a failed,
+// interrupted or size-limited replay or one beside another writer of the
+// output, and the exit status and closing message a script relies on.
 
-#include "../framework/TempDir.h"
+#include "ChildProcess.h"
+
 #include "../framework/FileContents.h"
+#include "../framework/TempDir.h"
 
 #include "TFile.h"
 #include "TTree.h"
@@ -22,7 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,49 +37,21 @@ constexpr long kEvents = 1500;    // in three segments of 500
 constexpr long kPerSegment = 500;
 const char kOldContents[] = "an older replay that must survive";
 
+using Result = ChildResult;
 
-struct Result {
-  int exitCode = -1; // -1 when it did not exit normally
-  std::string out, err;
-};
-
-/// Starts a program with the arguments, standard output and error into
-/// files of dir; returns its process id.
-pid_t Start(const std::string& program, const std::vector<std::string>& args,
-            const std::string& dir)
+// Output into files of dir, and the limit on the size of the files the
+// child writes (bytes, 0 for none).
+ChildOptions In(const std::string& dir, rlim_t fileSizeLimit = 0)
 {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open((dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
+  ChildOptions opt;
+  opt.dir = dir;
+  opt.fileSizeLimit = fileSizeLimit;
+  return opt;
 }
 
-Result Wait(pid_t pid, const std::string& dir)
+bool Has(const std::string& text, const std::string& what)
 {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = FileText(dir + "/stdout.txt");
-  r.err = FileText(dir + "/stderr.txt");
-  return r;
-}
-
-Result RunProgram(const std::string& program, const std::vector<std::string>& args,
-           const std::string& dir)
-{
-  return Wait(Start(program, args, dir), dir);
+  return text.find(what) != std::string::npos;
 }
 
 class ReplayToolTest : public ::testing::Test {
@@ -85,11 +60,11 @@ protected:
   static void SetUpTestSuite()
   {
     fgRunDir = std::make_unique<TempDir>("replaytool");
-    const Result r = RunProgram(CORVANE_EVGEN_BIN,
-                                {"--run", std::to_string(kRun), "--events", std::to_string(kEvents),
-                          "--segment", std::to_string(kPerSegment), "--random-hits=2",
-                          "--out", *fgRunDir / "run"},
-                         fgRunDir->Path());
+    const Result r = RunChild(CORVANE_EVGEN_BIN,
+                              {"--run", std::to_string(kRun), "--events", std::to_string(kEvents),
+                               "--segment", std::to_string(kPerSegment), "--random-hits=2",
+                               "--out", *fgRunDir / "run"},
+                              In(fgRunDir->Path()));
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   }
   static void TearDownTestSuite() { fgRunDir.reset(); }
@@ -107,9 +82,9 @@ protected:
     return {"--run", std::to_string(kRun), "--raw", fDir / "run", "--db", fDir / "run/DB",
             "--out", out};
   }
-  Result Replay(const std::vector<std::string>& args) const
+  Result Replay(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) const
   {
-    return RunProgram(CORVANE_REPLAY_BIN, args, fDir.Path());
+    return RunChild(CORVANE_REPLAY_BIN, args, In(fDir.Path(), fileSizeLimit));
   }
 
   static std::unique_ptr<TempDir> fgRunDir;
@@ -158,11 +133,31 @@ TEST_F(ReplayToolTest, OutputNamedLikeAnInputIsRefused)
     std::vector<std::string> args = Args(input);
     args.insert(args.end(), {"--truth", fDir / ("run/truth_" + std::to_string(kRun) + ".root")});
     const Result r = Replay(args);
-    EXPECT_NE(r.exitCode, 0) << input;
-    EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1) << input;
+    EXPECT_TRUE(Has(r.err, "is the input file")) << r.err;
+    // every segment refused: nothing was opened, let alone written
+    EXPECT_TRUE(Has(r.err, "nothing was written, " + input + " is left as it was")) << r.err;
     EXPECT_EQ(FileText(input), before) << input;
-    EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+    EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(input + ".partial"));
   }
+}
+
+TEST_F(ReplayToolTest, OnlySegmentRefusedWritesNothing)
+{
+  // the one segment given is a directory; a partial file left over from an
+  // older failed replay is not this replay's and stays as it is
+  const std::string out = fDir.Write("out.root", kOldContents);
+  const std::string leftOver = fDir.Write("out.root.partial", "left over");
+  fs::create_directory(fDir / "not-a-segment");
+  const Result r =
+    Replay({"--file", fDir / "not-a-segment", "--db", fDir / "run/DB", "--out", out});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.err, "the run is not analysed; nothing was written, " + out +
+                           " is left as it was")) << r.err;
+  EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
+  EXPECT_EQ(FileText(out), kOldContents);
+  EXPECT_EQ(FileText(leftOver), "left over");
 }
 
 TEST_F(ReplayToolTest, FailedReplayKeepsTheOlderOutputAndPrintsNoSummary)
@@ -172,8 +167,8 @@ TEST_F(ReplayToolTest, FailedReplayKeepsTheOlderOutputAndPrintsNoSummary)
   args.insert(args.end(), {"--odef", fDir.Write("bad.odef", "nonsense CV.*\n")});
   const Result r = Replay(args);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("left as it was"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+  EXPECT_TRUE(Has(r.err, out + " is left as it was")) << r.err;
+  EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
   EXPECT_EQ(r.out.find("Reconstruction summary"), std::string::npos) << r.out;
   EXPECT_EQ(FileText(out), kOldContents);
 }
@@ -184,16 +179,18 @@ TEST_F(ReplayToolTest, InterruptedReplayKeepsTheOlderOutputAndAReadablePartialOn
     const std::string out = fDir.Write("out.root", kOldContents);
     const std::string partial = out + ".partial";
     fs::remove(partial);
-    const pid_t pid = Start(CORVANE_REPLAY_BIN, Args(out), fDir.Path());
+    const pid_t pid = StartChild(CORVANE_REPLAY_BIN, Args(out), In(fDir.Path()));
     // the partial file appears once the arm is initialised and the loop begins
     for (int i = 0; i < 6000 && !fs::exists(partial); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(fs::exists(partial));
     kill(pid, signal);
-    const Result r = Wait(pid, fDir.Path());
+    const Result r = WaitChild(pid, In(fDir.Path()));
     EXPECT_EQ(r.exitCode, 128 + signal) << r.out << r.err;
     EXPECT_NE(r.out.find("interrupted by SIG"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("wrote"), std::string::npos) << r.out;
+    EXPECT_TRUE(Has(r.err, "the events analysed are in " + partial + ", " + out +
+                             " is left as it was")) << r.err;
+    EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
     EXPECT_EQ(FileText(out), kOldContents);
     const Long64_t entries = TreeEntries(partial);
     EXPECT_GE(entries, 0); // closed properly: readable
@@ -201,39 +198,101 @@ TEST_F(ReplayToolTest, InterruptedReplayKeepsTheOlderOutputAndAReadablePartialOn
   }
 }
 
+TEST_F(ReplayToolTest, OutputBeingWrittenByAnotherProcessIsRefusedBeforeAnythingIsRead)
+{
+  const std::string out = fDir.Write("out.root", kOldContents);
+  const std::string partial = fDir.Write("out.root.partial", "another replay's");
+  const int fd = open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0); // as the other writer holds it
+  const Result r = Replay(Args(out));
+  close(fd); // the lock goes with the only descriptor of this open file
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.err, "another process is writing " + out + " (it holds " + partial + ")"))
+    << r.err;
+  EXPECT_FALSE(Has(r.out, "analysing")) << r.out;
+  EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote"));
+  EXPECT_EQ(FileText(out), kOldContents);
+  EXPECT_EQ(FileText(partial), "another replay's");
+
+  // once nobody holds it, the partial file is a left-over and is replaced
+  const Result again = Replay(Args(out));
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(TreeEntries(out), kEvents);
+  EXPECT_FALSE(fs::exists(partial));
+}
+
+TEST_F(ReplayToolTest, FileSizeLimitIsAWriteErrorNotADeath)
+{
+  // the full output is about 13 MB: 1 MiB cuts it off within the first segment
+  const std::string out = fDir.Write("out.root", kOldContents);
+  const Result r = Replay(Args(out), 1 << 20);
+  EXPECT_EQ(r.exitCode, 1) << "(-1: killed by a signal)\n" << r.err;
+  EXPECT_TRUE(Has(r.err, "Cannot write output file " + out + ".partial")) << r.err;
+  EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out +
+                           ".partial, " + out + " is left as it was")) << r.err;
+  EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
+  EXPECT_EQ(FileText(out), kOldContents);
+}
+
 TEST_F(ReplayToolTest, MissingSegmentIsReportedAndTheLaterOnesAnalysed)
 {
+  // a gap in the listing is not a failure of the analyzer: the segments
+  // there go into the output, which is put in place, and the status says
+  // the run is incomplete
   fs::remove(Segment(1));
-  const Result r = Replay(Args(fDir / "gap.root"));
+  const std::string out = fDir / "gap.root";
+  const Result r = Replay(Args(out));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find(Segment(1) + " is missing"), std::string::npos) << r.err;
-  EXPECT_EQ(TreeEntries(fDir / "gap.root"), kEvents - kPerSegment);
+  EXPECT_TRUE(Has(r.err, Segment(1) + " is missing")) << r.err;
+  EXPECT_TRUE(Has(r.err, "wrote " + out + ", but the run is incomplete: segment(s) " +
+                           Segment(1) + " missing\n")) << r.err;
+  EXPECT_EQ(TreeEntries(out), kEvents - kPerSegment);
 }
 
 TEST_F(ReplayToolTest, UnreadableSegmentIsReportedAndTheLaterOnesAnalysed)
 {
-  // the first segment unreadable (a directory under its name): the run's
-  // later segments still go through, with the run number given
-  fs::remove(Segment(0));
-  fs::create_directory(Segment(0));
-  const Result r = Replay(Args(fDir / "unreadable.root"));
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find(Segment(0)), std::string::npos) << r.err;
-  EXPECT_EQ(TreeEntries(fDir / "unreadable.root"), kEvents - kPerSegment);
+  // a directory under a segment's name; the run's later segments still go
+  // through, but the run is incomplete: their output stays partial and the
+  // older file stays, also when the first segment fails before any output
+  // exists
+  for (const int segment : {0, 1}) {
+    SCOPED_TRACE(segment);
+    fs::remove_all(fDir / "run");
+    fs::copy(*fgRunDir / "run", fDir / "run", fs::copy_options::recursive);
+    fs::remove(Segment(segment));
+    fs::create_directory(Segment(segment));
+    const std::string out = fDir.Write("unreadable.root", kOldContents);
+    fs::remove(out + ".partial");
+    const Result r = Replay(Args(out));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Has(r.err, Segment(segment) + " was not analysed completely")) << r.err;
+    EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.err;
+    EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out +
+                             ".partial, " + out + " is left as it was")) << r.err;
+    EXPECT_EQ(FileText(out), kOldContents);
+    EXPECT_EQ(TreeEntries(out + ".partial"), kEvents - kPerSegment);
+  }
 }
 
 TEST_F(ReplayToolTest, SegmentOfAnotherRunIsRefused)
 {
-  // segment 2 replaced by a segment of run 4243 (same events, other run start)
+  // segment 2 replaced by a segment of run 4243 (same events, other run
+  // start): refused, so the run is incomplete and stays partial
   std::string data = FileText(Segment(2));
   ASSERT_GE(data.size(), 16u);
   const uint32_t other = kRun + 1;
   data.replace(8, 4, reinterpret_cast<const char*>(&other), 4); // run-start word 2
   std::ofstream(Segment(2), std::ios::binary) << data;
-  const Result r = Replay(Args(fDir / "mixed.root"));
+  const std::string out = fDir.Write("mixed.root", kOldContents);
+  const Result r = Replay(Args(out));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("names run 4243, not run 4242"), std::string::npos) << r.err;
-  EXPECT_EQ(TreeEntries(fDir / "mixed.root"), kEvents - kPerSegment);
+  EXPECT_TRUE(Has(r.err, "names run 4243, not run 4242")) << r.err;
+  EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out +
+                           ".partial, " + out + " is left as it was\n")) << r.err;
+  EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
+  EXPECT_EQ(FileText(out), kOldContents);
+  EXPECT_EQ(TreeEntries(out + ".partial"), kEvents - kPerSegment);
 }
 
 TEST_F(ReplayToolTest, DamagedRunStartOfTheFirstSegmentDoesNotFailTheReplay)

@@ -11,12 +11,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 namespace {
 
 // Runs the interpreter on lines of code in the scratch directory with the
 // answers on standard input; returns what it printed (both streams).
 std::string Interpret(const ReplayScratch& scratch, const std::vector<std::string>& lines,
-                      const std::string& answers)
+                      const std::string& answers, int status = 0)
 {
   const std::string input = scratch / "answers.txt";
   std::ofstream(input) << answers;
@@ -30,7 +32,8 @@ std::string Interpret(const ReplayScratch& scratch, const std::vector<std::strin
     std::array<char, 4096> buffer;
     for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
       out.append(buffer.data(), n);
-    EXPECT_EQ(pclose(pipe), 0) << out;
+    const int exit = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == status) << exit << "\n" << out;
   }
   return out;
 }
@@ -58,7 +61,7 @@ TEST(Interpreter, ReplayWithDefaultArgumentsAndAnswersOnStandardInput)
 TEST(Interpreter, ReplayWithoutStandardInputEnds)
 {
   ReplayScratch scratch("interp-eof");
-  const std::string out = Interpret(scratch, {"replay()"}, "");
+  const std::string out = Interpret(scratch, {"replay()"}, "", 1); // a failure for batch use
   EXPECT_TRUE(Has(out, "replay: end of input; Exiting.\n"));
   EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
 }

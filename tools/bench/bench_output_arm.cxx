@@ -9,13 +9,13 @@
 
 #include "ArmSetup.h"
 #include "EventGenerator.h"
-#include "MessageLimiter.h"
 
 #include "TOxAnalyzer.h"
 #include "TOxCorvane.h"
 #include "TOxDB.h"
 #include "TOxEvData.h"
 #include "TOxGlobals.h"
+#include "TOxMessageLimiter.h"
 #include "TOxOutput.h"
 #include "TOxRawReader.h"
 #include "TOxVarList.h"
@@ -121,7 +121,7 @@ int main(int argc, char** argv)
   char top[] = "/tmp/bench-output-arm-XXXXXX";
   if (!mkdtemp(top))
     return 1;
-  CorvaneReplay::MessageLimiter limiter(0);
+  TOxMessageLimiter limiter(0);
   Evgen::GeneratorConfig config;
   config.nevents = nevents;
   config.outdir = top;

@@ -30,7 +30,6 @@
 
 #include "ArmSetup.h"
 #include "EventGenerator.h"
-#include "MessageLimiter.h"
 #include "MWDC.h"
 
 #include "TOxAnalyzer.h"
@@ -38,6 +37,7 @@
 #include "TOxDB.h"
 #include "TOxEvData.h"
 #include "TOxGlobals.h"
+#include "TOxMessageLimiter.h"
 #include "TOxRawReader.h"
 #include "TOxRun.h"
 #include "TOxVar.h"
@@ -486,7 +486,7 @@ int main(int argc, char** argv)
 {
   char top[] = "/tmp/bench-tracking-XXXXXX";
   if (!mkdtemp(top)) return 1;
-  CorvaneReplay::MessageLimiter limiter(0);
+  TOxMessageLimiter limiter(0);
   std::vector<std::string> args(argv + 1, argv + argc);
   int status = 0;
   if (args.size() >= 2 && args[0] == "--db") {

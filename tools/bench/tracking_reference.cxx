@@ -22,12 +22,12 @@
 
 #include "ArmSetup.h"
 #include "EventGenerator.h"
-#include "MessageLimiter.h"
 
 #include "TOxCorvane.h"
 #include "TOxDB.h"
 #include "TOxEvData.h"
 #include "TOxGlobals.h"
+#include "TOxMessageLimiter.h"
 #include "TOxRawReader.h"
 #include "TOxVar.h"
 #include "TOxVarList.h"
@@ -192,7 +192,7 @@ int Dump(const std::string& db, const std::string& output, const std::vector<std
 int main(int argc, char** argv)
 {
   if (argc < 3) return Usage();
-  CorvaneReplay::MessageLimiter limiter(0);
+  TOxMessageLimiter limiter(0);
   const std::string mode = argv[1];
   if (mode == "generate") {
     const long nevents = argc > 3 ? std::atol(argv[3]) : 200;

@@ -2,6 +2,9 @@
 // loaded, so that their classes and the replay entry points can be used
 // from the prompt or from macros ("corvane -b -q 'macro.C(...)'").
 
+#include "TOxMessageLimiter.h"
+
+#include "TEnv.h"
 #include "TInterpreter.h"
 #include "TObjArray.h"
 #include "TObjString.h"
@@ -9,6 +12,7 @@
 #include "TString.h"
 #include "TSystem.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +20,10 @@ namespace {
 
 // libraries in dependency order; all but the first are optional
 const char* const kLibraries[] = {"libOxFramework", "libCorvane", "libreplaykit", "libkinecount"};
+
+// where the replay and kinecount entry points, which return nothing, leave
+// their outcome for a batch job
+const char* const kOutcomeKey = "Corvane.LastOutcome";
 
 bool LoadLibraries()
 {
@@ -39,16 +47,65 @@ bool LoadLibraries()
   return true;
 }
 
+/// The exit status of a -q session: the outcome the last entry point left,
+/// unless the session ended on a line the interpreter could not run (ROOT
+/// stops there, and that failure is the news) or no entry point was
+/// called; then ROOT's own status (that of the last line or macro).
+int BatchStatus(int rootStatus, bool lastLineFailed)
+{
+  // only a value set during the session counts, not one of a resource file
+  const TEnvRec* outcome = gEnv->Lookup(kOutcomeKey);
+  if (lastLineFailed || !outcome || outcome->GetLevel() != kEnvChange)
+    return rootStatus;
+  const int value = gEnv->GetValue(kOutcomeKey, -1);
+  if (value < 0)
+    return rootStatus;
+  return value > 255 ? 255 : value;
+}
+
+/// ROOT's interpreter application; every way out of the session (-q, .q,
+/// the end of input) goes through Terminate, which reports the messages
+/// still held back and, at -q, exits with BatchStatus.
+class Corvane : public TRint {
+public:
+  using TRint::TRint;
+
+  Longptr_t ProcessLine(const char* line, Bool_t sync = kFALSE, Int_t* error = nullptr) override
+  {
+    Int_t status = 0;
+    const Longptr_t value = TRint::ProcessLine(line, sync, &status);
+    fLastLineFailed = status != 0; // the outermost line decides: it ends last
+    if (error)
+      *error = status;
+    return value;
+  }
+
+  void Terminate(Int_t status) override
+  {
+    TOxMessageLimiter::ReportHeldBack();
+    TRint::Terminate(QuitOpt() ? BatchStatus(status, fLastLineFailed) : status);
+  }
+
+private:
+  bool fLastLineFailed = false; // the interpreter could not run the last line
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-  TRint app("corvane", &argc, argv, nullptr, 0, /*noLogo=*/kTRUE);
+  Corvane app("corvane", &argc, argv, nullptr, 0, /*noLogo=*/kTRUE);
+  // a file-size limit must end in the loop's write-error path ("Cannot
+  // write output file ..."), not kill the process
+  std::signal(SIGXFSZ, SIG_IGN);
   if (!LoadLibraries())
     return 1;
   std::unique_ptr<TObjArray> dirs(TString(CORVANE_INCLUDE_DIRS).Tokenize(":"));
   for (TObject* dir : *dirs)
     gInterpreter->AddIncludePath(static_cast<TObjString*>(dir)->GetString().Data());
-  app.Run(); // -q ends the process from here with the macro's status
+  // one limiter for the session: a replay's per-event warnings are shown a
+  // few times each and counted; the replay driver reports them per replay
+  TOxMessageLimiter limiter;
+  app.Run(); // returns only through Terminate's exit
   return 0;
 }

@@ -4,7 +4,6 @@
 // summary, compared with the generator's truth when a truth file is given.
 
 #include "ArmSetup.h"
-#include "MessageLimiter.h"
 #include "ReconSummary.h"
 #include "TriggerPlaneSummary.h"
 #include "ReplayTreeReader.h"
@@ -14,13 +13,16 @@
 #include "TOxDB.h"
 #include "TOxEvent.h"
 #include "TOxGlobals.h"
+#include "TOxMessageLimiter.h"
 #include "TOxRun.h"
 
 #include "TList.h"
 #include "TStopwatch.h"
+#include "TSystem.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +53,9 @@ void Usage()
                "  --file F      a segment file (repeatable, replayed in the order given)\n"
                "  --db DIR      database directory (db_CV.dat, db_CV.mwdc.dat, db_CV.optics.dat, db_run.dat)\n"
                "  --events N    analyse the first N events (default all)\n"
-               "  --truth F     generator truth file: adds efficiency and resolutions to the summary\n");
+               "  --truth F     generator truth file: adds efficiency and resolutions to the summary\n"
+               "exit status: 0 the whole run written, 1 failed or incomplete (the message says\n"
+               "where the events are), 2 bad options, 128 + N stopped by signal N\n");
 }
 
 // A whole decimal number in [min, max]; false for anything else.
@@ -105,13 +109,13 @@ bool ParseOptions(int argc, char** argv, Options& opt)
 
 // Replays the segments in turn into the one output file; the event count
 // runs over the whole run.  A segment that cannot be analysed is reported
-// and the later ones go on; returns the number of such segments.
-int ReplaySegments(const std::vector<std::string>& files, int runNumber, long nevents,
-                   TOxAnalyzer& analyzer)
+// and the later ones go on; returns the names of such segments.
+std::vector<std::string> ReplaySegments(const std::vector<std::string>& files, int runNumber,
+                                        long nevents, TOxAnalyzer& analyzer)
 {
   std::vector<std::unique_ptr<TOxRun>> runs;
   long remaining = nevents;
-  int failed = 0;
+  std::vector<std::string> failed;
   for (const std::string& file : files) {
     if (nevents >= 0 && remaining <= 0) break;
     if (TOxAnalyzer::GetInterruptSignal()) break;
@@ -125,13 +129,46 @@ int ReplaySegments(const std::vector<std::string>& files, int runNumber, long ne
     std::printf("corvane-replay: analysing %s\n", file.c_str());
     if (analyzer.ProcessRun(&run) != 0) {
       std::fprintf(stderr, "corvane-replay: %s was not analysed completely\n", file.c_str());
-      ++failed;
+      failed.push_back(file);
     } else {
       remaining -= analyzer.GetNread();
     }
     run.AfterProcessing();
   }
   return failed;
+}
+
+// The segments of the listing missing before a later one, named as the
+// listing names the segments ("<dir>/r58213_<run>.dat.<seg>", in order).
+std::vector<std::string> MissingSegments(const std::vector<std::string>& listed, const Options& opt)
+{
+  std::vector<std::string> missing;
+  long next = 0;
+  for (const std::string& file : listed) {
+    const long segment = std::strtol(file.c_str() + file.rfind('.') + 1, nullptr, 10);
+    for (; next < segment; ++next)
+      missing.push_back(opt.rawDir + "/r58213_" + std::to_string(opt.run) + ".dat." +
+                        std::to_string(next));
+    next = segment + 1;
+  }
+  return missing;
+}
+
+std::string Join(const std::vector<std::string>& names)
+{
+  std::string text;
+  for (const std::string& name : names)
+    text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// Where the events of a replay that did not put its output in place are.
+std::string WhereTheEventsAre(bool written, const TString& partial, const std::string& output)
+{
+  if (!written)
+    return "nothing was written, " + output + " is left as it was";
+  return std::string("the events analysed are in ") + partial.Data() + ", " + output +
+         " is left as it was";
 }
 
 void PrintSummary(const Options& opt)
@@ -146,14 +183,23 @@ void PrintSummary(const Options& opt)
 
 int main(int argc, char** argv)
 {
+  // a file-size limit must end in the loop's write-error path, not kill us
+  std::signal(SIGXFSZ, SIG_IGN);
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
     Usage();
     return 2;
   }
-  int nmissing = 0;
+  if (TOxAnalyzer::IsOutputBusy(opt.output.c_str())) {
+    std::fprintf(stderr, "corvane-replay: another process is writing %s (it holds %s); "
+                 "refused, nothing analysed\n", opt.output.c_str(),
+                 TOxAnalyzer::PartialName(opt.output.c_str()).Data());
+    return 1;
+  }
   const std::vector<std::string> files =
-    opt.files.empty() ? CorvaneReplay::SegmentFiles(opt.rawDir, opt.run, &nmissing) : opt.files;
+    opt.files.empty() ? CorvaneReplay::SegmentFiles(opt.rawDir, opt.run) : opt.files;
+  const std::vector<std::string> missing =
+    opt.files.empty() ? MissingSegments(files, opt) : std::vector<std::string>();
   if (files.empty()) {
     std::fprintf(stderr, "corvane-replay: no raw-data segment r58213_%d.dat.<seg> in %s\n", opt.run,
                  opt.rawDir.c_str());
@@ -161,7 +207,7 @@ int main(int argc, char** argv)
   }
   OxDB::SetDBDir(opt.dbDir.c_str());
   // without a beam apparatus the optics warns for every track
-  auto limiter = std::make_unique<CorvaneReplay::MessageLimiter>();
+  auto limiter = std::make_unique<TOxMessageLimiter>();
   CorvaneReplay::BuildArm();
 
   auto* analyzer = new TOxAnalyzer;
@@ -172,27 +218,41 @@ int main(int argc, char** argv)
   for (const std::string& file : files) analyzer->AddInputFile(file.c_str());
   if (!opt.truth.empty()) analyzer->AddInputFile(opt.truth.c_str());
   TStopwatch clock;
-  const int failed = ReplaySegments(files, opt.run, opt.nevents, *analyzer);
+  const std::vector<std::string> failed = ReplaySegments(files, opt.run, opt.nevents, *analyzer);
+  // what Finish keeps when the run is incomplete; a partial file that was
+  // never opened by this replay is some older one's, not ours
+  const TString partial = analyzer->GetPartialFileName();
+  const bool opened = analyzer->GetTree() != nullptr;
   const int finished = analyzer->Finish();
+  const bool written = opened && !gSystem->AccessPathName(partial);
   const int signal = TOxAnalyzer::GetInterruptSignal();
   clock.Stop();
   gOxApps->Delete();
   delete analyzer;
   limiter.reset();
+  const std::string where = WhereTheEventsAre(written, partial, opt.output);
   if (signal) {
-    std::fprintf(stderr, "corvane-replay: interrupted by signal %d; %s is left as it was, the "
-                 "events analysed so far are in %s\n", signal, opt.output.c_str(),
-                 TOxAnalyzer::PartialName(opt.output.c_str()).Data());
+    std::fprintf(stderr, "corvane-replay: interrupted by signal %d; %s\n", signal, where.c_str());
     return 128 + signal;
   }
-  if (finished != 0) {
-    std::fprintf(stderr, "corvane-replay: the replay failed; %s is left as it was\n",
-                 opt.output.c_str());
+  if (!opened) { // every segment refused before the output was made
+    std::fprintf(stderr, "corvane-replay: the run is not analysed; %s\n", where.c_str());
     return 1;
   }
-  if (failed + nmissing > 0) {
-    std::fprintf(stderr, "corvane-replay: wrote %s, but the run is incomplete: %d segment(s) "
-                 "missing, %d not analysed completely\n", opt.output.c_str(), nmissing, failed);
+  if (finished != 0) {
+    std::fprintf(stderr, "corvane-replay: the run is incomplete; %s\n", where.c_str());
+    return 1;
+  }
+  if (!failed.empty() || !missing.empty()) {
+    // only segments that never reached the output (refused before it was
+    // opened) or were never there leave Finish to put it in place
+    std::string what;
+    if (!missing.empty())
+      what = "segment(s) " + Join(missing) + " missing";
+    if (!failed.empty())
+      what += (what.empty() ? "segment(s) " : "; segment(s) ") + Join(failed) + " not analysed";
+    std::fprintf(stderr, "corvane-replay: wrote %s, but the run is incomplete: %s\n",
+                 opt.output.c_str(), what.c_str());
     return 1;
   }
   std::printf("corvane-replay: wrote %s (%.1f s)\n", opt.output.c_str(), clock.RealTime());

@@ -23,7 +23,6 @@
 #include "ArmSetup.h"
 #include "ChamberHits.h"
 #include "EventGenerator.h"
-#include "MessageLimiter.h"
 #include "ReconSummary.h"
 #include "TruthReader.h"
 
@@ -34,6 +33,7 @@
 #include "TOxDB.h"
 #include "TOxEvData.h"
 #include "TOxGlobals.h"
+#include "TOxMessageLimiter.h"
 #include "TOxRawWriter.h"
 
 #include "TList.h"
@@ -455,7 +455,7 @@ int main(int argc, char** argv)
   }
   char top[] = "/tmp/demo-tracking-XXXXXX";
   if (!mkdtemp(top)) return 1;
-  CorvaneReplay::MessageLimiter limiter(1);
+  TOxMessageLimiter limiter(1);
 
   std::string dbDir;
   TDatime date;

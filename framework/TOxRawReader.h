@@ -49,6 +49,11 @@ public:
   size_t   GetRecordLength() const { return fRecordLength; }
   uint32_t GetEventType() const;
   uint32_t GetEventNumber() const;
+  /// Byte offset in the file of the current record.
+  uint64_t GetRecordOffset() const { return fRecordPos * 4; }
+  /// Event number of the last good event record handed out (0 before the
+  /// first; GetNumEvents tells which).
+  uint32_t GetLastEventNumber() const { return fLastEventNumber; }
 
   // From the run-start record (latest one read) and the run-end record.
   bool     HasRunStart() const { return fHasRunStart; }

@@ -89,6 +89,14 @@ Int_t TOxRun::Init()
       Close();
       return -1;
     }
+    if (r == TOxRawReader::kEOF && !fReader->HasRunEnd()) {
+      // empty, or nothing but damaged records: whatever this segment held
+      // is lost, which must not pass for a segment without events
+      ::Error("TOxRun::Init", "%s: no readable record (empty or damaged file); segment not "
+              "analysed.", fDataFile.Data());
+      Close();
+      return -1;
+    }
     const Bool_t record = r == TOxRawReader::kEvent || r == TOxRawReader::kScaler;
     if (record || r == TOxRawReader::kEOF || r == TOxRawReader::kRunEnd) {
       if (fIsInit) {
@@ -116,8 +124,25 @@ Int_t TOxRun::Init()
   }
 }
 
+// Two files of different runs put one after the other read like one segment
+// whose second run start names the other run: what follows it is not this
+// run's, so nothing after it is read.
+void TOxRun::RefuseForeignRunStart()
+{
+  fForeignRunStart = kTRUE;
+  const TString after =
+    fReader->GetNumEvents() > 0 ? TString::Format("after event %u", fReader->GetLastEventNumber())
+                                : TString("before the first event");
+  ::Error("TOxRun::ReadEvent", "%s, byte offset %llu (%s): a run-start record names run %u, not "
+          "run %d; the segment ends here, the rest is refused.", fDataFile.Data(),
+          static_cast<unsigned long long>(fReader->GetRecordOffset()), after.Data(),
+          fReader->GetRunNumber(), fNumber);
+}
+
 Int_t TOxRun::ReadEvent()
 {
+  if (fForeignRunStart)
+    return kReadFatal;
   if (!fReader || fReaderDone)
     return kReadEnd;
   if (fPending) {
@@ -146,6 +171,11 @@ Int_t TOxRun::ReadEvent()
         return kReadSkip;
       break;
     case TOxRawReader::kRunStart:
+      if (static_cast<Int_t>(fReader->GetRunNumber()) != fNumber) {
+        RefuseForeignRunStart();
+        return kReadFatal;
+      }
+      break; // the same run named again: no event here
     case TOxRawReader::kRunEnd:
       break; // no event here: the next record
     }
@@ -167,6 +197,7 @@ Int_t TOxRun::Close()
   fReader.reset();
   fReaderDone = kFALSE;
   fPending = kFALSE;
+  fForeignRunStart = kFALSE;
   return 0;
 }
 
@@ -177,7 +208,12 @@ Int_t TOxRun::AfterProcessing()
 
 const char* TOxRun::GetLocation() const
 {
-  fLocation.Form("%s, event %u", fDataFile.Data(),
-                 fReader ? static_cast<UInt_t>(fReader->GetEventNumber()) : 0u);
+  const UInt_t* record = GetEvBuffer();
+  if (record && OxRaw::HasBanks(OxRaw::TagKind(record[OxRaw::kTagPos])))
+    fLocation.Form("%s, event %u", fDataFile.Data(), fReader->GetEventNumber());
+  else if (fReader && fReader->GetNumEvents() > 0)
+    fLocation.Form("%s, after event %u", fDataFile.Data(), fReader->GetLastEventNumber());
+  else
+    fLocation.Form("%s, event 0", fDataFile.Data());
   return fLocation.Data();
 }

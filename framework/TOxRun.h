@@ -24,10 +24,13 @@ public:
   /// this run already has (from an earlier segment), else with the number
   /// the caller set (SetNumber) or, failing that, the one in the file name
   /// ("..._<run>.dat.<seg>").  A run-start record naming another run than
-  /// the one expected is refused.
+  /// the one expected is refused, and so is a file without a single
+  /// readable record (empty, or garbage).
   /// At the end of the file a missing or damaged run-end record is reported
   /// once; damaged run-start and run-end records are not counted as skipped
-  /// events, and an I/O error is a fatal read.
+  /// events, and an I/O error is a fatal read.  A later run-start record
+  /// naming another run (a file of another run appended) ends the segment
+  /// with a fatal read; one naming this run again is passed over.
   Int_t Init() override;
   Int_t ReadEvent() override;
   const UInt_t* GetEvBuffer() const override;
@@ -42,11 +45,14 @@ public:
   Int_t       AfterProcessing();
 
 private:
+  void RefuseForeignRunStart();
+
   TString fDataFile;                       // raw-data file name
   std::unique_ptr<TOxRawReader> fReader;   //! open reader, null when closed
   Bool_t  fPending = kFALSE;               //! an event was read ahead by Init
   Bool_t  fReaderDone = kFALSE;            //! the end of the file was reached
   Bool_t  fRunEndDamaged = kFALSE;         //! a damaged run-end record was skipped
+  Bool_t  fForeignRunStart = kFALSE;       //! a run start of another run ended the segment
   mutable TString fLocation;               //! text returned by GetLocation
 
   ClassDefOverride(TOxRun, 1)

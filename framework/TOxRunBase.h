@@ -20,7 +20,8 @@ public:
   virtual Int_t Init() = 0;
   /// Reads the next event: kReadOK with an event in the buffer, kReadSkip
   /// for a record that is not an event or could not be read (reported),
-  /// kReadEnd at the end of the data.
+  /// kReadEnd at the end of the data, kReadFatal when the rest of the data
+  /// cannot be read or is not this run's (reported; the run stops).
   virtual Int_t ReadEvent() = 0;
   virtual const UInt_t* GetEvBuffer() const = 0;
   virtual UInt_t        GetEvBufferLength() const = 0;

@@ -252,16 +252,24 @@ TEST_F(ReplayToolTest, MissingSegmentIsReportedAndTheLaterOnesAnalysed)
 
 TEST_F(ReplayToolTest, UnreadableSegmentIsReportedAndTheLaterOnesAnalysed)
 {
-  // a directory under a segment's name; the run's later segments still go
-  // through, but the run is incomplete: their output stays partial and the
-  // older file stays, also when the first segment fails before any output
-  // exists
-  for (const int segment : {0, 1}) {
-    SCOPED_TRACE(segment);
+  // a directory under a segment's name, an empty segment or one of
+  // garbage; the run's later segments still go through, but the run is
+  // incomplete: their output stays partial and the older file stays, also
+  // when the first segment fails before any output exists
+  const std::vector<std::string> kinds = {"directory", "empty", "garbage"};
+  for (const int segment : {0, 1})
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(std::to_string(segment) + " " + kind);
     fs::remove_all(fDir / "run");
     fs::copy(*fgRunDir / "run", fDir / "run", fs::copy_options::recursive);
     fs::remove(Segment(segment));
-    fs::create_directory(Segment(segment));
+    if (kind == "directory") {
+      fs::create_directory(Segment(segment));
+    } else {
+      std::ofstream bytes(Segment(segment), std::ios::binary);
+      for (int i = 0; kind == "garbage" && i < 4000; ++i)
+        bytes.put(static_cast<char>((i * 2654435761u) >> 13));
+    }
     const std::string out = fDir.Write("unreadable.root", kOldContents);
     fs::remove(out + ".partial");
     const Result r = Replay(Args(out));

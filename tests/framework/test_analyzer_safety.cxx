@@ -5,6 +5,7 @@
 #include "CaptureMessages.h"
 #include "TempDir.h"
 #include "FileContents.h"
+#include "LockHolder.h"
 
 #include "ToyDetector.h"
 #include "ToyRun.h"
@@ -34,8 +35,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -412,25 +411,6 @@ TEST_F(AnalyzerSafetyTest, AFailedEndIsReportedByTheEndOfTheRun)
   ASSERT_EQ(analyzer.ProcessRun(&again), 0);
   EXPECT_EQ(analyzer.GetEndStatus(), 0);
 }
-
-/// Holds the lock of a file as another process writing it would (flock
-/// locks belong to the open file, so a second open in this process is
-/// another holder).
-class LockHolder {
-public:
-  explicit LockHolder(const std::string& path)
-    : fFd(::open(path.c_str(), O_RDWR | O_CREAT, 0644))
-  {
-    EXPECT_GE(fFd, 0);
-    EXPECT_EQ(::flock(fFd, LOCK_EX | LOCK_NB), 0);
-  }
-  ~LockHolder() { ::close(fFd); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-private:
-  int fFd;
-};
 
 // No file but the analyzer's own partial file may appear in the directory.
 std::vector<std::string> LeftOvers(const std::string& dir)

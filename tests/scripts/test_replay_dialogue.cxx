@@ -9,6 +9,7 @@
 #include "replaykit.h"
 
 #include "../framework/CaptureMessages.h"
+#include "../framework/LockHolder.h"
 
 #include "TOxAnalyzer.h"
 #include "TOxGlobals.h"
@@ -18,8 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -52,25 +51,6 @@ int Outcome()
 {
   return gEnv->GetValue("Corvane.LastOutcome", -1);
 }
-
-/// Holds the lock of a file as another replay writing it would (flock locks
-/// belong to the open file, so this open is another holder than the
-/// analyzer's).
-class LockHolder {
-public:
-  explicit LockHolder(const std::string& path)
-    : fFd(::open(path.c_str(), O_RDWR | O_CREAT, 0644))
-  {
-    EXPECT_GE(fFd, 0);
-    EXPECT_EQ(::flock(fFd, LOCK_EX | LOCK_NB), 0);
-  }
-  ~LockHolder() { ::close(fFd); }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
-private:
-  int fFd;
-};
 
 // Position of text in out, npos-safe for ordering checks.
 size_t At(const std::string& out, const std::string& text)

@@ -459,18 +459,21 @@ TOxAnalysisObject::EStatus MWDC::SetupProjection(Projection* proj, const TDatime
   }
   const Double_t maxslope = width / zrange;
   if (proj->GetMaxSlope() < kMinMaxSlope || proj->GetMaxSlope() > maxslope) proj->SetMaxSlope(maxslope);
-  if (CheckSearchDepth(proj) != kOK) return kInitError;
+  WarnFineSearchDepth(proj);
   return proj->InitLevel2(date);
 }
 
 // A hit marks the bins within one resolution of its positions, a window two
 // resolutions wide. With bins finer than that window a template needs a line
-// passing within one resolution of every hit, which a real track misses in a
-// good fraction of events, and the road built from the templates leaves hits
-// outside: on the sample chamber 0.9 % of clean tracks were lost with bins of
-// 1.6 resolutions, 7 % with 0.8 and all of them with 0.1. Such a depth is
-// refused instead of running with tracks lost.
-TOxAnalysisObject::EStatus MWDC::CheckSearchDepth(const Projection* proj) const
+// within one resolution of every hit, and a track's hits are recorded in many
+// more templates. Such depths work, less well the deeper they go: on the
+// sample chamber (bins not finer than the window up to depth 10) clean
+// tracks are found at 98.8 % at depth 11, 94 % at 12 and 84 % at 13. At
+// depths 14 and 15 most of them are lost to the pattern limit of the
+// sample's "maxpat" 1000 (64 % and all events rejected), not to the window:
+// without a limit 70 % and 64 % are found, at up to a hundred times the
+// time. So the depth is only warned about.
+void MWDC::WarnFineSearchDepth(const Projection* proj) const
 {
   const WirePlane* finest = nullptr;
   for (WirePlane* wp : proj->GetListOfPlanes())
@@ -479,12 +482,14 @@ TOxAnalysisObject::EStatus MWDC::CheckSearchDepth(const Projection* proj) const
   const UInt_t depth = proj->GetNlevels() - 1;
   const Double_t bin = std::ldexp(proj->GetWidth(), -Int_t(depth));
   const Double_t window = 2 * finest->GetResolution();
-  if (!(window > 0) || bin >= window) return kOK;
-  const Int_t usable = Int_t(std::floor(std::log2(proj->GetWidth() / window)));
-  Error(Here("Init"), "search_depth = %u makes bins of %.3g mm in projection \"%s\", narrower than the hit "
-        "window of plane %s (twice its resolution, %.3g mm): tracks would be lost. Use search_depth <= %d. "
-        "Fix database.", depth, 1e3 * bin, proj->GetName(), finest->GetName(), 1e3 * window, usable);
-  return kInitError;
+  if (!(window > 0) || bin >= window) return;
+  // the largest depth whose bins are at least the window: 2^d <= width / window
+  const Int_t coarse = Int_t(std::floor(std::log2(proj->GetWidth() / window)));
+  const TString advice = coarse >= 0 ? TString::Format("search_depth <= %d has bins not finer than the window", coarse)
+                                     : TString("even search_depth 0 has bins finer than the window");
+  Warning(Here("Init"), "search_depth = %u makes bins of %.3g mm in projection \"%s\", narrower than the hit "
+          "window of plane %s (twice its resolution, %.3g mm); %s.", depth, 1e3 * bin, proj->GetName(),
+          finest->GetName(), 1e3 * window, advice.Data());
 }
 
 //---------------------------------------------------------------------------

@@ -210,7 +210,7 @@ protected:
     FitRes_t result;                     // a kept track's fit, as NewTrack takes it
   };
 
-  EStatus CheckSearchDepth(const Projection* proj) const;
+  void WarnFineSearchDepth(const Projection* proj) const;
   void CollectGoodRoads(const Projection* proj, Rvec_t& good) const;
   UInt_t MatchCombinations(const std::vector<Rvec_t>& roads);
   UInt_t FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos);

@@ -8,7 +8,6 @@
 
 #include "Combinations.h"
 #include "FitCoord.h"
-#include "Hit.h"
 #include "Projection.h"
 #include "Road.h"
 #include "WirePlane.h"
@@ -28,9 +27,6 @@ namespace Rindle {
 
 namespace {
 const UInt_t kNpar = 4;  // x0, mx, y0, my
-// A hit closer to its wire than this many resolutions enters the 3D fit at
-// the wire (see FitPosition)
-const Double_t kSideAmbiguity = 4;
 // The fast match looks only at the x roads whose position at z = 0 lies
 // within the distance that the match cut allows from a u/v crossing; that
 // distance is widened by these margins so that rounding never leaves out a
@@ -72,27 +68,6 @@ Double_t Distance2(const PointXY_t& p, const PointXY_t& q)
 {
   const Double_t dx = p.x - q.x, dy = p.y - q.y;
   return dx * dx + dy * dy;
-}
-
-// The position and squared error (m, m^2) at which a road point enters the 3D
-// fit. The road chose the point's side of the wire with its own line through
-// one projection's hits. Close to the wire that choice is often wrong (on the
-// sample chamber a third of the clean tracks carried such a point), and a
-// wrong side moves the point by twice its drift distance: the fitted track's
-// spread was about 10 % above its errors. A hit closer to its wire than
-// kSideAmbiguity resolutions therefore enters at the wire, with the drift
-// distance added to its error in quadrature, which covers both sides; the
-// others keep the road's side and their resolution.
-void FitPosition(const Road::Point& p, Double_t& x, Double_t& var)
-{
-  const Double_t res = p.res(), dist = p.hit->GetDriftDist();
-  if (dist < kSideAmbiguity * res) {
-    x = p.hit->GetWirePos();
-    var = res * res + dist * dist;
-  } else {
-    x = p.x;
-    var = res * res;
-  }
 }
 
 // The normal equations of the 3D fit are solved by a Cholesky decomposition
@@ -500,7 +475,10 @@ void MWDC::MakeCrossings(const std::vector<Rvec_t>& roads, Double_t zback)
 //---------------------------------------------------------------------------
 // Weighted least squares of (x0, mx, y0, my) to the best-fit points of the
 // roads; a point of a projection with axis (ax, ay) measures
-// ax x(z) + ay y(z), at the position and with the error of FitPosition.
+// ax x(z) + ay y(z) at its own coordinate, on the side of the wire its road
+// chose, with its hit's resolution as error. Near the wire that side is
+// often wrong, a shift of twice the drift distance that the errors do not
+// cover: on clean tracks the fitted errors come out 5 to 10 % too small.
 Int_t MWDC::FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) const
 {
   // the sums of w row_j x and of w row_j row_k (k <= j), term by term in
@@ -514,9 +492,7 @@ Int_t MWDC::FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) con
     const TVector2& axis = rd->GetProjection()->GetAxis();
     for (const Road::Point* p : rd->GetPoints(0)) {
       const Double_t row[kNpar] = {axis.X(), axis.X() * p->z, axis.Y(), axis.Y() * p->z};
-      Double_t x, var;
-      FitPosition(*p, x, var);
-      const Double_t w = 1 / var;
+      const Double_t x = p->x, w = 1 / (p->res() * p->res());
       const Double_t w0 = w * row[0], w1 = w * row[1], w2 = w * row[2], w3 = w * row[3];
       rhs[0] += w0 * x;
       rhs[1] += w1 * x;
@@ -552,10 +528,10 @@ Int_t MWDC::FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) con
     const Road* rd = roads[r];
     const TVector2& axis = rd->GetProjection()->GetAxis();
     for (const Road::Point* p : rd->GetPoints(0)) {
-      Double_t pos, slope, x, var;
+      Double_t pos, slope;
       ProjectLine(coef, axis, p->z, pos, slope);
-      FitPosition(*p, x, var);
-      fit.chi2 += (pos - x) * (pos - x) / var;
+      const Double_t pull = (pos - p->x) / p->res();
+      fit.chi2 += pull * pull;
       assert(!p->coord.empty());
       p->coord.front()->Set3DTrkInfo(pos, slope);
     }

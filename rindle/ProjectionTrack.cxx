@@ -8,6 +8,7 @@
 #include "LinkTable.h"
 #include "PatternTree.h"
 #include "Road.h"
+#include "WirePlane.h"
 
 #include "TBits.h"
 #include "TClonesArray.h"
@@ -185,9 +186,11 @@ void Projection::ComparePattern::Finish(std::vector<NodeSet_t::node_type>& match
 Int_t Projection::Track()
 {
   // a second search of one event starts afresh: the first one's roads refer
-  // to the records taken back here
+  // to the records taken back here, and the fit coordinates in the planes
+  // to roads that are rebuilt in place
   ClearRoads();
   fMatchPool.Recycle(fPatternsFound);
+  for (WirePlane* wp : fPlanes) wp->ClearFitCoords();
   timeval start, stageStart;
   gettimeofday(&start, nullptr);
   stageStart = start;

@@ -78,9 +78,22 @@ void BuildInfo_t::Set(const Node_t& nd)
   for (UInt_t i = 0; i < npl; ++i) fLimits.emplace_back(nd.first[i], UShort_t(nd.first[i] + 1));
 }
 
+void BuildInfo_t::Restart(Hset_t& hits)
+{
+  for (Hset_t* nodes : {&hits, &fCluster.hits}) {
+    if (nodes->size() > fSpareNodes.size()) fSpareNodes.swap(*nodes);
+    nodes->clear();
+  }
+  fCluster.plane_pattern = fCluster.nplanes = fCluster.used = 0;
+  fLimits.clear();
+  fHitsInOrder.clear();
+  fMark = NewClusterMark();
+}
+
 void BuildInfo_t::SetCluster(const HitSet& set)
 {
   // assignment reuses the tree nodes the set holds already
+  if (fCluster.hits.empty()) fCluster.hits.swap(fSpareNodes);
   fCluster = set;
   fMark = NewClusterMark();
   fHitsInOrder.clear();
@@ -185,35 +198,33 @@ Road::Road(const Node_t& nd, const Projection* proj) : fProjection(nullptr)
 
 void Road::Init(const Node_t& nd, const Projection* proj)
 {
-  assert(!fProjection && !fBuild && fPatterns.empty() && fHits.empty() && fPoints.empty() && fFitData.empty());
+  assert(fPatterns.empty() && fHits.empty() && fPoints.empty() && fFitData.empty());
   fProjection = proj;
   assert(fProjection);
   AddPattern(nd);
   assert(CheckMatch(nd.second.hits));
   InitNumbers();
-  if (fSpareBuild) {
-    fBuild = std::move(fSpareBuild);
+  if (!fBuild) fBuild = std::move(fSpareBuild);
+  if (fBuild)
     fBuild->Set(nd);
-  } else {
+  else
     fBuild = std::make_unique<BuildInfo_t>(nd);
-  }
   fPoints.reserve(fProjection->GetNplanes());
 }
 
-// The hit nodes go to the spare build record, whose next cluster assignment
-// reuses them; the patterns' list nodes and the points and fits stay with
-// the road.
+// The road stays with its projection and becomes a road under construction
+// without patterns, as Road(proj) makes it. The build record (the spare one
+// after Finish) keeps the tree nodes of the road's hits for its next
+// cluster; the patterns' list nodes and the points and fits stay with the
+// road.
 void Road::Clear(Option_t*)
 {
   TObject::Clear();
   ClearPointData();
   fSparePatterns.splice(fSparePatterns.end(), fPatterns);
-  if (fBuild && !fSpareBuild) fSpareBuild = std::move(fBuild);
-  fBuild.reset();
-  if (!fSpareBuild) fSpareBuild = std::make_unique<BuildInfo_t>();
-  fSpareBuild->fCluster.hits.swap(fHits);
-  fHits.clear();
-  fProjection = nullptr;
+  if (!fBuild) fBuild = std::move(fSpareBuild);
+  if (!fBuild) fBuild = std::make_unique<BuildInfo_t>();
+  fBuild->Restart(fHits);
   InitNumbers();
 }
 

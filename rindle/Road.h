@@ -8,9 +8,10 @@
 /// road owns its points, fit results and build record, and refers to
 /// patterns, hits and fit coordinates of the projection and its planes.
 /// The pool keeps its roads across events: Clear empties a road but keeps
-/// the storage of its points, fits, lists and build record, and Init makes
-/// it a new road, so that road building allocates nothing once the pool has
-/// seen a busy event.
+/// its projection and the storage of its points, fits, lists and build
+/// record, leaving it as Road(proj) makes it (it may take a first pattern
+/// with Add), and Init makes it a new road seeded by a pattern, so that road
+/// building allocates nothing once the pool has seen a busy event.
 ///
 /// Units: positions along the projection axis and z in metres, slopes dx/dz,
 /// bins of the finest level of the projection's hit pattern.
@@ -43,6 +44,9 @@ struct BuildInfo_t {
   BuildInfo_t& operator=(const BuildInfo_t& rhs);
   // starts again from nd, reusing the storage of the hits and limits
   void Set(const Node_t& nd);
+  // empty again, as a new record; the tree nodes of hits and of the cluster
+  // are kept for the next cluster (hits is emptied)
+  void Restart(Hset_t& hits);
   // the cluster becomes a copy of set
   void SetCluster(const HitSet& set);
   // widens the limits to include nd's bins
@@ -63,6 +67,9 @@ struct BuildInfo_t {
   // this build's mark, set on every hit it takes into the cluster; a hit
   // carrying it is in the cluster, any other one is looked for
   ULong64_t fMark = 0;
+  // tree nodes of earlier hit sets, taken by the next SetCluster; their
+  // values are stale and never looked up; not copied with the record
+  Hset_t fSpareNodes;
 };
 
 class Road : public TObject {
@@ -125,9 +132,11 @@ public:
   ~Road() override;
 
   // makes this a new road seeded by nd, as Road(nd, proj) does; the road must
-  // be empty (constructed with Road() or cleared)
+  // have no patterns, hits or points (constructed with Road() or
+  // Road(proj), or cleared)
   void Init(const Node_t& nd, const Projection* proj);
-  // empties the road, keeping its storage for the next Init
+  // empties the road into the state of Road(its projection), keeping its
+  // storage for the next road
   void Clear(Option_t* opt = "") override;
 
   // inline: most patterns offered to a road fail its range test
@@ -209,7 +218,7 @@ private:
   UInt_t fNfitsUsed = 0;                              //! fits of fFitStore in use
   std::vector<Pvec_t> fSparePlaneLists;               //! emptied plane lists of fPoints
   NodeList_t fSparePatterns;                          //! list nodes for fPatterns
-  std::unique_ptr<BuildInfo_t> fSpareBuild;           //! build record after Finish, with the hit nodes
+  std::unique_ptr<BuildInfo_t> fSpareBuild;           //! build record after Finish
 
   // scratch of the fits, kept across events
   struct PointTerms {

@@ -74,7 +74,7 @@ void WirePlane::Clear(Option_t* opt)
 {
   // an empty array has nothing to clear
   if (fHits && fHits->GetEntriesFast() > 0) fHits->Clear(opt);
-  if (fFitCoords && fFitCoords->GetEntriesFast() > 0) fFitCoords->Clear(opt);
+  ClearFitCoords(opt);
   fNmiss = fNrej = fNnoRef = 0;
   fWasSorted = 0;
   fNhitwires = fNmultihit = fNmaxmul = fNcl = fNdbl = fClsiz = 0;
@@ -501,6 +501,12 @@ FitCoord* WirePlane::AddFitCoord(const FitCoord& coord)
 {
   // the array has no holes: its entry count is where the next one goes
   return new ((*fFitCoords)[fFitCoords->GetEntriesFast()]) FitCoord(coord);
+}
+
+void WirePlane::ClearFitCoords(Option_t* opt)
+{
+  // an empty array has nothing to clear
+  if (fFitCoords && fFitCoords->GetEntriesFast() > 0) fFitCoords->Clear(opt);
 }
 
 void WirePlane::SetPartner(WirePlane* p)

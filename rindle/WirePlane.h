@@ -53,6 +53,7 @@ public:
   virtual Double_t GetMaxLRdist() const { return fWireSpacing; }
 
   FitCoord* AddFitCoord(const FitCoord& coord);
+  void ClearFitCoords(Option_t* opt = "");
   // links both ways; none unlinks this plane and its old partner
   void SetPartner(WirePlane* p);
   // attaches the plane to an initialised projection (none detaches it)

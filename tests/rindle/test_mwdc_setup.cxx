@@ -563,9 +563,6 @@ std::vector<BadDB> BadDatabases()
     {"search_depth missing", [](ChamberDB& db) { db.Remove("CV.mwdc.search_depth"); }, kInit, "search_depth"},
     {"search_depth 16", [](ChamberDB& db) { Set(db, "search_depth", "16"); }, kInit,
      "Illegal search_depth = 16. Must be < 16. Fix database."},
-    {"search_depth finer than the hit window", [](ChamberDB& db) { Set(db, "x.search_depth", "9"); }, kInit,
-     "search_depth = 9 makes bins of 0.332 mm in projection \"x\", narrower than the hit window of plane x1 "
-     "(twice its resolution, 0.4 mm): tracks would be lost. Use search_depth <= 8. Fix database."},
     {"confidence level above 1", [](ChamberDB& db) { Set(db, "x.chi2_conflevel", "1.5"); }, kInit,
      "Illegal fit confidence level = 1.500000. Must be 0-1. Fix database."},
     {"negative confidence level", [](ChamberDB& db) { Set(db, "chi2_conflevel", "-0.1"); }, kInit,
@@ -633,6 +630,13 @@ TEST(MWDCBadDatabase, WarningsThatStillInitialise)
      "Negative maxslope = -0.200000 makes no sense. Using |maxslope|."},
     {"maxmiss above the fit planes", [](ChamberDB& db) { Set(db, "maxmiss", "1"); Set(db, "min_fit_planes", "3"); },
      nullptr},
+    // x is 0.17 m wide: bins of 0.17 m / 2^9 = 0.332 mm, and 2^8 bins are the
+    // most not finer than the window of 0.4 mm
+    {"search_depth finer than the hit window", [](ChamberDB& db) { Set(db, "x.search_depth", "9"); },
+     "search_depth = 9 makes bins of 0.332 mm in projection \"x\", narrower than the hit window of plane x1 "
+     "(twice its resolution, 0.4 mm); search_depth <= 8 has bins not finer than the window."},
+    {"search_depth 15", [](ChamberDB& db) { Set(db, "search_depth", "15"); },
+     "search_depth = 15 makes bins of 0.00519 mm in projection \"x\""},
   };
   for (const Case& c : cases) {
     ChamberDB db;

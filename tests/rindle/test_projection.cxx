@@ -244,9 +244,9 @@ TEST_F(ProjectionTest, ChiSquareWindowByDegreesOfFreedom)
 
 TEST_F(ProjectionTest, TreeLevelsWidthAndBinWindows)
 {
-  // 0.17 m wide, resolution 0.2 mm: bins of 0.17 m / 2^8 = 0.66 mm are the
-  // finest not narrower than a hit's window of two resolutions
-  for (const char* depth : {"6", "8"}) {
+  // every depth up to 15 (16 levels); beyond 8, bins of 0.17 m / 2^depth are
+  // narrower than a hit's window of two resolutions, which only warns
+  for (const char* depth : {"0", "6", "8", "9", "15"}) {
     ASSERT_EQ(Init(ChamberDB().Set("CV.mwdc.x.search_depth", depth)), TOxAnalysisObject::kOK);
     EXPECT_EQ(X()->GetNlevels(), UInt_t(std::atoi(depth) + 1));
     EXPECT_EQ(X()->GetHitpattern()->GetNlevels(), X()->GetNlevels());

@@ -1032,6 +1032,51 @@ TEST_F(RoadTest, ClearedRoadBuildsLikeANewOne)
   }
 }
 
+// A cleared road stays with its projection as a road under construction
+// without patterns, as Road(proj) makes one: it prints like a new road, a
+// fit finds no points, and Add takes its first pattern, from which it is
+// built and fitted exactly as a road seeded with that pattern.
+TEST_F(RoadTest, ClearedRoadStaysUsable)
+{
+  ASSERT_TRUE(Init());
+  std::unique_ptr<Road> cleared = FinishedRoad(HitsWithChi2(2.0, kAllPlanes), 30, 34);
+  ASSERT_TRUE(cleared->Fit());
+  cleared->Clear();
+  ASSERT_EQ(cleared->GetProjection(), X());
+  EXPECT_TRUE(cleared->IsGood());
+  EXPECT_EQ(Captured([&] { cleared->Print(); }), "Road: x type, 0 hits\n"
+                                                  " TL = (0,1e+38)  TR = (0,1e+38)\n"
+                                                  " BL = (0,1e+38)  BR = (0,1e+38)\n"
+                                                  " fitpos = 1e+38 (1e+19) slope = 1e+38 chi2 = 1e+38 ndof = 4294967295\n");
+  EXPECT_FALSE(cleared->Fit());
+  EXPECT_EQ(cleared->GetNfits(), 0u);
+
+  const std::vector<Hit*> hits = HitsWithChi2(2.5, kAllPlanes, 20);
+  const std::vector<std::vector<Int_t>> bins = {Bins(25), Bins(30), Bins(35), Bins(40)};
+  Road fresh(MakePattern(bins[0], hits), X());
+  for (size_t k = 0; k < bins.size(); ++k) {
+    EXPECT_TRUE(cleared->Add(MakePattern(bins[k], hits))) << k;
+    if (k > 0) {
+      EXPECT_TRUE(fresh.Add(MakePattern(bins[k], hits))) << k;
+    }
+  }
+  cleared->Finish();
+  fresh.Finish();
+  ASSERT_TRUE(cleared->Fit());
+  ASSERT_TRUE(fresh.Fit());
+  EXPECT_EQ(cleared->GetPatterns().size(), bins.size());
+  EXPECT_EQ(cleared->GetHits(), fresh.GetHits());
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(cleared->GetCornerX()[k], fresh.GetCornerX()[k]) << k;
+  EXPECT_EQ(cleared->GetZL(), fresh.GetZL());
+  EXPECT_EQ(cleared->GetZU(), fresh.GetZU());
+  ASSERT_EQ(cleared->GetNfits(), 1u);
+  EXPECT_NEAR(cleared->GetChi2(0), 2.5, 1e-9);
+  EXPECT_EQ(cleared->GetPos(), fresh.GetPos());
+  EXPECT_EQ(cleared->GetSlope(), fresh.GetSlope());
+  EXPECT_EQ(cleared->GetDof(), fresh.GetDof());
+  EXPECT_EQ(Captured([&] { cleared->Print(); }), Captured([&] { fresh.Print(); }));
+}
+
 TEST_F(RoadTest, IncludeMergesRoadsInsideOrWithTheSameHits)
 {
   struct Case {

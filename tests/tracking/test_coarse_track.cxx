@@ -8,13 +8,14 @@
 #include "TrackingFixture.h"
 
 #include "Combinations.h"
-#include "Hit.h"
+#include "FitCoord.h"
 #include "MWDC.h"
 #include "Projection.h"
 #include "Road.h"
 #include "TOxTrack.h"
 #include "WirePlane.h"
 
+#include "TClonesArray.h"
 #include "TDecompChol.h"
 #include "TMatrixDSym.h"
 #include "TVector2.h"
@@ -166,9 +167,10 @@ size_t CompareMatch(MWDC& chamber, const std::vector<MWDC::Rvec_t>& lists, doubl
   return expected.size();
 }
 
-// The 3D fit as the chamber did it with ROOT's general matrices: the normal
-// equations accumulated point by point (hits near their wire at the wire,
-// their drift distance added to the error), TDecompChol's Solve and Invert.
+// An independent weighted least-squares fit of the combination's points
+// with ROOT's general matrices: every road point at its own coordinate with
+// its hit's resolution as error, the normal equations accumulated point by
+// point, TDecompChol's Solve and Invert.
 struct MatrixFit {
   std::vector<double> coef;
   TMatrixDSym covar{4};
@@ -181,21 +183,13 @@ MatrixFit FitWithMatrices(const MWDC::Rvec_t& roads)
   TMatrixDSym normal(4);
   TVectorD rhs(4);
   int npoints = 0;
-  auto measured = [](const Road::Point* p, double& x, double& var) {
-    const double res = p->res(), d = p->hit->GetDriftDist();
-    const bool nearWire = d < 4 * res;
-    x = nearWire ? p->hit->GetWirePos() : p->x;
-    var = nearWire ? res * res + d * d : res * res;
-  };
   for (const Road* rd : roads) {
     const TVector2& axis = rd->GetProjection()->GetAxis();
     for (const Road::Point* p : rd->GetPoints(0)) {
       const double row[4] = {axis.X(), axis.X() * p->z, axis.Y(), axis.Y() * p->z};
-      double x, var;
-      measured(p, x, var);
-      const double w = 1 / var;
+      const double w = 1 / (p->res() * p->res());
       for (int j = 0; j < 4; ++j) {
-        rhs(j) += w * row[j] * x;
+        rhs(j) += w * row[j] * p->x;
         for (int k = 0; k <= j; ++k) normal(j, k) += w * row[j] * row[k];
       }
       ++npoints;
@@ -214,9 +208,7 @@ MatrixFit FitWithMatrices(const MWDC::Rvec_t& roads)
     for (const Road::Point* p : rd->GetPoints(0)) {
       const double slope = axis.X() * fit.coef[1] + axis.Y() * fit.coef[3];
       const double pos = axis.X() * fit.coef[0] + axis.Y() * fit.coef[2] + slope * p->z;
-      double x, var;
-      measured(p, x, var);
-      fit.chi2 += (pos - x) * (pos - x) / var;
+      fit.chi2 += (pos - p->x) * (pos - p->x) / (p->res() * p->res());
     }
   }
   fit.ndof = npoints - 4;
@@ -322,6 +314,74 @@ TEST(ProjectionTrack, SecondSearchOfAnEventGivesTheSameRoads)
     }
   }
   EXPECT_GT(roads, 3 * run.Size());
+}
+
+// A second search of one event, without a clear in between, leaves in the
+// projection's planes the fit coordinates of one search: one per point of
+// every accepted fit of the good roads, counted from the roads, and the same
+// as those of the first search (the 3D fit, which the second search does not
+// repeat, wrote only its own fields into them).
+TEST(ProjectionTrack, SecondSearchOfAnEventGivesTheSameFitCoordinates)
+{
+  NoisyRun run("twicecoords", 5, 20);
+  struct Coord {
+    const Rindle::Hit* hit;
+    const Road* road;
+    double pos, trackpos, trackslope;
+    UInt_t rank;
+    bool operator==(const Coord& o) const
+    {
+      return hit == o.hit && road == o.road && pos == o.pos && trackpos == o.trackpos &&
+             trackslope == o.trackslope && rank == o.rank;
+    }
+  };
+  size_t coords = 0;
+  for (size_t i = 0; i < run.Size(); ++i) {
+    run.Process(i);
+    for (Rindle::EProjType type : {Rindle::kUPlane, Rindle::kVPlane, Rindle::kXPlane}) {
+      Rindle::Projection* proj = run.Chamber().GetProjection(type);
+      auto inPlanes = [proj] {
+        std::vector<std::vector<Coord>> planes;
+        for (UInt_t k = 0; k < proj->GetNplanes(); ++k) {
+          TClonesArray* array = proj->GetPlane(k)->GetCoords();
+          planes.emplace_back();
+          for (int c = 0; c <= array->GetLast(); ++c) {
+            const auto* fc = static_cast<const Rindle::FitCoord*>(array->At(c));
+            planes.back().push_back({fc->GetHit(), fc->GetRoad(), fc->GetPos(), fc->GetTrackPos(),
+                                     fc->GetTrackSlope(), fc->GetRank()});
+          }
+        }
+        return planes;
+      };
+      auto fromRoads = [proj] {
+        size_t n = 0;
+        for (UInt_t r = 0; r < proj->GetNroads(); ++r) {
+          const Road* rd = proj->GetRoad(r);
+          if (!rd->IsGood()) continue;
+          for (UInt_t f = 0; f < rd->GetNfits(); ++f) n += rd->GetPoints(f).size();
+        }
+        return n;
+      };
+      auto total = [](const std::vector<std::vector<Coord>>& planes) {
+        size_t n = 0;
+        for (const auto& plane : planes) n += plane.size();
+        return n;
+      };
+      SCOPED_TRACE(::testing::Message() << "event " << i << " projection " << proj->GetName());
+      const std::vector<std::vector<Coord>> first = inPlanes();
+      EXPECT_EQ(total(first), fromRoads());
+      proj->Track();
+      const std::vector<std::vector<Coord>> second = inPlanes();
+      EXPECT_EQ(total(second), fromRoads());
+      ASSERT_EQ(second.size(), first.size());
+      for (size_t k = 0; k < first.size(); ++k) {
+        ASSERT_EQ(second[k].size(), first[k].size()) << "plane " << k;
+        for (size_t c = 0; c < first[k].size(); ++c) EXPECT_TRUE(second[k][c] == first[k][c]) << "plane " << k;
+      }
+      coords += total(first);
+    }
+  }
+  EXPECT_GT(coords, 12 * run.Size());
 }
 
 // Every accepted combination of noisy events fitted by FitTrack against the

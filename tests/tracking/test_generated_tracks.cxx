@@ -3,6 +3,7 @@
 // and the fast/full 3D match choice by the u/v angle difference.
 
 #include "TrackingFixture.h"
+#include "../framework/CaptureMessages.h"
 
 #include "FitCoord.h"
 #include "Hit.h"
@@ -18,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace TrackingTest;
 
@@ -36,8 +40,7 @@ Evgen::GeneratorConfig SmallRun(const std::string& dir, long nevents, unsigned s
 // Covariance of (x0, mx, y0, my) of the 3D fit of the current event's track
 // i, worked out from its hits alone: every plane's rank-0 fit coordinate on
 // that track contributes its projection's row (ax, ax z, ay, ay z) with
-// weight 1/res^2, or 1/(res^2 + d^2) with the hit entered at its wire when
-// its drift distance d is below four resolutions (its side is not known).
+// weight 1/res^2.
 TMatrixDSym CovarianceFromHits(Rindle::MWDC& chamber, const TOxTrack& track, int& npoints)
 {
   TMatrixDSym normal(4);
@@ -50,8 +53,8 @@ TMatrixDSym CovarianceFromHits(Rindle::MWDC& chamber, const TOxTrack& track, int
     for (int i = 0; i <= coords->GetLast(); ++i) {
       const auto* c = static_cast<Rindle::FitCoord*>(coords->At(i));
       if (c->GetRank() != 0 || std::fabs(c->Get3DTrkPos() - onTrack) > 1e-9) continue;
-      const double res = c->GetHit()->GetResolution(), d = c->GetDriftDist();
-      const double w = d < 4 * res ? 1 / (res * res + d * d) : 1 / (res * res);
+      const double res = c->GetHit()->GetResolution();
+      const double w = 1 / (res * res);
       const double row[4] = {ax, ax * z, ay, ay * z};
       for (int j = 0; j < 4; ++j)
         for (int k = 0; k < 4; ++k) normal(j, k) += w * row[j] * row[k];
@@ -63,10 +66,13 @@ TMatrixDSym CovarianceFromHits(Rindle::MWDC& chamber, const TOxTrack& track, int
 
 } // namespace
 
-// 2,400 clean events: the fit's errors are those of its hits, and the pulls
-// against the truth have width 1 within three times the statistical error of
-// their robust width (16 to 84 % quantiles) on this sample, about 0.022.
-TEST(GeneratedTracks, CleanSingleTracksWithinTheirErrors)
+// 2,400 clean events: the fit's errors are those of its hits. The pulls
+// against the truth are wider than 1: a hit near its wire often sits on the
+// wrong side in its road, which its error does not cover (on these events
+// the robust widths, 16 to 84 % quantiles, are 1.05, 1.05, 1.11 and 1.07,
+// each with a statistical error of about 0.022); the bounds 0.95 and 1.20
+// leave three such errors beyond the narrowest and the widest.
+TEST(GeneratedTracks, CleanSingleTracksWithTheErrorsOfTheirHits)
 {
   ScratchDir dir("clean");
   GeneratedRun run = Generate(SmallRun(dir.Path(), 2400));
@@ -98,9 +104,57 @@ TEST(GeneratedTracks, CleanSingleTracksWithinTheirErrors)
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     EXPECT_NEAR(summary.GetPull(k).Mean(), 0, 0.06);
-    EXPECT_NEAR(summary.GetPull(k).RobustSigma(), 1, 0.065);
+    EXPECT_GE(summary.GetPull(k).RobustSigma(), 0.95);
+    EXPECT_LE(summary.GetPull(k).RobustSigma(), 1.20);
   }
   EXPECT_NEAR(summary.GetMeanChi2PerDof(), 1.0, 0.05);
+}
+
+// "search_depth" 11 on the sample chamber: bins of about 0.3 mm, finer than a
+// hit's window of two resolutions (0.4 mm) in every projection. The chamber
+// initialises, warns once per projection that depth 10 is the last whose
+// bins are not finer than the window, and finds clean tracks.
+TEST(GeneratedTracks, SearchDepthFinerThanTheHitWindowTracks)
+{
+  ScratchDir dir("depth11");
+  WriteDatabase(dir.Path() + "/src", "CV.mwdc.search_depth = 11\n");
+  Evgen::GeneratorConfig config = SmallRun(dir.Path() + "/run", 1000);
+  config.sourceDB = dir.Path() + "/src";
+  GeneratedRun run = Generate(config);
+  std::vector<CaptureMessages::Message> warnings;
+  std::unique_ptr<Arm> arm;
+  {
+    CaptureMessages messages;
+    arm = std::make_unique<Arm>(run.dbDir);
+    ASSERT_TRUE(arm->IsOK()) << messages.Text(kError);
+    for (const CaptureMessages::Message& m : messages.OfLevel(kWarning))
+      if (m.text.find("search_depth = 11 makes bins of ") == 0) warnings.push_back(m);
+  }
+  ASSERT_EQ(warnings.size(), 3u);
+  for (size_t k = 0; k < 3; ++k) {
+    const std::string proj = std::string("in projection \"") + "uvx"[k] + "\"";
+    EXPECT_NE(warnings[k].text.find(proj), std::string::npos) << warnings[k].text;
+    EXPECT_NE(warnings[k].text.find("search_depth <= 10 has bins not finer than the window."), std::string::npos)
+        << warnings[k].text;
+  }
+  for (Rindle::EProjType type : {Rindle::kUPlane, Rindle::kVPlane, Rindle::kXPlane})
+    EXPECT_EQ(arm->Chamber().GetProjection(type)->GetNlevels(), 12u);
+
+  CorvaneReplay::ReconSummary summary;
+  for (size_t i = 0; i < run.events.size(); ++i) {
+    arm->Process(*run.events[i]);
+    summary.AddEvent(RecoTracks(*arm), run.truth[i]);
+  }
+  // 99.0 % found and pull widths 1.05 to 1.15 on these 1,000 events; the
+  // bounds leave three statistical errors (0.3 % and 0.035)
+  EXPECT_GE(summary.GetEfficiency(true), 0.98);
+  EXPECT_EQ(summary.GetFakeTracks(), 0);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(summary.GetPull(k).Mean(), 0, 0.1);
+    EXPECT_GE(summary.GetPull(k).RobustSigma(), 0.95);
+    EXPECT_LE(summary.GetPull(k).RobustSigma(), 1.25);
+  }
 }
 
 TEST(GeneratedTracks, TracksInAscendingChi2PerDof)

@@ -14,8 +14,9 @@
 //    inefficiency), in the main job's chamber noise and without noise for
 //    candidate values of the chamber's keys (the trade-off behind the
 //    sample database);
-//  - efficiency, resolution and pulls of clean single tracks against
-//    "search_depth" 6 to 15.
+//  - efficiency, rejected events, resolution and pulls of clean single
+//    tracks against "search_depth" 6 to 15, with the sample's "maxpat" and
+//    without a limit.
 // Every measurement of a table uses the same generated events, so the rows
 // differ by what they change only.
 // Usage: demo-tracking [events per point=2000] [seed=1] [depth-scan events per depth=1000]
@@ -420,25 +421,36 @@ void SelectionScan(TOxCorvane& arm, const std::vector<PoolTrack>& pool, const Ev
   }
 }
 
-// Clean single tracks reconstructed at every accepted search depth.
+// Clean single tracks reconstructed at every search depth from 6 to 15, with
+// the sample's "maxpat" and with a limit that no event reaches: deep trees
+// record more templates per track than the sample's limit allows.
 void DepthScan(DatabaseVariant& db, const std::vector<PoolTrack>& pool, const Evgen::ChamberGeometry& geo,
                long nevents, unsigned seed)
 {
-  std::printf("\nClean single tracks against the search depth (%ld events each)\n", nevents);
-  std::printf("  depth  efficiency     fakes/event  sigma(x) sigma(dx/dz)  pull widths x, y, dx/dz, dy/dz"
-              "   us/event\n");
+  std::printf("\nClean single tracks against the search depth (%ld events each; \"rejected\": events over"
+              " \"maxpat\")\n", nevents);
+  std::printf("  depth  maxpat  efficiency  rejected  fakes/event  sigma(x) sigma(dx/dz)  pull widths x, y, dx/dz,"
+              " dy/dz   us/event\n");
+  struct Limit {
+    const char* label;
+    const char* lines;
+  };
+  const Limit limits[2] = {{"sample", ""}, {"none", "\nCV.mwdc.maxpat = 4294967295"}};
   for (int depth = 6; depth <= 15; ++depth) {
-    TOxCorvane* arm = db.Arm("CV.mwdc.search_depth = " + std::to_string(depth));
-    if (!arm) {
-      std::printf("  %5d  initialisation refused\n", depth);
-      continue;
+    for (const Limit& limit : limits) {
+      TOxCorvane* arm = db.Arm("CV.mwdc.search_depth = " + std::to_string(depth) + limit.lines);
+      if (!arm) {
+        std::printf("  %5d  %-6s  initialisation refused\n", depth, limit.label);
+        continue;
+      }
+      const Figures f = Measure(*arm, pool, geo, {1, 0, 0}, nevents, seed + depth);
+      const CorvaneReplay::ReconSummary& s = f.summary;
+      std::printf("  %5d  %-6s  %7.3f %%  %6.2f %%  %10.4f  %7.3f mm %7.3f mrad   %5.2f %5.2f %5.2f %5.2f   %8.1f\n",
+                  depth, limit.label, 100 * s.GetEfficiency(true), f.Percent(f.rejected), s.GetFakeRate(),
+                  1e3 * s.GetResidual(0).RobustSigma(), 1e3 * s.GetResidual(2).RobustSigma(),
+                  s.GetPull(0).RobustSigma(), s.GetPull(1).RobustSigma(), s.GetPull(2).RobustSigma(),
+                  s.GetPull(3).RobustSigma(), f.MicrosecondsPerEvent());
     }
-    const Figures f = Measure(*arm, pool, geo, {1, 0, 0}, nevents, seed + depth);
-    const CorvaneReplay::ReconSummary& s = f.summary;
-    std::printf("  %5d  %7.3f %%  %10.4f  %7.3f mm %7.3f mrad   %5.2f %5.2f %5.2f %5.2f   %8.1f\n", depth,
-                100 * s.GetEfficiency(true), s.GetFakeRate(), 1e3 * s.GetResidual(0).RobustSigma(),
-                1e3 * s.GetResidual(2).RobustSigma(), s.GetPull(0).RobustSigma(), s.GetPull(1).RobustSigma(),
-                s.GetPull(2).RobustSigma(), s.GetPull(3).RobustSigma(), f.MicrosecondsPerEvent());
   }
 }
 

@@ -174,9 +174,26 @@ Int_t TOxAnalyzer::RefuseRun(TOxRunBase* run)
 
 Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
 {
+  if (!AcceptRun(run) || SetUpRun(run) != 0)
+    return RefuseRun(run);
+  // Modules write their histograms into the current directory: during the
+  // loop and the End calls that is the output file (the caller's directory
+  // comes back when the run returns).
+  TDirectory::TContext outputDir(fFile ? fFile : gDirectory);
+  TStopwatch clock;
+  const TString ending = ReadEvents(run);
+  clock.Stop();
+  return CloseRun(run, ending, clock.RealTime());
+}
+
+// Whether the run may be analysed at all, before anything of it is set up:
+// a run, no signal pending, an output that is none of its inputs, a data
+// file that opens and belongs to the run in the open output.
+Bool_t TOxAnalyzer::AcceptRun(TOxRunBase* run)
+{
   if (!run) {
     Error("ProcessRun", "No run given.");
-    return RefuseRun(nullptr);
+    return kFALSE;
   }
   if (gHandlersInstalled && gInterruptSignal) {
     const TString line = TString::Format("Run %d (%s): not analysed; interrupted by %s, output "
@@ -184,62 +201,58 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
                                          SignalName(gInterruptSignal));
     Error("ProcessRun", "%s.", line.Data());
     AppendToSummaryFile(line);
-    return RefuseRun(nullptr);
+    return kFALSE;
   }
   if (IsInputName(run))
-    return RefuseRun(nullptr);
+    return kFALSE;
   InstallSignalHandlers(); // from here on a signal only stops the loop
   if (run->Init() != 0) {
     Error("ProcessRun", "Cannot open run %s.", run->GetName());
-    return RefuseRun(run);
+    return kFALSE;
   }
   if (fFile && fOutputFileName == fOpenOutputName && run->GetNumber() != fOutputRun) {
     Error("ProcessRun", "%s belongs to run %d, but output file %s holds run %d; segment "
           "refused.", run->GetName(), run->GetNumber(), fOpenOutputName.Data(), fOutputRun);
-    return RefuseRun(run);
+    return kFALSE;
   }
+  return kTRUE;
+}
+
+// Modules initialised for the run's date, the output open with its
+// variables and cuts, the run begun.
+Int_t TOxAnalyzer::SetUpRun(TOxRunBase* run)
+{
   fEvData->SetRunNum(run->GetNumber());
   if (fRunOpen && (run->GetNumber() != fRunNumber || run->GetDate() != fRunDate))
     EndRun(); // a new run: the previous one is complete
   if (InitModules(run) != 0 || OpenOutput() != 0)
-    return RefuseRun(run);
+    return -1;
   fOutputRun = run->GetNumber();
   if (InitOutput() != 0 || InitObjectsOutput() != 0 || BeginModules(run) != 0)
-    return RefuseRun(run);
+    return -1;
+  return 0;
+}
 
-  // Modules write their histograms into the current directory: during the
-  // loop and the End calls that is the output file (the caller's directory
-  // comes back when the run returns).
-  TDirectory::TContext outputDir(fFile ? fFile : gDirectory);
+// The read loop; returns why it stopped early ("" at the end of the data
+// or of the event range).
+TString TOxAnalyzer::ReadEvents(TOxRunBase* run)
+{
   fNread = fNskipped = fNanalyzed = fNscalerReads = 0;
-  TString ending; // why the loop stopped early, for the closing line
-  TStopwatch clock;
   UInt_t index = 0; // events seen in this run, counted from 0
   for (Int_t status; !gInterruptSignal && (status = run->ReadEvent()) != TOxRunBase::kReadEnd;) {
     if (status == TOxRunBase::kReadFatal) {
       Error("ProcessRun", "%s: fatal read error; run %d stops here.", run->GetLocation(),
             run->GetNumber());
-      ending = "stopped by a read error";
-      break;
+      return "stopped by a read error";
     }
     if (status == TOxRunBase::kReadSkip) {
       ++fNskipped;
       continue;
     }
-    const UInt_t* record = run->GetEvBuffer();
-    if (run->GetEvBufferLength() > OxRaw::kTagPos &&
-        OxRaw::TagKind(record[OxRaw::kTagPos]) == OxRaw::kScalerRecord) {
+    if (IsScalerRead(run)) {
       // scaler reads are not events: they count neither for the event range
       // nor as events read, and come through until the range ends
-      if (fDoScalers) {
-        if (fEvData->LoadEvent(record, run->GetEvBufferLength()) != 0) {
-          Warning("ProcessRun", "%s: %s; scaler read skipped.", run->GetLocation(),
-                  fEvData->GetLoadError());
-          ++fNskipped;
-        } else {
-          ProcessScalers();
-        }
-      }
+      ReadScalers(run);
       continue;
     }
     if (index >= run->GetLastEvent())
@@ -256,16 +269,38 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
       ProcessEvent();
     if (fEventStep > 0 && fNread % fEventStep == 0)
       std::printf("%u events read\n", fNread);
-    if (HasWriteError()) {
-      ending = "stopped by a write error";
-      break;
-    }
+    if (HasWriteError())
+      return "stopped by a write error";
   }
-  if (ending.IsNull() && gInterruptSignal)
-    ending = TString::Format("interrupted by %s", SignalName(gInterruptSignal));
-  clock.Stop();
-  run->Close();
+  if (gInterruptSignal)
+    return TString::Format("interrupted by %s", SignalName(gInterruptSignal));
+  return "";
+}
 
+Bool_t TOxAnalyzer::IsScalerRead(TOxRunBase* run) const
+{
+  return run->GetEvBufferLength() > OxRaw::kTagPos &&
+         OxRaw::TagKind(run->GetEvBuffer()[OxRaw::kTagPos]) == OxRaw::kScalerRecord;
+}
+
+void TOxAnalyzer::ReadScalers(TOxRunBase* run)
+{
+  if (!fDoScalers)
+    return;
+  if (fEvData->LoadEvent(run->GetEvBuffer(), run->GetEvBufferLength()) != 0) {
+    Warning("ProcessRun", "%s: %s; scaler read skipped.", run->GetLocation(),
+            fEvData->GetLoadError());
+    ++fNskipped;
+    return;
+  }
+  ProcessScalers();
+}
+
+// Closes the run's data file, saves the tree of a run that read to its end
+// and reports the run; 0 when it ended well.
+Int_t TOxAnalyzer::CloseRun(TOxRunBase* run, TString ending, Double_t seconds)
+{
+  run->Close();
   if (ending.IsNull()) {
     TDirectory::TContext keep(fFile);
     fTree->AutoSave("SaveSelf");
@@ -274,7 +309,7 @@ Int_t TOxAnalyzer::ProcessRun(TOxRunBase* run)
   }
   if (ending.Length())
     fOutputFailed = kTRUE;
-  PrintRunSummary(run, clock.RealTime(), ending.Data());
+  PrintRunSummary(run, seconds, ending.Data());
   return ending.IsNull() ? 0 : -1;
 }
 

@@ -121,6 +121,14 @@ public:
   Double_t    GetRate() const { return fRate; }
 
 protected:
+  // the phases of ProcessRun
+  Bool_t  AcceptRun(TOxRunBase* run);
+  Int_t   SetUpRun(TOxRunBase* run);
+  TString ReadEvents(TOxRunBase* run);
+  Int_t   CloseRun(TOxRunBase* run, TString ending, Double_t seconds);
+  Bool_t  IsScalerRead(TOxRunBase* run) const;
+  void    ReadScalers(TOxRunBase* run);
+
   Int_t InitModules(TOxRunBase* run);
   Int_t OpenOutput();
   Int_t CloseOutput();

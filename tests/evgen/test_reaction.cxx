@@ -59,7 +59,10 @@ TEST_P(ReactionKinds, ConservesEnergyAndMomentum)
 }
 
 INSTANTIATE_TEST_SUITE_P(Evgen, ReactionKinds,
-                         ::testing::Values(EReaction::kPi0, EReaction::kElastic));
+                         ::testing::Values(EReaction::kPi0, EReaction::kElastic),
+                         [](const ::testing::TestParamInfo<EReaction>& info) {
+                           return info.param == EReaction::kPi0 ? "pi0" : "elastic";
+                         });
 
 TEST(Reaction, ElasticElectronEnergyFollowsItsAngle)
 {

@@ -60,8 +60,8 @@ TEST_P(ReactionKinds, ConservesEnergyAndMomentum)
 
 INSTANTIATE_TEST_SUITE_P(Evgen, ReactionKinds,
                          ::testing::Values(EReaction::kPi0, EReaction::kElastic),
-                         [](const ::testing::TestParamInfo<EReaction>& info) {
-                           return info.param == EReaction::kPi0 ? "pi0" : "elastic";
+                         [](const ::testing::TestParamInfo<EReaction>& kind) {
+                           return kind.param == EReaction::kPi0 ? "pi0" : "elastic";
                          });
 
 TEST(Reaction, ElasticElectronEnergyFollowsItsAngle)

@@ -26,7 +26,8 @@
 
 namespace {
 
-/// Generates a run and replays it into dir/replay.root with every CV.tp variable.
+/// Generates a run and replays it into dir/replay.root with every CV.tp
+/// variable and the tracks (whether track 0 is the generated proton).
 void GenerateAndReplay(const TempDir& dir, Evgen::GeneratorConfig config)
 {
   config.outdir = dir.Path();
@@ -37,7 +38,7 @@ void GenerateAndReplay(const TempDir& dir, Evgen::GeneratorConfig config)
   }
   OxDB::SetDBDir((dir / "DB").c_str());
   CorvaneReplay::BuildArm();
-  const std::string odef = dir.Write("tp.odef", "block CV.tp.*\n");
+  const std::string odef = dir.Write("tp.odef", "block CV.tp.*\nblock CV.tr.*\n");
   TOxAnalyzer analyzer;
   analyzer.SetOutputFileName((dir / "replay.root").c_str());
   analyzer.SetOutputDefinitionFile(odef.c_str());
@@ -69,6 +70,8 @@ TEST(TriggerPlaneGenerated, BarHitsAndTrackMatchesComeBack)
   EXPECT_GE(f.found[0], 0.99 * f.crossed[0]);
   EXPECT_GE(f.found[1], 0.99 * f.crossed[1]);
   ASSERT_GT(f.truthWithTrack, config.nevents / 2);
+  ASSERT_TRUE(f.trackVariables);
+  EXPECT_GE(f.protonTracks, 0.99 * f.truthWithTrack);
   EXPECT_GE(f.trueMatches, 0.99 * f.truthWithTrack);
 }
 

@@ -14,7 +14,12 @@
 //        road fits, 3D match and fit) and in total, then the whole arm's
 //        event (chamber, trigger plane, optics); then, for the runs with at
 //        most 5 noise hits per plane, the replay rate through the analyzer
-//        against the bare event loop.
+//        against the bare event loop, writing every CV variable, the
+//        production output (scripts/replay_phys.odef) and the track
+//        variables CV.tr.* alone. The replay here is the Corvane arm alone:
+//        of the production output it writes CV.tr.* and CV.tp.*; the golden
+//        track, the other arms, the decoder data and the kinematics that
+//        replay_phys adds are timed by bench_replaykit.
 //   bench_tracking --chamber-only <noise hits per plane> [events=200] [passes=1]
 //     runs the chamber's stages alone over the same events, once to fill the
 //     storage the chamber reuses and then <passes> times, without timing;
@@ -80,6 +85,9 @@ const std::string kReferenceDir = CORVANE_TRACKING_REF;
 const std::string kReferenceDB = kReferenceDir + "/DB";
 std::string gFiguresDB = kReferenceDB;  // the database of the figures (--db)
 const std::string kReferenceDump = kReferenceDir + "/reference.txt";
+// the production output definition, in the source tree beside the reference
+const std::string kProductionOdef =
+  std::filesystem::path(kReferenceDir + "/../../../../scripts/replay_phys.odef").lexically_normal().string();
 const double kTolerance = 1e-12;  // relative, of the larger magnitude
 
 double Microseconds(Clock::time_point a, Clock::time_point b)
@@ -387,13 +395,19 @@ double ReadOnlyRate(const std::string& file)
   return n / (Microseconds(t0, Clock::now()) * 1e-6);
 }
 
-// odefText: the output definition, e.g. "block CV.*" for every variable of the arm
-double ReplayRate(const Run& run, const std::string& top, const std::string& odefText)
+// An output definition written into top/name, e.g. "block CV.*" for every
+// variable of the arm; its path.
+std::string WriteOdef(const std::string& top, const std::string& name, const std::string& odefText)
+{
+  const std::string odef = top + "/" + name;
+  std::ofstream(odef) << odefText << "\n";
+  return odef;
+}
+
+double ReplayRate(const Run& run, const std::string& top, const std::string& odef)
 {
   OxDB::SetDBDir(gFiguresDB.c_str());
   CorvaneReplay::BuildArm();
-  const std::string odef = top + "/bench.odef";
-  std::ofstream(odef) << odefText << "\n";
   auto* analyzer = new TOxAnalyzer;
   analyzer->SetOutputFileName((top + "/replay.root").c_str());
   analyzer->SetOutputDefinitionFile(odef.c_str());
@@ -409,6 +423,10 @@ double ReplayRate(const Run& run, const std::string& top, const std::string& ode
 
 int Figures(const std::string& top, long nevents, int reps, const std::vector<double>& noises)
 {
+  if (gSystem->AccessPathName(kProductionOdef.c_str())) {
+    std::fprintf(stderr, "bench_tracking: no production output definition %s\n", kProductionOdef.c_str());
+    return 1;
+  }
   std::vector<std::vector<double>> table(kNstages);
   std::list<Run> replayRuns;
   for (double noise : noises) {
@@ -432,18 +450,25 @@ int Figures(const std::string& top, long nevents, int reps, const std::vector<do
     std::printf("  us/event\n");
   }
 
+  const std::string everyCV = WriteOdef(top, "every_cv.odef", "block CV.*");
+  const std::string trackOdef = WriteOdef(top, "tracks.odef", "block CV.tr.*");
   for (const Run& run : replayRuns) {
-    std::vector<double> bare, full, tracks;
+    std::vector<double> bare, full, production, tracks;
     for (int r = 0; r < reps; ++r) {
       bare.push_back(ReadOnlyRate(run.rawFile));
-      full.push_back(ReplayRate(run, top, "block CV.*"));
-      tracks.push_back(ReplayRate(run, top, "block CV.tr.*"));
+      full.push_back(ReplayRate(run, top, everyCV));
+      production.push_back(ReplayRate(run, top, kProductionOdef));
+      tracks.push_back(ReplayRate(run, top, trackOdef));
     }
     std::printf("\n%g noise hits per plane\n", run.noise);
-    std::printf("  %-48s %10.0f %10s\n", "bare loop: read + decode", Median(bare), "events/s");
-    std::printf("  %-48s %10.0f %10s\n", "replay writing every CV variable", Median(full), "events/s");
-    std::printf("  %-48s %10.0f %10s\n", "replay writing the track variables CV.tr.*", Median(tracks), "events/s");
+    std::printf("  %-60s %10.0f %10s\n", "bare loop: read + decode", Median(bare), "events/s");
+    std::printf("  %-60s %10.0f %10s\n", "replay writing every CV variable", Median(full), "events/s");
+    std::printf("  %-60s %10.0f %10s\n", "replay writing the production output (replay_phys.odef)",
+                Median(production), "events/s");
+    std::printf("  %-60s %10.0f %10s\n", "replay writing the track variables CV.tr.*", Median(tracks), "events/s");
   }
+  std::printf("\n(the Corvane arm alone: of replay_phys.odef it writes CV.tr.* and CV.tp.*; "
+              "bench_replaykit times the whole replay_phys)\n");
   return 0;
 }
 

@@ -76,21 +76,38 @@ void ReconSummary::AddEvent(const RecoTracks& reco, const TrueTracks& truth)
   fFakes += std::count(taken.begin(), taken.end(), false);
 }
 
+namespace {
+// squared distance of r from t in units of the match window; above 1 in
+// some coordinate means outside
+double WindowDistance(const TrueTrack& t, const RecoTrack& r, bool& inside)
+{
+  const double d[4] = {r.x - t.x, r.y - t.y, r.th - t.th, r.ph - t.ph};
+  double dist = 0;
+  inside = true;
+  for (int i = 0; i < 4; ++i) {
+    const double u = d[i] / ReconSummary::kMatchWindow[i];
+    inside = inside && std::fabs(u) < 1;
+    dist += u * u;
+  }
+  return dist;
+}
+} // namespace
+
+bool ReconSummary::InWindow(const TrueTrack& t, const RecoTrack& r)
+{
+  bool inside = false;
+  WindowDistance(t, r, inside);
+  return inside;
+}
+
 int ReconSummary::Match(const TrueTrack& t, const RecoTracks& reco, const std::vector<bool>& taken)
 {
   int best = -1;
   double bestDist = 0;
   for (size_t k = 0; k < reco.size(); ++k) {
     if (taken[k]) continue;
-    const RecoTrack& r = reco[k];
-    const double d[4] = {r.x - t.x, r.y - t.y, r.th - t.th, r.ph - t.ph};
-    double dist = 0;
-    bool inside = true;
-    for (int i = 0; i < 4; ++i) {
-      const double u = d[i] / kMatchWindow[i];
-      inside = inside && std::fabs(u) < 1;
-      dist += u * u;
-    }
+    bool inside = false;
+    const double dist = WindowDistance(t, reco[k], inside);
     if (inside && (best < 0 || dist < bestDist)) {
       best = k;
       bestDist = dist;
@@ -125,7 +142,7 @@ void ReconSummary::Print(std::ostream& out) const
 {
   char line[200];
   auto row = [&](const char* what, double value, const char* unit) {
-    std::snprintf(line, sizeof line, "  %-40s %14.6g  %s\n", what, value, unit);
+    std::snprintf(line, sizeof line, "  %-50s %14.6g  %s\n", what, value, unit);
     out << line;
   };
   out << "Reconstruction summary\n";
@@ -136,7 +153,10 @@ void ReconSummary::Print(std::ostream& out) const
   if (!fHasTruth) return;
   row("generated tracks", fTrue, "");
   row("efficiency, all generated tracks", 100 * GetEfficiency(false), "%");
-  row("efficiency, tracks with every plane hit", 100 * GetEfficiency(true), "%");
+  // "decoded": generated, written, with its reference time, under the hit limit
+  row(fReferencesChecked ? "efficiency, tracks with every plane hit decoded"
+                         : "efficiency, every plane hit, references unchecked",
+      100 * GetEfficiency(true), "%");
   row("fake tracks per event", GetFakeRate(), "");
   static const char* const names[4] = {"x", "y", "dx/dz", "dy/dz"};
   static const char* const units[4] = {"m", "m", "", ""};
@@ -173,6 +193,7 @@ bool PrintReplaySummary(const std::string& replayFile, const std::string& truthF
       truth.reset();
   }
   ReconSummary summary;
+  summary.SetReferencesChecked(truth && truth->ChecksReferences());
   for (long i = 0; i < replay.GetEntries(); ++i) {
     const RecoTracks& reco = replay.Read(i);
     const long entry = replay.GetEventNumber() - 1; // events are numbered from 1

@@ -34,6 +34,13 @@ public:
   /// A reconstructed track counts as the generated one when all four of its
   /// tracking-frame values lie within these windows (m, m, slope, slope).
   static constexpr double kMatchWindow[4] = {3e-3, 6e-3, 6e-3, 12e-3};
+  /// Whether r lies within the match window of t.
+  static bool InWindow(const TrueTrack& t, const RecoTrack& r);
+
+  /// Whether the truth's clean flags account for hits lost to a missing
+  /// reference time (TruthReader::ChecksReferences); the summary's label
+  /// says which. True unless set.
+  void SetReferencesChecked(bool checked) { fReferencesChecked = checked; }
 
   void AddEvent(const RecoTracks& reco);
   void AddEvent(const RecoTracks& reco, const TrueTracks& truth);
@@ -58,13 +65,14 @@ public:
 
 private:
   void Count(const RecoTracks& reco);
-  // index of the reconstructed track matching t, or -1
+  // index of the nearest untaken reconstructed track in t's window, or -1
   static int Match(const TrueTrack& t, const RecoTracks& reco, const std::vector<bool>& taken);
   void AddResiduals(const TrueTrack& t, const RecoTrack& r);
 
   long fEvents = 0, fEventsWithTracks = 0, fTracks = 0;
   long fTrue = 0, fFound = 0, fCleanTrue = 0, fCleanFound = 0, fFakes = 0;
   bool fHasTruth = false;
+  bool fReferencesChecked = true;
   Sample fChi2PerDof;
   Sample fResidual[4], fPull[4], fTarget[5];
 };

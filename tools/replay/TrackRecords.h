@@ -14,7 +14,9 @@ struct TrueTrack {
   double p = 0, dp = 0;                              // momentum (GeV), p/pcentral - 1
   double tg_y = 0, tg_th = 0, tg_ph = 0;             // target, transport frame
   double vz = 0;                                     // vertex z, hall (m)
-  bool clean = true;                                 // every plane has its hit
+  // every plane's hit reached the decoder: generated, written, with its
+  // module's reference time, in an event under the hit limit
+  bool clean = true;
 };
 
 struct RecoTrack {

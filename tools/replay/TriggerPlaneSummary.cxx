@@ -1,5 +1,7 @@
 #include "TriggerPlaneSummary.h"
 
+#include "ReconSummary.h"
+
 #include "TFile.h"
 #include "TTree.h"
 
@@ -43,6 +45,10 @@ struct PlaneColumns {
 
 /// The generator's truth of the trigger plane (one entry per raw event).
 struct Truth {
+  std::vector<double>* x = nullptr;   // generated tracks in the tracking frame, the proton first
+  std::vector<double>* yt = nullptr;
+  std::vector<double>* th = nullptr;
+  std::vector<double>* ph = nullptr;
   std::vector<int>* track = nullptr;
   std::vector<int>* plane = nullptr;
   std::vector<int>* bar = nullptr;
@@ -59,7 +65,8 @@ struct Truth {
       tree.SetBranchAddress(name, static_cast<std::vector<int>**>(ptr));
     }
     const std::pair<const char*, std::vector<double>**> reals[] = {
-      {"tp_y", &y}, {"tp_tof", &tof}, {"tp_edep", &edep}};
+      {"tp_y", &y}, {"tp_tof", &tof}, {"tp_edep", &edep},
+      {"trk_x", &x}, {"trk_y", &yt}, {"trk_th", &th}, {"trk_ph", &ph}};
     for (const auto& [name, ptr] : reals) {
       if (!tree.GetBranch(name))
         return false;
@@ -75,6 +82,40 @@ struct Truth {
     delete y;
     delete tof;
     delete edep;
+    delete x;
+    delete yt;
+    delete th;
+    delete ph;
+  }
+  /// Generated track 0 (the proton) as the reconstruction summary compares it.
+  bool Proton(TrueTrack& t) const
+  {
+    if (x->empty()) return false;
+    t.x = x->front();
+    t.y = yt->front();
+    t.th = th->front();
+    t.ph = ph->front();
+    return true;
+  }
+};
+
+/// Track 0 of the replay's "CV.tr.*", when it has one.
+struct TrackColumns {
+  Column x, y, th, ph;
+  bool Bind(TTree& tree)
+  {
+    return x.Bind(tree, "CV.tr.x") && y.Bind(tree, "CV.tr.y") && th.Bind(tree, "CV.tr.th") &&
+           ph.Bind(tree, "CV.tr.ph");
+  }
+  bool Fits() const { return x.Fits() && y.Fits() && th.Fits() && ph.Fits(); }
+  bool First(RecoTrack& r) const
+  {
+    if (x.n < 1 || y.n < 1 || th.n < 1 || ph.n < 1) return false;
+    r.x = x.v[0];
+    r.y = y.v[0];
+    r.th = th.v[0];
+    r.ph = ph.v[0];
+    return true;
   }
 };
 
@@ -105,6 +146,8 @@ bool TriggerPlaneSummary::Fill(const std::string& replayFile, const std::string&
       !index.Bind(*tree, "CV.tp.trHitIndex") || !planes[0].Bind(*tree, "de") ||
       !planes[1].Bind(*tree, "e") || !dEx.Bind(*tree, "CV.tp.de.hit_xpos"))
     return false;
+  TrackColumns tracks;
+  fFigures.trackVariables = tracks.Bind(*tree);
   Truth truth; // its vectors go after the truth file that fills them
   std::unique_ptr<TFile> truthRoot;
   TTree* truthTree = nullptr;
@@ -121,7 +164,7 @@ bool TriggerPlaneSummary::Fill(const std::string& replayFile, const std::string&
   for (long i = 0; i < f.events; ++i) {
     tree->GetEntry(i);
     if (!(pairX.Fits() && pairY.Fits() && index.Fits() && dEx.Fits() && planes[0].Fits() &&
-          planes[1].Fits()))
+          planes[1].Fits() && (!f.trackVariables || tracks.Fits())))
       continue;
     pairs += pairX.n;
     ratios += ratio;
@@ -135,6 +178,10 @@ bool TriggerPlaneSummary::Fill(const std::string& replayFile, const std::string&
     if (!fHasTruth || i >= truthTree->GetEntries())
       continue;
     truthTree->GetEntry(i);
+    TrueTrack proton;
+    RecoTrack track0;
+    const bool protonIsTrack0 = f.trackVariables && truth.Proton(proton) && tracks.First(track0) &&
+                                ReconSummary::InWindow(proton, track0);
     for (size_t c = 0; c < truth.plane->size(); ++c) {
       const int p = truth.plane->at(c), bar = truth.bar->at(c);
       if (truth.track->at(c) != 0 || bar < 0 || p < 0 || p > 1)
@@ -146,6 +193,9 @@ bool TriggerPlaneSummary::Fill(const std::string& replayFile, const std::string&
         continue;
       // the matched pair must be the one of the proton's own dE bar hit
       ++f.truthWithTrack;
+      if (!protonIsTrack0)
+        continue;
+      ++f.protonTracks;
       if (k < 0 || k >= pairX.n)
         continue;
       for (int h = 0; h < planes[0].bar.n; ++h)
@@ -178,7 +228,14 @@ void TriggerPlaneSummary::Print(std::ostream& out) const
       << f.crossed[0] << " (" << percent(f.found[0], f.crossed[0]) << " %)\n"
       << "  generated E bar hits decoded within resolution: " << f.found[1] << " of "
       << f.crossed[1] << " (" << percent(f.found[1], f.crossed[1]) << " %)\n"
-      << "  track 0 matched with the generated proton's paired hit: " << f.trueMatches << " of "
+      << "  events with a track whose generated proton crossed a dE bar: " << f.truthWithTrack << "\n";
+  if (!f.trackVariables) {
+    out << "  whether track 0 is the generated proton: not counted, the replay has no CV.tr.x, y, th, ph\n";
+    return;
+  }
+  out << "  track 0 is the generated proton (within the match window): " << f.protonTracks << " of "
+      << f.truthWithTrack << " (" << percent(f.protonTracks, f.truthWithTrack) << " %)\n"
+      << "  track 0 is the generated proton and matched with its paired hit: " << f.trueMatches << " of "
       << f.truthWithTrack << " (" << percent(f.trueMatches, f.truthWithTrack) << " %)\n";
 }
 

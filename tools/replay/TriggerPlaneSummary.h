@@ -4,8 +4,10 @@
 /// Reads the trigger plane's variables ("CV.tp.*") back from a replay's tree
 /// "T" and, with the generator's truth file, compares them with the
 /// generated crossings: how many generated dE and E bar hits were decoded
-/// within the set-up's resolution, and how often the best track was matched
-/// with the paired hit of the proton's own dE bar.  Owns nothing after Fill.
+/// within the set-up's resolution, and how often the best track is the
+/// generated proton (the reconstruction summary's match window, from the
+/// replay's "CV.tr.*") and was matched with the paired hit of the proton's
+/// own dE bar.  Owns nothing after Fill.
 
 #include <iosfwd>
 #include <string>
@@ -22,7 +24,9 @@ struct TriggerPlaneFigures {
   long   crossed[2] = {0, 0};    // generated crossings of a dE (0), E (1) bar
   long   found[2] = {0, 0};      // ... decoded as a bar hit within resolution
   long   truthWithTrack = 0;     // events whose proton crossed a dE bar and that have a track
-  long   trueMatches = 0;        // ... whose track 0 is matched with that bar's paired hit
+  bool   trackVariables = false; // the replay has track 0's CV.tr.x, y, th, ph: the next two are counted
+  long   protonTracks = 0;       // ... whose track 0 is the proton
+  long   trueMatches = 0;        // ... and is matched with that bar's paired hit
 };
 
 class TriggerPlaneSummary {

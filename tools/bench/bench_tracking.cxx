@@ -20,6 +20,8 @@
 //        of the production output it writes CV.tr.* and CV.tp.*; the golden
 //        track, the other arms, the decoder data and the kinematics that
 //        replay_phys adds are timed by bench_replaykit.
+//   bench_tracking --check
+//     the identity check alone (ctest runs it as TrackingReference.IdentityCheck);
 //   bench_tracking --chamber-only <noise hits per plane> [events=200] [passes=1]
 //     runs the chamber's stages alone over the same events, once to fill the
 //     storage the chamber reuses and then <passes> times, without timing;
@@ -474,7 +476,8 @@ int Figures(const std::string& top, long nevents, int reps, const std::vector<do
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: bench_tracking [--db <dir>] [events=200] [repetitions=3] [noise hits per plane...="
+  std::fprintf(stderr, "usage: bench_tracking --check\n"
+                       "       bench_tracking [--db <dir>] [events=200] [repetitions=3] [noise hits per plane...="
                        "0 1 2 5 10 20]\n"
                        "       bench_tracking [--db <dir>] --chamber-only <noise hits per plane> [events=200] "
                        "[passes=1]\n");
@@ -519,6 +522,8 @@ int main(int argc, char** argv)
     args.erase(args.begin(), args.begin() + 2);
   }
   if (status != 0) {
+  } else if (args.size() == 1 && args[0] == "--check") {
+    status = CheckAgainstReference(top) ? 0 : 1; // the identity check alone (a test)
   } else if (!args.empty() && args[0] == "--chamber-only") {
     const long nevents = args.size() > 2 ? std::atol(args[2].c_str()) : 200;
     const long passes = args.size() > 3 ? std::atol(args[3].c_str()) : 1;

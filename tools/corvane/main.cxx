@@ -5,16 +5,16 @@
 #include "TOxMessageLimiter.h"
 
 #include "TEnv.h"
-#include "TInterpreter.h"
-#include "TObjArray.h"
-#include "TObjString.h"
 #include "TRint.h"
 #include "TString.h"
 #include "TSystem.h"
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -25,9 +25,31 @@ const char* const kLibraries[] = {"libOxFramework", "libCorvane", "libreplaykit"
 // their outcome for a batch job
 const char* const kOutcomeKey = "Corvane.LastOutcome";
 
-bool LoadLibraries()
+/// Where the libraries and the headers their dictionaries parse are: the
+/// build tree's own directories for the corvane built there, else those of
+/// the install prefix, found from the executable's place (<prefix>/bin).
+struct Layout {
+  std::string libDir;
+  std::string includeDirs; // ':'-separated
+};
+
+Layout FindLayout()
 {
-  gSystem->AddDynamicPath(CORVANE_LIB_DIR);
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path binDir = fs::canonical("/proc/self/exe", error).parent_path();
+  if (error)
+    return {CORVANE_LIB_DIR, CORVANE_INCLUDE_DIRS};
+  // false, too, when the build tree is gone
+  if (fs::equivalent(binDir, CORVANE_BUILD_BIN_DIR, error))
+    return {CORVANE_LIB_DIR, CORVANE_INCLUDE_DIRS};
+  return {(binDir / CORVANE_INSTALLED_LIB_DIR).lexically_normal().string(),
+          (binDir / CORVANE_INSTALLED_INCLUDE_DIR).lexically_normal().string()};
+}
+
+bool LoadLibraries(const char* libDir)
+{
+  gSystem->AddDynamicPath(libDir);
   bool first = true;
   for (const char* lib : kLibraries) {
     TString name = lib;
@@ -94,15 +116,26 @@ private:
 
 int main(int argc, char** argv)
 {
+  const Layout layout = FindLayout();
+  // The interpreter searches include directories in the order they came,
+  // and the dictionaries bring those of the build tree, registered as soon
+  // as it starts; only ROOT_INCLUDE_PATH comes before them.  So ours go
+  // there for the start, ahead of the user's, and the user's value is back
+  // for the session and the programs it runs.
+  const char* userPath = std::getenv("ROOT_INCLUDE_PATH");
+  const std::string savedPath = userPath ? userPath : "";
+  const std::string startPath = layout.includeDirs + (userPath ? ":" + savedPath : "");
+  setenv("ROOT_INCLUDE_PATH", startPath.c_str(), 1);
   Corvane app("corvane", &argc, argv, nullptr, 0, /*noLogo=*/kTRUE);
+  if (userPath)
+    setenv("ROOT_INCLUDE_PATH", savedPath.c_str(), 1);
+  else
+    unsetenv("ROOT_INCLUDE_PATH");
   // a file-size limit must end in the loop's write-error path ("Cannot
   // write output file ..."), not kill the process
   std::signal(SIGXFSZ, SIG_IGN);
-  if (!LoadLibraries())
+  if (!LoadLibraries(layout.libDir.c_str()))
     return 1;
-  std::unique_ptr<TObjArray> dirs(TString(CORVANE_INCLUDE_DIRS).Tokenize(":"));
-  for (TObject* dir : *dirs)
-    gInterpreter->AddIncludePath(static_cast<TObjString*>(dir)->GetString().Data());
   // one limiter for the session: a replay's per-event warnings are shown a
   // few times each and counted; the replay driver reports them per replay
   TOxMessageLimiter limiter;

@@ -8,9 +8,21 @@
 
 namespace SectionFile {
 
-bool HeaderMatches(const char* line, const TString& header)
+bool ReadLine(FILE* file, std::string& line)
 {
-  TString text(line);
+  line.clear();
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, file)) {
+    line += chunk;
+    if (line.back() == '\n')
+      return true;
+  }
+  return !line.empty();
+}
+
+bool HeaderMatches(const std::string& line, const TString& header)
+{
+  TString text(line.c_str());
   text.ReplaceAll(" ", "");
   if (text.EndsWith("\n"))
     text.Chop();
@@ -20,41 +32,74 @@ bool HeaderMatches(const char* line, const TString& header)
   return text == wanted;
 }
 
-bool FindSection(FILE* file, char* buf, int len, const TString& header)
+bool FindSection(FILE* file, const TString& header)
 {
-  while (std::fgets(buf, len, file))
-    if (HeaderMatches(buf, header))
+  std::string line;
+  while (ReadLine(file, line))
+    if (HeaderMatches(line, header))
       return true;
   return false;
 }
 
-char* SkipCommentLine(FILE* file, char* buf, int len)
+namespace {
+bool NextIsCommentOrEmpty(FILE* file)
 {
   const int c = std::fgetc(file);
   if (c == EOF)
-    return nullptr;
+    return false;
   std::ungetc(c, file);
-  if (c != '#' && c != '\n')
-    return nullptr;
-  return std::fgets(buf, len, file);
+  return c == '#' || c == '\n';
+}
+} // namespace
+
+bool SkipCommentLine(FILE* file)
+{
+  std::string line;
+  return NextIsCommentOrEmpty(file) && ReadLine(file, line);
 }
 
-TString WithoutLastChar(const char* line)
+char* SkipCommentLine(FILE* file, char* buf, int len)
 {
-  TString text(line ? line : "");
+  std::string line;
+  if (!NextIsCommentOrEmpty(file) || !ReadLine(file, line))
+    return nullptr;
+  if (len > 0) {
+    const size_t n = std::min(line.size(), static_cast<size_t>(len - 1));
+    std::memcpy(buf, line.data(), n);
+    buf[n] = '\0';
+  }
+  return buf;
+}
+
+bool ReadDataLine(FILE* file, std::string& line)
+{
+  while (SkipCommentLine(file)) {
+  }
+  return ReadLine(file, line);
+}
+
+TString WithoutLastChar(const std::string& line)
+{
+  TString text(line.c_str());
   if (text.Length() > 0)
     text.Chop();
   return text;
 }
+
+namespace {
+/// A number ends at a blank, the end of the text or a glued comment.
+bool EndsNumber(char c)
+{
+  return c == '\0' || c == '#' || std::isspace(static_cast<unsigned char>(c));
+}
+} // namespace
 
 bool LineScanner::Int(Int_t& value)
 {
   char* end = nullptr;
   errno = 0;
   const long v = std::strtol(fPos, &end, 10);
-  if (end == fPos || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-    return false;
-  if (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end)))
+  if (end == fPos || errno == ERANGE || v < INT_MIN || v > INT_MAX || !EndsNumber(*end))
     return false;
   value = static_cast<Int_t>(v);
   fPos = end;

@@ -10,7 +10,8 @@ TOxAdcHit::TOxAdcHit(TOxScintPMT* pmt, Int_t rawampl)
 {
   if (pmt)
     fPMT = pmt;
-  CorrectHit();
+  // as CorrectHit, with the PMT in hand instead of looked up through the reference
+  Correct(pmt);
 }
 
 TOxScintPMT* TOxAdcHit::GetPMT() const
@@ -20,7 +21,12 @@ TOxScintPMT* TOxAdcHit::GetPMT() const
 
 void TOxAdcHit::CorrectHit()
 {
-  if (const TOxScintPMT* pmt = GetPMT()) {
+  Correct(GetPMT());
+}
+
+void TOxAdcHit::Correct(const TOxScintPMT* pmt)
+{
+  if (pmt) {
     fAmplPedCor = fRawAmpl - pmt->GetPed();
     fAmpl = pmt->GetGain() * fAmplPedCor;
   } else {
@@ -31,7 +37,7 @@ void TOxAdcHit::CorrectHit()
 
 void TOxAdcHit::Clear(Option_t*)
 {
-  fPMT = TRef();
+  fPMT = static_cast<TObject*>(nullptr); // unset, without a temporary reference
   fSide = 0;
   fAmplPedCor = 0;
   fRawAmpl = 0;

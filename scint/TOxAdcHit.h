@@ -35,6 +35,9 @@ public:
   Bool_t IsSortable() const override { return kTRUE; }
 
 protected:
+  /// CorrectHit with this PMT (both amplitudes 0 without one).
+  void Correct(const TOxScintPMT* pmt);
+
   TRef     fPMT;        // the photomultiplier (not owned)
   Int_t    fRawAmpl;    // raw ADC value (channels)
   Int_t    fAmplPedCor; // raw minus pedestal (channels)

@@ -166,10 +166,12 @@ std::string ReadChannelMap(TOxCVShowerDBReader& in, const TOxDetMap& modules, In
   return "";
 }
 
+// Every real value of a layer file must be finite: a NaN or infinite
+// pedestal, gain, position or spacing gives NaN amplitudes or positions.
 bool ReadFloats(TOxCVShowerDBReader& in, Float_t* values, Int_t n, const char* what)
 {
   for (Int_t i = 0; i < n; ++i)
-    if (!in.Read(values[i], what))
+    if (!in.ReadFinite(values[i], what))
       return false;
   return true;
 }
@@ -227,16 +229,24 @@ Int_t TOxCVShower::ReadDatabase(const TDatime& date)
   // before each value and a blank or comment line after
   if (!(in.Skip() && ReadFloats(in, db.origin, 3, "the layer's origin (x y z)") &&
         in.Skip(2) && ReadFloats(in, db.size, 3, "the layer's size (x y z)") && in.Skip(2) &&
-        in.Read(db.angle, "the tilt angle (deg)") && in.Skip(2) &&
-        in.Read(db.x0, "x of block row 0, column 0") &&
-        in.Read(db.y0, "y of block row 0, column 0") && in.Skip(2) &&
-        in.Read(db.dx, "the block spacing in x") && in.Read(db.dy, "the block spacing in y") &&
-        in.Skip(2) && in.Read(db.emin, "the energy threshold") && in.Skip(2) &&
-        in.Read(db.maxNClust, "the maximum number of clusters")))
+        in.ReadFinite(db.angle, "the tilt angle (deg)") && in.Skip(2) &&
+        in.ReadFinite(db.x0, "x of block row 0, column 0") &&
+        in.ReadFinite(db.y0, "y of block row 0, column 0") && in.Skip(2) &&
+        in.ReadFinite(db.dx, "the block spacing in x") &&
+        in.ReadFinite(db.dy, "the block spacing in y") && in.Skip(2) &&
+        in.ReadFinite(db.emin, "the energy threshold") && in.Skip(2) &&
+        in.ReadAnyBase(db.maxNClust, "the maximum number of clusters")))
     return fail(in.GetError());
   if (db.maxNClust < 1)
     return fail(Form("The maximum number of clusters must be at least 1, not %d (line %d).",
                      db.maxNClust, in.LineNumber()));
+  // a block belongs to one cluster at most: more places would only take memory
+  if (db.maxNClust > db.nelem) {
+    Warning(here.Data(), "File %s, line %d: the maximum number of clusters %d is above the "
+            "number of blocks; %d is used.", OxDB::GetFileName(file), in.LineNumber(),
+            db.maxNClust, db.nelem);
+    db.maxNClust = db.nelem;
+  }
   if (!in.Skip(2))
     return fail(in.GetError());
 

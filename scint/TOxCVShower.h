@@ -10,9 +10,10 @@
 /// layer that a script added to it.
 ///
 /// Its database file is positional (layout in doc/calorimeter.md).  A file
-/// that cannot be read in full changes nothing: the previous set-up stays in
-/// use.  A repeated read with another number of blocks or blocks per
-/// cluster is refused.
+/// that cannot be read in full, or holds a number that is not finite,
+/// changes nothing: the previous set-up stays in use.  A repeated read with
+/// another number of blocks or blocks per cluster is refused.  The cluster
+/// capacity is bounded by the number of blocks.
 
 #include "TOxPidDetector.h"
 

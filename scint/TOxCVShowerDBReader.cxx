@@ -1,7 +1,9 @@
 #include "TOxCVShowerDBReader.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -64,9 +66,9 @@ bool TOxCVShowerDBReader::NextWord(std::string& word, const char* what)
   }
   if (c == EOF)
     return Fail(what, "the end of the file");
-  for (; c != EOF && !std::isspace(c); c = std::getc(fFile))
+  for (; c != EOF && !std::isspace(c) && !(c == '#' && !word.empty()); c = std::getc(fFile))
     word.push_back(char(c));
-  // the blank after the word belongs to the rest of its line
+  // the blank or comment after the word belongs to the rest of its line
   if (c != EOF)
     std::ungetc(c, fFile);
   return true;
@@ -97,15 +99,57 @@ bool TOxCVShowerDBReader::Read(Int_t& value, const char* what)
   return ParseInteger(word, value) || Fail(what, "\"" + word + "\"");
 }
 
-bool TOxCVShowerDBReader::Read(Float_t& value, const char* what)
+bool TOxCVShowerDBReader::ReadAnyBase(Int_t& value, const char* what)
 {
   std::string word;
   if (!NextWord(word, what))
     return false;
   char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(word.c_str(), &end, 0);
+  if (end != word.c_str() + word.size() || errno == ERANGE ||
+      v < std::numeric_limits<Int_t>::min() || v > std::numeric_limits<Int_t>::max())
+    return Fail(what, "\"" + word + "\"");
+  value = Int_t(v);
+  return true;
+}
+
+bool TOxCVShowerDBReader::ReadFinite(Float_t& value, const char* what)
+{
+  std::string word;
+  if (!NextWord(word, what))
+    return false;
+  if (!Parse(word, value))
+    return Fail(what, "\"" + word + "\"");
+  return std::isfinite(value) ||
+         Fail((std::string(what) + " (a finite number)").c_str(), "\"" + word + "\"");
+}
+
+bool TOxCVShowerDBReader::ReadNotNegative(Float_t& value, const char* what)
+{
+  std::string word;
+  if (!NextWord(word, what))
+    return false;
+  if (!Parse(word, value))
+    return Fail(what, "\"" + word + "\"");
+  return value >= 0 ||
+         Fail((std::string(what) + " (a number not below 0)").c_str(), "\"" + word + "\"");
+}
+
+bool TOxCVShowerDBReader::Parse(const std::string& word, Float_t& value)
+{
+  char* end = nullptr;
   const float v = std::strtof(word.c_str(), &end);
   if (end != word.c_str() + word.size())
-    return Fail(what, "\"" + word + "\"");
+    return false;
   value = v;
   return true;
+}
+
+bool TOxCVShowerDBReader::Read(Float_t& value, const char* what)
+{
+  std::string word;
+  if (!NextWord(word, what))
+    return false;
+  return Parse(word, value) || Fail(what, "\"" + word + "\"");
 }

@@ -24,10 +24,18 @@ public:
   /// Reads the next line (without its line end) into line; false at the
   /// end of the file.
   bool ReadLine(std::string& line);
-  /// The next blank-separated word as a number of the type; a word that is
-  /// not entirely such a number, or the end of the file, is a failure.
+  /// The next word as a number of the type; a word that is not entirely
+  /// such a number, or the end of the file, is a failure.  A word ends at a
+  /// blank or at a '#' glued to it (a comment after the number).
   bool Read(Int_t& value, const char* what);
   bool Read(Float_t& value, const char* what);
+  /// An integer in C notation: decimal, octal with a leading 0 (010 is 8),
+  /// hexadecimal with 0x (0x10 is 16).
+  bool ReadAnyBase(Int_t& value, const char* what);
+  /// A number that is neither NaN nor infinite.
+  bool ReadFinite(Float_t& value, const char* what);
+  /// A number not below 0 (infinity included, NaN not).
+  bool ReadNotNegative(Float_t& value, const char* what);
 
   /// Message of the first failure ("" while none).
   const std::string& GetError() const { return fError; }
@@ -37,6 +45,8 @@ public:
 
 private:
   bool NextWord(std::string& word, const char* what);
+  /// The whole word as a float; false (value untouched) when it is not one.
+  static bool Parse(const std::string& word, Float_t& value);
   bool Fail(const char* what, const std::string& found);
 
   FILE*       fFile;     // not owned

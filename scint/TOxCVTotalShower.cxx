@@ -122,8 +122,9 @@ Int_t TOxCVTotalShower::ReadDatabase(const TDatime& date)
     return kFileError;
   TOxCVShowerDBReader in(file, OxDB::GetFileName(file));
   Float_t maxdx = 0, maxdy = 0;
-  const bool ok = in.Skip(2) && in.Read(maxdx, "the pairing window in x") &&
-                  in.Read(maxdy, "the pairing window in y");
+  // a window may be infinite (every pair), never NaN or negative (no pair)
+  const bool ok = in.Skip(2) && in.ReadNotNegative(maxdx, "the pairing window in x") &&
+                  in.ReadNotNegative(maxdy, "the pairing window in y");
   std::fclose(file);
   if (!ok) {
     Error(Here("ReadDatabase()"), "%s", in.GetError().c_str());

@@ -77,7 +77,7 @@ TOxScintBar* TOxScintHit::GetScintBar() const
 
 void TOxScintHit::Clear(Option_t*)
 {
-  fScBar = TRef();
+  fScBar = static_cast<TObject*>(nullptr); // unset, without a temporary reference
   fPlaneNum = -1;
   fBarNum = 0;
   fBarNum_nd = -1;

@@ -13,8 +13,10 @@
 #include "TClonesArray.h"
 #include "TMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <numeric>
 
 ClassImp(TOxScintPlane);
 
@@ -35,6 +37,56 @@ T* At(const TClonesArray* pool, Int_t idx)
 Int_t Entries(const TClonesArray* pool)
 {
   return pool ? pool->GetLast() + 1 : 0;
+}
+
+/// The record at the bar's first-hit index when it is a hit of that bar.
+template <typename Record>
+const Record* FirstBarHit(const TClonesArray& pool, Int_t count, Int_t first, Int_t bar)
+{
+  if (first < 0 || first >= count)
+    return nullptr;
+  const auto* hit = static_cast<const Record*>(pool.UncheckedAt(first));
+  return hit && hit->GetBarNum() == bar ? hit : nullptr;
+}
+
+/// Sorts the records of a pool with their Compare, records that compare
+/// equal keeping their order.  The records change places by value, so the
+/// same slots stay in use and the pool keeps its count: ROOT's own Sort
+/// walks every slot of the pool and forgets the count, which the next
+/// GetLast then finds again by scanning back from the last slot.
+template <typename Record>
+void SortRecords(TClonesArray& pool, std::vector<Int_t>& order)
+{
+  const Int_t n = Entries(&pool);
+  auto at = [&pool](Int_t i) { return static_cast<Record*>(pool.UncheckedAt(i)); };
+  // the usual case: channels are read in bar order, hits in time order
+  Int_t i = 1;
+  while (i < n && at(i - 1)->Compare(at(i)) <= 0)
+    ++i;
+  if (i >= n)
+    return;
+  order.resize(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&at](Int_t a, Int_t b) {
+    const Int_t c = at(a)->Compare(at(b));
+    return c < 0 || (c == 0 && a < b);
+  });
+  // order[j] is the record that belongs at slot j: follow each cycle of the
+  // permutation with one record in hand
+  for (Int_t start = 0; start < n; ++start) {
+    if (order[start] == start)
+      continue;
+    const Record held(*at(start));
+    Int_t j = start;
+    while (order[j] != start) {
+      const Int_t from = order[j];
+      *at(j) = *at(from);
+      order[j] = j;
+      j = from;
+    }
+    *at(j) = held;
+    order[j] = j;
+  }
 }
 } // namespace
 
@@ -265,6 +317,10 @@ Int_t TOxScintPlane::Decode(const TOxEvData& evdata)
     return -1;
   }
 
+  // the pools' sizes kept here: each GetLast of a pool costs a call into ROOT
+  DecodeCounts counts;
+  counts.bars = Entries(fBars);
+  counts.refHits = Entries(fRefHits);
   for (Int_t i = fNRefMapped; i < nmodules; ++i) {
     const TOxDetMap::Module* module = fDetMap->GetModule(i);
     const Bool_t adc = module->IsADC(), tdc = module->IsTDC();
@@ -278,15 +334,15 @@ Int_t TOxScintPlane::Decode(const TOxEvData& evdata)
       const Int_t index = static_cast<Int_t>(chan + module->first - module->lo) - fNRefMapped;
       // a module of neither kind is taken by its place in the logical numbering
       const Bool_t isAdc = adc || (!tdc && index >= 2 * fNBarsMapped);
-      DecodeChannel(evdata, *module, i, isAdc, chan, nh);
+      DecodeChannel(evdata, *module, isAdc, chan, nh, counts);
     }
   }
   FillBarArrays();
-  return Entries(fLtHits) + Entries(fRtHits) + Entries(fLaHits) + Entries(fRaHits);
+  return counts.lt + counts.rt + counts.la + counts.ra;
 }
 
 void TOxScintPlane::DecodeChannel(const TOxEvData& evdata, const TOxDetMap::Module& module,
-                                  Int_t, Bool_t isAdc, UInt_t chan, Int_t nhits)
+                                  Bool_t isAdc, UInt_t chan, Int_t nhits, DecodeCounts& counts)
 {
   const Int_t nb = fNBarsMapped;
   const Int_t index = static_cast<Int_t>(chan + module.first - module.lo) - fNRefMapped;
@@ -296,9 +352,10 @@ void TOxScintPlane::DecodeChannel(const TOxEvData& evdata, const TOxDetMap::Modu
     return;
   }
   const Bool_t left = (index / nb) % 2 == 0;
-  TOxScintBar* bar = GetBar(index % nb);
+  const Int_t b = index % nb;
+  auto* bar = b < counts.bars ? static_cast<TOxScintBar*>(fBars->UncheckedAt(b)) : nullptr;
   if (!bar) {
-    Warning(Here("Decode()"), "\tcan not get bar #%d", index % nb);
+    Warning(Here("Decode()"), "\tcan not get bar #%d", b);
     return;
   }
   TOxScintPMT* pmt = left ? bar->GetLPMT() : bar->GetRPMT();
@@ -306,21 +363,25 @@ void TOxScintPlane::DecodeChannel(const TOxEvData& evdata, const TOxDetMap::Modu
     const UInt_t value = evdata.GetData(module.crate, module.slot, chan, k);
     if (isAdc) {
       TClonesArray* pool = left ? fLaHits : fRaHits;
-      new ((*pool)[pool->GetLast() + 1]) TOxAdcHit(pmt, static_cast<Int_t>(value));
+      Int_t& n = left ? counts.la : counts.ra;
+      new ((*pool)[n++]) TOxAdcHit(pmt, static_cast<Int_t>(value));
     } else {
       TClonesArray* pool = left ? fLtHits : fRtHits;
-      const Double_t offset = ReferenceOffset(module, pmt, value);
-      new ((*pool)[pool->GetLast() + 1]) TOxTdcHit(pmt, static_cast<Int_t>(value), offset);
+      Int_t& n = left ? counts.lt : counts.rt;
+      const Double_t offset = ReferenceOffset(module, pmt, value, counts.refHits);
+      new ((*pool)[n++]) TOxTdcHit(pmt, static_cast<Int_t>(value), offset);
     }
   }
 }
 
 Double_t TOxScintPlane::ReferenceOffset(const TOxDetMap::Module& module, const TOxScintPMT* pmt,
-                                        UInt_t raw)
+                                        UInt_t raw, Int_t nrefHits)
 {
   if (module.refindex < 0)
     return 0;
-  const TOxTdcHit* ref = GetRefHit(module.refindex);
+  const auto* ref = module.refindex < nrefHits
+                      ? static_cast<const TOxTdcHit*>(fRefHits->UncheckedAt(module.refindex))
+                      : nullptr;
   if (!ref || ref->GetRawTime() < 0) {
     fRefOkay = kFALSE;
     return 0;
@@ -384,9 +445,10 @@ void TOxScintPlane::IndexHits(TClonesArray* pool, Int_t* index)
 
 Int_t TOxScintPlane::CoarseProcess(TClonesArray& tracks)
 {
-  for (TClonesArray* pool : {fLtHits, fRtHits, fLaHits, fRaHits})
-    if (Entries(pool) > 1)
-      pool->Sort();
+  SortRecords<TOxTdcHit>(*fLtHits, fSortOrder);
+  SortRecords<TOxTdcHit>(*fRtHits, fSortOrder);
+  SortRecords<TOxAdcHit>(*fLaHits, fSortOrder);
+  SortRecords<TOxAdcHit>(*fRaHits, fSortOrder);
   IndexHits(fLtHits, fLtIndex);
   IndexHits(fRtHits, fRtIndex);
   IndexHits(fLaHits, fLaIndex);
@@ -438,41 +500,55 @@ TOxAdcHit* TOxScintPlane::GetBarHitA(char side, const TOxScintBar* ptr, int n)
   return hit && hit->GetBarNum() == b ? hit : nullptr;
 }
 
-Bool_t TOxScintPlane::InTimeWindow(const TOxTdcHit* hit) const
+Bool_t TOxScintPlane::InTimeWindow(const TOxTdcHit* hit, const TOxScintPMT* pmt) const
 {
-  const TOxScintPMT* pmt = hit->GetPMT();
   return pmt && hit->GetTime() >= pmt->GetRawLowLim() && hit->GetTime() <= pmt->GetRawUpLim();
 }
 
 Int_t TOxScintPlane::BuildCompleteBars(TClonesArray&)
 {
+  // Each hit's references are followed once: the right hits' photomultipliers
+  // (null for a hit outside its window) before the pairs are formed.
+  const Int_t nright = Entries(fRtHits);
+  fRightPMTs.resize(nright);
+  for (Int_t k = 0; k < nright; ++k) {
+    const auto* rt = static_cast<const TOxTdcHit*>(fRtHits->UncheckedAt(k));
+    TOxScintPMT* pmt = rt->GetPMT();
+    fRightPMTs[k] = InTimeWindow(rt, pmt) ? pmt : nullptr;
+  }
+  const Int_t nleftAdc = Entries(fLaHits), nrightAdc = Entries(fRaHits);
+  const Int_t nbefore = Entries(fHits);
   Int_t made = 0;
   for (Int_t i = 0, n = Entries(fLtHits); i < n; ++i) {
     auto* lt = static_cast<TOxTdcHit*>(fLtHits->UncheckedAt(i));
     TOxScintPMT* lpmt = lt->GetPMT();
     TOxScintBar* bar = lpmt ? lpmt->GetScintBar() : nullptr;
-    if (!bar || !InTimeWindow(lt))
+    if (!bar || !InTimeWindow(lt, lpmt))
       continue;
-    TOxAdcHit* la = GetBarHitA('l', bar, 0);
-    TOxAdcHit* ra = GetBarHitA('r', bar, 0);
+    const Int_t b = bar->GetBarNum();
+    if (!fRtIndex || b < 0 || b >= fNBars || fRtIndex[b] < 0)
+      continue;
+    // the bar's largest amplitudes, as GetBarHitA(side, bar, 0) finds them
+    const TOxAdcHit* la = FirstBarHit<TOxAdcHit>(*fLaHits, nleftAdc, fLaIndex[b], b);
+    const TOxAdcHit* ra = FirstBarHit<TOxAdcHit>(*fRaHits, nrightAdc, fRaIndex[b], b);
     if (!la || !ra)
       continue;
-    for (Int_t k = 0;; ++k) {
-      TOxTdcHit* rt = GetBarHitT('r', bar, k);
-      if (!rt)
+    const Double_t tl = TimeWalkCorrection(lpmt, la->GetAmplPedCor(), lt->GetTime());
+    const Double_t energy =
+      la->GetAmpl() > 0 && ra->GetAmpl() > 0 ? std::sqrt(la->GetAmpl() * ra->GetAmpl()) : 0;
+    // the bar's right hits follow one another in the sorted pool
+    for (Int_t k = fRtIndex[b]; k < nright; ++k) {
+      const auto* rt = static_cast<const TOxTdcHit*>(fRtHits->UncheckedAt(k));
+      if (rt->GetBarNum() != b)
         break;
-      if (!InTimeWindow(rt))
+      if (!fRightPMTs[k])
         continue;
-      const Double_t tl = TimeWalkCorrection(lpmt, la->GetAmplPedCor(), lt->GetTime());
-      const Double_t tr = TimeWalkCorrection(rt->GetPMT(), ra->GetAmplPedCor(), rt->GetTime());
-      const Double_t energy = la->GetAmpl() > 0 && ra->GetAmpl() > 0
-                                ? std::sqrt(la->GetAmpl() * ra->GetAmpl())
-                                : 0;
+      const Double_t tr = TimeWalkCorrection(fRightPMTs[k], ra->GetAmplPedCor(), rt->GetTime());
       const Double_t tdiff = (tr - tl) / 2;
       const Double_t y = tdiff * bar->GetC();
       if (2 * bar->GetYWidth() > std::fabs(y)) {
-        new ((*fHits)[fHits->GetLast() + 1])
-          TOxScintHit(bar, 0, bar->GetBarNum(), y + bar->GetYPos(), (tl + tr) / 2, energy, tdiff);
+        new ((*fHits)[nbefore + made])
+          TOxScintHit(bar, 0, b, y + bar->GetYPos(), (tl + tr) / 2, energy, tdiff);
         ++made;
       }
     }

@@ -10,7 +10,8 @@
 /// (reference-corrected, with the TDC wrap-around), CoarseProcess sorts
 /// them and builds bar hits from each usable left/right TDC pair of a bar
 /// with the bar's largest ADC amplitudes.  The database reader is in
-/// TOxScintPlaneDB.cxx; the file layout is in doc/scint.md.
+/// TOxScintPlaneDB.cxx; the file layout, and the values it refuses as no
+/// plane can have them, are in doc/scint.md.
 ///
 /// Kept as the bar builder has always worked: the width cut is
 /// 2 * fYWidth > |y| (twice the full width), and the script-only
@@ -22,6 +23,8 @@
 #include "TVector3.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 class TClonesArray;
 class TOxScintBar;
@@ -162,36 +165,53 @@ protected:
 
   Int_t fNRefMapped = 0;   // reference channels of the detector map
   Int_t fNBarsMapped = 0;  // bars of the detector map (channels per TDC/ADC side)
+  std::vector<Int_t> fSortOrder;           //! per-event scratch of the pool sorting
+  std::vector<TOxScintPMT*> fRightPMTs;    //! per-event scratch of BuildCompleteBars, not owned
 
 private:
+  // clears the planes' events when it cannot decode them itself
+  friend class TOxTriggerPlane;
+
   struct MapCounts;
   void  CreatePools();
   void  AllocateBarArrays(Int_t n);
-  char* ReadDataLine(FILE* file, char* buf, const char* header);
+  Bool_t ReadDataLine(FILE* file, std::string& line, const char* header);
+  /// Reports a value no detector can have (reason), naming section, file and line.
+  Int_t Impossible(FILE* file, const TString& header, const TString& line,
+                   const TString& reason);
   /// Rewinds and finds [key.section] (lower-cased into header); reports a missing one.
-  Bool_t FindPlaneSection(FILE* file, char* buf, const TString& key, const char* section,
-                          TString& header);
-  Int_t ReadTdcMap(FILE* file, char* buf, const TString& key, MapCounts& counts);
-  Int_t ReadThreshold(FILE* file, char* buf, const TString& key);
-  Int_t ReadAdcMap(FILE* file, char* buf, const TString& key, MapCounts& counts);
-  Int_t ReadMapBlock(FILE* file, char* buf, const TString& header, Int_t nfields,
-                     Int_t errorNumber, Bool_t reference, Int_t& nextLogical, Int_t& nchan);
+  Bool_t FindPlaneSection(FILE* file, const TString& key, const char* section, TString& header);
+  Int_t ReadTdcMap(FILE* file, const TString& key, MapCounts& counts);
+  Int_t ReadThreshold(FILE* file, const TString& key);
+  Int_t ReadAdcMap(FILE* file, const TString& key, MapCounts& counts);
+  /// nRef >= 0: the reference channels a refindex may name.
+  Int_t ReadMapBlock(FILE* file, const TString& header, Int_t nfields, Int_t errorNumber,
+                     Bool_t reference, Int_t nRef, Int_t& nextLogical, Int_t& nchan);
   Int_t AppendMapModule(Int_t crate, Int_t slot, Int_t lo, Int_t hi, Int_t first, Int_t model,
                         Int_t refindex);
+  /// GetTable for n values per entry; the range line (without its newline)
+  /// into rangeLine when given.
   Int_t ReadTable(FILE* file, const TString& tag, Double_t* value, Int_t maxval, Int_t* first,
-                  Int_t* last, Int_t valuesPerEntry);
-  Int_t ApplyTable(const TString& name, const TString& header, const Double_t* values,
-                   Int_t first, Int_t last, Int_t nLeft, Int_t nRight);
-  Int_t ReadCalibration(FILE* file, char* buf, const TString& key, Int_t nRef, Int_t nBars);
-  Int_t ReadReferenceCalibration(FILE* file, char* buf, const TString& header, Int_t nRef);
-  Int_t ReadBarCalibration(FILE* file, char* buf, const TString& header, Int_t nBars);
+                  Int_t* last, Int_t valuesPerEntry, TString* rangeLine);
+  Int_t ApplyTable(FILE* file, const TString& name, const TString& header,
+                   const TString& rangeLine, const Double_t* values, Int_t first, Int_t last,
+                   Int_t nLeft, Int_t nRight);
+  Int_t ReadCalibration(FILE* file, const TString& key, Int_t nRef, Int_t nBars);
+  Int_t ReadReferenceCalibration(FILE* file, const TString& header, Int_t nRef);
+  Int_t ReadBarCalibration(FILE* file, const TString& header, Int_t nBars);
   Int_t ReadOptionalTables(FILE* file, const TString& key, Int_t nLeft, Int_t nRight);
-  void  DecodeChannel(const TOxEvData& evdata, const TOxDetMap::Module& module, Int_t moduleIndex,
-                      Bool_t isAdc, UInt_t chan, Int_t nhits);
-  Double_t ReferenceOffset(const TOxDetMap::Module& module, const TOxScintPMT* pmt, UInt_t raw);
+  /// Records of the pools while an event is decoded.
+  struct DecodeCounts {
+    Int_t bars = 0, refHits = 0;     // bar records, reference hits
+    Int_t lt = 0, rt = 0, la = 0, ra = 0; // raw hits so far
+  };
+  void  DecodeChannel(const TOxEvData& evdata, const TOxDetMap::Module& module, Bool_t isAdc,
+                      UInt_t chan, Int_t nhits, DecodeCounts& counts);
+  Double_t ReferenceOffset(const TOxDetMap::Module& module, const TOxScintPMT* pmt, UInt_t raw,
+                           Int_t nrefHits);
   void  FillBarArrays();
   void  IndexHits(TClonesArray* pool, Int_t* index);
-  Bool_t InTimeWindow(const TOxTdcHit* hit) const;
+  Bool_t InTimeWindow(const TOxTdcHit* hit, const TOxScintPMT* pmt) const;
   Int_t  AddPartialHit(TOxScintBar* bar, Int_t l, const TOxTdcHit* lt, const TOxTdcHit* rt,
                        const TOxAdcHit* la, const TOxAdcHit* ra);
 

@@ -8,18 +8,23 @@
 #include "TOxScintBar.h"
 #include "TOxScintPMT.h"
 
+#include "TOxRawFormat.h"
+
 #include "TClonesArray.h"
 #include "TProcessID.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using SectionFile::LineScanner;
 using SectionFile::WithoutLastChar;
 
 namespace {
-constexpr int kLineLength = 200; // lines longer than this are read as several
+// raw channel numbers and values of the read-out (doc/rawdata.md)
+constexpr Int_t kMaxChannel = OxRaw::kNumChannels - 1;
+constexpr Int_t kMaxRawValue = static_cast<Int_t>(OxRaw::kValueMask);
 }
 
 /// Channel counts of the map blocks.
@@ -33,24 +38,30 @@ char* TOxScintPlane::ReadNumberSignStartComment(FILE* fp, char* buf, int len)
   return SectionFile::SkipCommentLine(fp, buf, len);
 }
 
-char* TOxScintPlane::ReadDataLine(FILE* file, char* buf, const char* header)
+Bool_t TOxScintPlane::ReadDataLine(FILE* file, std::string& line, const char* header)
 {
-  while (ReadNumberSignStartComment(file, buf, kLineLength)) {
-  }
-  if (std::fgets(buf, kLineLength, file))
-    return buf;
+  if (SectionFile::ReadDataLine(file, line))
+    return kTRUE;
   Error(Here("ReadDatabase"), "Unexpected end of database file %s in section %s",
         OxDB::GetFileName(file), header);
-  return nullptr;
+  return kFALSE;
 }
 
-Bool_t TOxScintPlane::FindPlaneSection(FILE* file, char* buf, const TString& key,
-                                       const char* section, TString& header)
+Int_t TOxScintPlane::Impossible(FILE* file, const TString& header, const TString& line,
+                                const TString& reason)
+{
+  Error(Here("ReadDatabase"), SectionFile::kImpossibleFormat, reason.Data(), header.Data(),
+        OxDB::GetFileName(file), line.Data());
+  return kInitError;
+}
+
+Bool_t TOxScintPlane::FindPlaneSection(FILE* file, const TString& key, const char* section,
+                                       TString& header)
 {
   header = TString::Format("[%s.%s]", key.Data(), section);
   header.ToLower();
   std::rewind(file);
-  if (SectionFile::FindSection(file, buf, kLineLength, header))
+  if (SectionFile::FindSection(file, header))
     return kTRUE;
   Error(Here("ReadDatabase"), "Database entry \"%s\" not found!", header.Data());
   return kFALSE;
@@ -63,13 +74,12 @@ Int_t TOxScintPlane::ReadDatabase(const TDatime& date)
     return kFileError;
   TString key = GetPrefix();
   key.Chop();
-  char buf[kLineLength];
   MapCounts counts;
-  Int_t status = ReadTdcMap(file, buf, key, counts);
+  Int_t status = ReadTdcMap(file, key, counts);
   if (status == kOK)
-    status = ReadThreshold(file, buf, key);
+    status = ReadThreshold(file, key);
   if (status == kOK)
-    status = ReadAdcMap(file, buf, key, counts);
+    status = ReadAdcMap(file, key, counts);
   if (status == kOK && !(counts.nLA == counts.nRA && counts.nRA == counts.nLT &&
                          counts.nLT == counts.nRT)) {
     Error(Here("ReadDatabase"), " Database corrupted, mismatch in number of ADC or TDC channels.");
@@ -78,7 +88,7 @@ Int_t TOxScintPlane::ReadDatabase(const TDatime& date)
   if (status == kOK) {
     fNRefMapped = counts.nRef;
     fNBarsMapped = counts.nLT;
-    status = ReadCalibration(file, buf, key, counts.nRef, counts.nLT);
+    status = ReadCalibration(file, key, counts.nRef, counts.nLT);
   }
   if (status == kOK)
     status = ReadOptionalTables(file, key, counts.nLT, counts.nRT);
@@ -101,63 +111,68 @@ Int_t TOxScintPlane::ReadDatabase(const TDatime& date)
   return status;
 }
 
-Int_t TOxScintPlane::ReadTdcMap(FILE* file, char* buf, const TString& key, MapCounts& counts)
+Int_t TOxScintPlane::ReadTdcMap(FILE* file, const TString& key, MapCounts& counts)
 {
   TString header;
-  if (!FindPlaneSection(file, buf, key, "cratemap.tdc", header))
+  if (!FindPlaneSection(file, key, "cratemap.tdc", header))
     return kInitError;
   counts = MapCounts();
   fDetMap->Clear();
   fNRefMapped = fNBarsMapped = 0; // decoding sees no channels until the map is whole
-  if (ReadMapBlock(file, buf, header, 6, 9, kTRUE, counts.nextLogical, counts.nRef) != kOK ||
-      ReadMapBlock(file, buf, header, 6, 10, kFALSE, counts.nextLogical, counts.nLT) != kOK ||
-      ReadMapBlock(file, buf, header, 6, 11, kFALSE, counts.nextLogical, counts.nRT) != kOK)
+  if (ReadMapBlock(file, header, 6, 9, kTRUE, -1, counts.nextLogical, counts.nRef) != kOK ||
+      ReadMapBlock(file, header, 6, 10, kFALSE, counts.nRef, counts.nextLogical, counts.nLT) !=
+        kOK ||
+      ReadMapBlock(file, header, 6, 11, kFALSE, counts.nRef, counts.nextLogical, counts.nRT) !=
+        kOK)
     return kInitError;
   return kOK;
 }
 
-Int_t TOxScintPlane::ReadThreshold(FILE* file, char* buf, const TString& key)
+Int_t TOxScintPlane::ReadThreshold(FILE* file, const TString& key)
 {
   TString header;
-  if (!FindPlaneSection(file, buf, key, "WarningThreshold", header))
+  if (!FindPlaneSection(file, key, "WarningThreshold", header))
     return kInitError;
-  if (!ReadDataLine(file, buf, header))
+  std::string line;
+  if (!ReadDataLine(file, line, header))
     return kInitError;
   Double_t threshold = 0;
-  if (!LineScanner(buf).Real(threshold)) {
+  if (!LineScanner(line).Real(threshold)) {
     Error(Here("ReadDatabase"), "Error 12 reading %s : %s", header.Data(),
-          WithoutLastChar(buf).Data());
+          WithoutLastChar(line).Data());
     return kInitError;
   }
   fErrorReferenceChRateWarningThreshold = threshold;
-  if (threshold < 0 || threshold > 1)
+  // NaN, too, is outside 0 to 1 (it would silence the warnings for good)
+  if (!(threshold >= 0 && threshold <= 1))
     Warning(Here("ReadDatabase"),
             "Invalid value (=%f) from database section %s for Threshold of error reference",
             threshold, header.Data());
   return kOK;
 }
 
-Int_t TOxScintPlane::ReadAdcMap(FILE* file, char* buf, const TString& key, MapCounts& counts)
+Int_t TOxScintPlane::ReadAdcMap(FILE* file, const TString& key, MapCounts& counts)
 {
   TString header;
-  if (!FindPlaneSection(file, buf, key, "cratemap.adc", header))
+  if (!FindPlaneSection(file, key, "cratemap.adc", header))
     return kInitError;
-  if (ReadMapBlock(file, buf, header, 5, 12, kFALSE, counts.nextLogical, counts.nLA) != kOK ||
-      ReadMapBlock(file, buf, header, 5, 13, kFALSE, counts.nextLogical, counts.nRA) != kOK)
+  if (ReadMapBlock(file, header, 5, 12, kFALSE, -1, counts.nextLogical, counts.nLA) != kOK ||
+      ReadMapBlock(file, header, 5, 13, kFALSE, -1, counts.nextLogical, counts.nRA) != kOK)
     return kInitError;
   return kOK;
 }
 
-Int_t TOxScintPlane::ReadMapBlock(FILE* file, char* buf, const TString& header, Int_t nfields,
-                                  Int_t errorNumber, Bool_t reference, Int_t& nextLogical,
-                                  Int_t& nchan)
+Int_t TOxScintPlane::ReadMapBlock(FILE* file, const TString& header, Int_t nfields,
+                                  Int_t errorNumber, Bool_t reference, Int_t nRef,
+                                  Int_t& nextLogical, Int_t& nchan)
 {
   // fields: crate slot lo hi model [refindex]; a line with crate -1 ends the block
+  std::string line;
   for (;;) {
-    if (!ReadDataLine(file, buf, header))
+    if (!ReadDataLine(file, line, header))
       return kInitError;
     Int_t field[6] = {0, 0, 0, 0, 0, -1};
-    LineScanner scan(buf);
+    LineScanner scan(line);
     bool ok = true;
     for (Int_t i = 0; i < nfields && ok; ++i)
       ok = scan.Int(field[i]);
@@ -168,11 +183,21 @@ Int_t TOxScintPlane::ReadMapBlock(FILE* file, char* buf, const TString& header, 
       ok = false;
     if (!ok) {
       Error(Here("ReadDatabase"), "Error %d reading %s : %s", errorNumber, header.Data(),
-            WithoutLastChar(buf).Data());
+            WithoutLastChar(line).Data());
       return kInitError;
     }
     if (crate == -1)
       return kOK;
+    // decoding walks every channel from lo to hi in every event
+    if (lo > kMaxChannel || hi > kMaxChannel)
+      return Impossible(file, header, WithoutLastChar(line),
+                        TString::Format("channel %d beyond the module's channels 0..%d",
+                                        std::max(lo, hi), kMaxChannel));
+    if (nRef >= 0 && refindex >= nRef)
+      return Impossible(file, header, WithoutLastChar(line),
+                        TString::Format("reference index %d names no reference channel (%d "
+                                        "mapped)",
+                                        refindex, nRef));
     if (hi >= lo) {
       if (AppendMapModule(crate, slot, lo, hi, nextLogical, model, refindex) != kOK)
         return kInitError;
@@ -193,26 +218,25 @@ Int_t TOxScintPlane::ReadMapBlock(FILE* file, char* buf, const TString& header, 
 Int_t TOxScintPlane::AppendMapModule(Int_t crate, Int_t slot, Int_t lo, Int_t hi, Int_t first,
                                      Int_t model, Int_t refindex)
 {
-  if (fDetMap->GetSize() >= TOxDetMap::kMaxModules) {
+  // the map's own error says why it refused (crate, slot, channel, a full map)
+  if (fDetMap->GetSize() >= TOxDetMap::kMaxModules ||
+      fDetMap->AppendModule(crate, slot, lo, hi, first, model, refindex, -1) < 0) {
     Error(Here("ReadDatabase"), "Too many DetMap modules (maximum allowed - %d).",
           static_cast<Int_t>(TOxDetMap::kMaxModules));
     return kInitError;
   }
-  // other refusals (crate, slot, channel out of range) are reported by the map
-  return fDetMap->AppendModule(crate, slot, lo, hi, first, model, refindex, -1) < 0 ? kInitError
-                                                                                    : kOK;
+  return kOK;
 }
 
-Int_t TOxScintPlane::ReadCalibration(FILE* file, char* buf, const TString& key, Int_t nRef,
-                                     Int_t nBars)
+Int_t TOxScintPlane::ReadCalibration(FILE* file, const TString& key, Int_t nRef, Int_t nBars)
 {
   TString header;
-  if (!FindPlaneSection(file, buf, key, "calib", header))
+  if (!FindPlaneSection(file, key, "calib", header))
     return kInitError;
   fRefCh->Clear("");
   fBars->Clear("");
-  if (ReadReferenceCalibration(file, buf, header, nRef) != kOK ||
-      ReadBarCalibration(file, buf, header, nBars) != kOK)
+  if (ReadReferenceCalibration(file, header, nRef) != kOK ||
+      ReadBarCalibration(file, header, nBars) != kOK)
     return kInitError;
   // Records that hits of later events refer to get their object ids now:
   // the event loop resets ROOT's object count after every event, so an id
@@ -230,7 +254,8 @@ Int_t TOxScintPlane::ReadCalibration(FILE* file, char* buf, const TString& key, 
 
 namespace {
 /// Reads a block's range line "first last"; 0, or the error number to report.
-Int_t ReadRange(const char* line, Int_t& first, Int_t& last, Int_t parseError, Int_t rangeError)
+Int_t ReadRange(const std::string& line, Int_t& first, Int_t& last, Int_t parseError,
+                Int_t rangeError)
 {
   LineScanner scan(line);
   if (!(scan.Int(first) && scan.Int(last)))
@@ -239,19 +264,25 @@ Int_t ReadRange(const char* line, Int_t& first, Int_t& last, Int_t parseError, I
     return rangeError;
   return 0;
 }
+
+/// A TDC resolution turns every count into a time: 0 loses them all.
+bool UsableResolution(Double_t res)
+{
+  return std::isfinite(res) && res != 0;
+}
 } // namespace
 
-Int_t TOxScintPlane::ReadReferenceCalibration(FILE* file, char* buf, const TString& header,
-                                              Int_t nRef)
+Int_t TOxScintPlane::ReadReferenceCalibration(FILE* file, const TString& header, Int_t nRef)
 {
+  std::string line;
   Int_t first = 0, last = -1;
   Int_t made = 0; // reference records made so far (channels 0 .. made-1)
   while (nRef > 0 && last < nRef - 1 && first < nRef) {
-    if (!ReadDataLine(file, buf, header))
+    if (!ReadDataLine(file, line, header))
       return kInitError;
-    if (Int_t err = ReadRange(buf, first, last, 14, 15)) {
+    if (Int_t err = ReadRange(line, first, last, 14, 15)) {
       Error(Here("ReadDatabase"), "Error %d reading %s : %s", err, header.Data(),
-            WithoutLastChar(buf).Data());
+            WithoutLastChar(line).Data());
       return kInitError;
     }
     // gap records only up to the mapped channels: one beyond would shift none
@@ -261,14 +292,17 @@ Int_t TOxScintPlane::ReadReferenceCalibration(FILE* file, char* buf, const TStri
     if (first >= nRef)
       break;
     last = std::min(last, nRef - 1);
-    if (!ReadDataLine(file, buf, header))
+    if (!ReadDataLine(file, line, header))
       return kInitError;
     Double_t resolution = 0;
-    if (!LineScanner(buf).Real(resolution)) {
+    if (!LineScanner(line).Real(resolution)) {
       Error(Here("ReadDatabase"), "Error 16 reading %s : %s", header.Data(),
-            WithoutLastChar(buf).Data());
+            WithoutLastChar(line).Data());
       return kInitError;
     }
+    if (!UsableResolution(resolution))
+      return Impossible(file, header, WithoutLastChar(line),
+                        "a TDC resolution that is not a finite number other than 0");
     for (Int_t i = first; i <= last; ++i)
       new ((*fRefCh)[i]) TOxScintPMT(1.0, 0, resolution, 0, 0, nullptr, 0, 0, 0, 65536, 0, -0.5);
     made = std::max(made, last + 1);
@@ -277,6 +311,11 @@ Int_t TOxScintPlane::ReadReferenceCalibration(FILE* file, char* buf, const TStri
 }
 
 namespace {
+bool AllFinite(std::initializer_list<Double_t> values)
+{
+  return std::all_of(values.begin(), values.end(), [](Double_t v) { return std::isfinite(v); });
+}
+
 /// Calibration of one bar end as the bar blocks give it.
 struct EndValues {
   Double_t gain = 1.0;
@@ -285,11 +324,26 @@ struct EndValues {
   Int_t    lowlim = 0, uplim = 65536;
   Double_t wrap = 0;
 
-  bool Read(const char* line)
+  bool Read(const std::string& line)
   {
     LineScanner s(line);
     return s.Real(gain) && s.Int(ped) && s.Real(res) && s.Real(toff) && s.Real(walk) &&
            s.Int(lowlim) && s.Int(uplim) && s.Real(wrap);
+  }
+  /// Why no photomultiplier can have these values; empty when it can.
+  TString Problem() const
+  {
+    if (!AllFinite({gain, res, toff, walk, wrap}))
+      return "a gain, resolution, time offset, walk or wrap-around that is not finite";
+    if (res == 0)
+      return "a TDC resolution of 0";
+    if (wrap < 0)
+      return "a negative wrap-around range";
+    if (ped < -kMaxRawValue || ped > kMaxRawValue)
+      return TString::Format("a pedestal beyond the raw ADC values 0..%d", kMaxRawValue);
+    if (lowlim > uplim)
+      return TString::Format("a lower raw limit %d above the upper one %d", lowlim, uplim);
+    return "";
   }
 };
 
@@ -302,8 +356,7 @@ struct BarValues {
 };
 } // namespace
 
-Int_t TOxScintPlane::ReadBarCalibration(FILE* file, char* buf, const TString& header,
-                                        Int_t nBars)
+Int_t TOxScintPlane::ReadBarCalibration(FILE* file, const TString& header, Int_t nBars)
 {
   BarValues cur;
   auto makeBar = [&](Int_t i) {
@@ -316,13 +369,14 @@ Int_t TOxScintPlane::ReadBarCalibration(FILE* file, char* buf, const TString& he
     for (int k = 0; k < 3; ++k)
       cur.pos[k] += cur.step[k];
   };
+  std::string line;
   Int_t first = 0, last = -1, made = 0;
   while (nBars > 0 && last < nBars - 1 && first < nBars) {
-    if (!ReadDataLine(file, buf, header))
+    if (!ReadDataLine(file, line, header))
       return kInitError;
-    if (Int_t err = ReadRange(buf, first, last, 17, 18)) {
+    if (Int_t err = ReadRange(line, first, last, 17, 18)) {
       Error(Here("ReadDatabase"), "Error %d reading %s : %s", err, header.Data(),
-            WithoutLastChar(buf).Data());
+            WithoutLastChar(line).Data());
       return kInitError;
     }
     for (; made < std::min(first, nBars); ++made)
@@ -330,26 +384,48 @@ Int_t TOxScintPlane::ReadBarCalibration(FILE* file, char* buf, const TString& he
     if (first >= nBars)
       break;
     last = std::min(last, nBars - 1);
-    for (Int_t line = 1; line <= 5; ++line) {
-      if (!ReadDataLine(file, buf, header))
+    for (Int_t n = 1; n <= 5; ++n) {
+      if (!ReadDataLine(file, line, header))
         return kInitError;
-      LineScanner s(buf);
+      LineScanner s(line);
       bool ok = false;
-      switch (line) {
+      TString problem;
+      switch (n) {
       case 1:
         ok = s.Real(cur.pos[0]) && s.Real(cur.pos[1]) && s.Real(cur.pos[2]) &&
              s.Real(cur.step[0]) && s.Real(cur.step[1]) && s.Real(cur.step[2]);
+        if (ok && !AllFinite({cur.pos[0], cur.pos[1], cur.pos[2], cur.step[0], cur.step[1],
+                              cur.step[2]}))
+          problem = "a bar position or increment that is not finite";
         break;
-      case 2: ok = s.Real(cur.width[0]) && s.Real(cur.width[1]) && s.Real(cur.width[2]); break;
-      case 3: ok = s.Real(cur.c) && s.Real(cur.att); break;
-      case 4: ok = cur.left.Read(buf); break;
-      case 5: ok = cur.right.Read(buf); break;
+      case 2:
+        ok = s.Real(cur.width[0]) && s.Real(cur.width[1]) && s.Real(cur.width[2]);
+        if (ok && !AllFinite({cur.width[0], cur.width[1], cur.width[2]}))
+          problem = "a bar width that is not finite";
+        break;
+      case 3:
+        ok = s.Real(cur.c) && s.Real(cur.att);
+        if (ok && !AllFinite({cur.c, cur.att}))
+          problem = "a light speed or attenuation length that is not finite";
+        break;
+      case 4:
+        ok = cur.left.Read(line);
+        if (ok)
+          problem = cur.left.Problem();
+        break;
+      case 5:
+        ok = cur.right.Read(line);
+        if (ok)
+          problem = cur.right.Problem();
+        break;
       }
       if (!ok) {
-        Error(Here("ReadDatabase"), "Error %d reading %s : %s", line, header.Data(),
-              WithoutLastChar(buf).Data());
+        Error(Here("ReadDatabase"), "Error %d reading %s : %s", n, header.Data(),
+              WithoutLastChar(line).Data());
         return kInitError;
       }
+      if (!problem.IsNull())
+        return Impossible(file, header, WithoutLastChar(line), problem);
     }
     for (Int_t i = first; i <= last; ++i)
       makeBar(i);
@@ -374,23 +450,25 @@ Int_t TOxScintPlane::ReadOptionalTables(FILE* file, const TString& key, Int_t nL
     const Int_t perEntry = geometry ? 6 : 1;
     std::rewind(file);
     Int_t first = 0, last = 0;
-    while (ReadTable(file, header, values.data(), perEntry * nbars, &first, &last, perEntry) == 0)
-      if (ApplyTable(name, header, values.data(), first, last, nLeft, nRight) != kOK)
+    TString rangeLine;
+    while (ReadTable(file, header, values.data(), perEntry * nbars, &first, &last, perEntry,
+                     &rangeLine) == 0)
+      if (ApplyTable(file, name, header, rangeLine, values.data(), first, last, nLeft,
+                     nRight) != kOK)
         return kInitError;
   }
   return kOK;
 }
 
-Int_t TOxScintPlane::ApplyTable(const TString& name, const TString& header,
-                                const Double_t* values, Int_t first, Int_t last, Int_t nLeft,
-                                Int_t nRight)
+Int_t TOxScintPlane::ApplyTable(FILE* file, const TString& name, const TString& header,
+                                const TString& rangeLine, const Double_t* values, Int_t first,
+                                Int_t last, Int_t nLeft, Int_t nRight)
 {
   const Int_t nbars = fBars->GetLast() + 1;
-  const TString range = TString::Format("%d %d", first, last);
   if (name == "bar_geom") {
     if (!(0 <= first && first <= last && last < nRight)) {
       Error(Here("ReadDatabase"), "Error reading %s : %s, first=%d, last=%d, nRPMTs=%d",
-            header.Data(), range.Data(), first, last, nRight);
+            header.Data(), rangeLine.Data(), first, last, nRight);
       return kInitError;
     }
     for (Int_t bar = first; bar <= last; ++bar) {
@@ -401,12 +479,17 @@ Int_t TOxScintPlane::ApplyTable(const TString& name, const TString& header,
               bar);
         return kInitError;
       }
-      b->SetXPos(values[entry]);
-      b->SetYPos(values[entry + 1]);
-      b->SetZPos(values[entry + 2]);
-      b->SetXWidth(values[entry + 3]);
-      b->SetYWidth(values[entry + 4]);
-      b->SetZWidth(values[entry + 5]);
+      const Double_t* v = values + entry;
+      if (!AllFinite({v[0], v[1], v[2], v[3], v[4], v[5]}))
+        return Impossible(file, header, rangeLine,
+                          TString::Format("a position or width of bar %d that is not finite",
+                                          bar));
+      b->SetXPos(v[0]);
+      b->SetYPos(v[1]);
+      b->SetZPos(v[2]);
+      b->SetXWidth(v[3]);
+      b->SetYWidth(v[4]);
+      b->SetZWidth(v[5]);
     }
     return kOK;
   }
@@ -415,16 +498,20 @@ Int_t TOxScintPlane::ApplyTable(const TString& name, const TString& header,
   for (Int_t bar = first; bar <= last; ++bar) {
     TOxScintBar* b = (0 <= first && last < n) ? GetBar(bar) : nullptr;
     if (!b) {
-      Error(Here("ReadDatabase"), "Error reading %s : %s", header.Data(), range.Data());
+      Error(Here("ReadDatabase"), "Error reading %s : %s", header.Data(), rangeLine.Data());
       return kInitError;
     }
     const Double_t v = values[bar - first];
+    if (!std::isfinite(v))
+      return Impossible(file, header, rangeLine,
+                        TString::Format("a value for bar %d that is not finite", bar));
     TOxScintPMT* pmt = left ? b->GetLPMT() : b->GetRPMT();
     if (name.EndsWith("_pedestals")) {
-      if (!(std::fabs(v) < 2147483648.0)) {
-        Error(Here("ReadDatabase"), "Error reading %s : %s", header.Data(), range.Data());
-        return kInitError;
-      }
+      if (!(std::fabs(v) < kMaxRawValue + 1.0))
+        return Impossible(file, header, rangeLine,
+                          TString::Format("a pedestal %g for bar %d beyond the raw ADC values "
+                                          "0..%d",
+                                          v, bar, kMaxRawValue));
       pmt->SetPed(static_cast<Int_t>(v)); // truncation toward zero
     } else if (name.EndsWith("_gain")) {
       pmt->SetGain(v);
@@ -446,29 +533,29 @@ Int_t TOxScintPlane::ApplyTable(const TString& name, const TString& header,
 Int_t TOxScintPlane::GetTable(FILE* file, TString tag, Double_t* value, Int_t maxval,
                               Int_t* first, Int_t* last)
 {
-  return ReadTable(file, tag, value, maxval, first, last, 1);
+  return ReadTable(file, tag, value, maxval, first, last, 1, nullptr);
 }
 
 Int_t TOxScintPlane::ReadTable(FILE* file, const TString& tag, Double_t* value, Int_t maxval,
-                               Int_t* first, Int_t* last, Int_t valuesPerEntry)
+                               Int_t* first, Int_t* last, Int_t valuesPerEntry,
+                               TString* rangeLineOut)
 {
   if (!file)
     return 3;
-  char buf[kLineLength];
-  if (!SectionFile::FindSection(file, buf, kLineLength, tag))
+  if (!SectionFile::FindSection(file, tag))
     return -1;
   const char* here = Here("ReadDatabase::GetTable");
-  while (ReadNumberSignStartComment(file, buf, kLineLength)) {
-  }
-  buf[0] = '\0';
-  const bool haveLine = std::fgets(buf, kLineLength, file) != nullptr;
-  LineScanner scan(buf);
+  std::string line;
+  const bool haveLine = SectionFile::ReadDataLine(file, line);
+  LineScanner scan(line);
   if (!haveLine || !(scan.Int(*first) && scan.Int(*last))) {
-    Error(here, "Error 1 reading %s data line: %s", tag.Data(), WithoutLastChar(buf).Data());
+    Error(here, "Error 1 reading %s data line: %s", tag.Data(), WithoutLastChar(line).Data());
     return 2;
   }
-  const TString rangeLine = WithoutLastChar(buf);
-  while (ReadNumberSignStartComment(file, buf, kLineLength)) {
+  const TString rangeLine = WithoutLastChar(line);
+  if (rangeLineOut)
+    *rangeLineOut = rangeLine;
+  while (SectionFile::SkipCommentLine(file)) {
   }
   const Int_t nentries = *last - *first + 1;
   if (!(0 <= *first && *first < maxval && *first <= *last && *last < maxval &&
@@ -491,11 +578,10 @@ Int_t TOxScintPlane::ReadTable(FILE* file, const TString& tag, Double_t* value, 
     return 0;
   }
   std::fseek(file, before, SEEK_SET);
-  buf[0] = '\0';
-  if (!std::fgets(buf, kLineLength, file))
-    buf[0] = '\0';
+  if (!SectionFile::ReadLine(file, line))
+    line.clear();
   Error(here, "Error 2 reading %s data: check the number of entries. Last saw line: %s",
-        tag.Data(), buf);
+        tag.Data(), line.c_str());
   return 2;
 }
 
@@ -504,18 +590,15 @@ Int_t TOxScintPlane::GetParameter(FILE* file, TString tag, Double_t* value)
   if (!file)
     return 3;
   const char* here = Here("ReadDatabase::GetParameter");
-  char buf[kLineLength];
-  while (ReadNumberSignStartComment(file, buf, kLineLength)) {
-  }
-  if (!std::fgets(buf, kLineLength, file)) {
+  std::string line;
+  if (!SectionFile::ReadDataLine(file, line)) {
     Error(here, "Unexpected end of database file");
     return 3;
   }
-  TString line(buf);
-  if (!line.BeginsWith(tag)) {
+  if (!TString(line.c_str()).BeginsWith(tag)) {
     Error(here, "Database file corrupted");
     return 3;
   }
-  std::sscanf(buf + tag.Length(), "%lf", value);
+  std::sscanf(line.c_str() + tag.Length(), "%lf", value);
   return 0;
 }

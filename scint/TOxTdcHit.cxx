@@ -10,7 +10,8 @@ TOxTdcHit::TOxTdcHit(const TOxScintPMT* pmt, Int_t rawtime, Double_t ext_offset)
 {
   if (pmt)
     fPMT = const_cast<TOxScintPMT*>(pmt); // TRef takes a non-const object; the PMT is not changed
-  UpdateTime(ext_offset);
+  // as UpdateTime, with the PMT in hand instead of looked up through the reference
+  fTime = Time(pmt, ext_offset);
 }
 
 TOxScintPMT* TOxTdcHit::GetPMT() const
@@ -18,15 +19,19 @@ TOxScintPMT* TOxTdcHit::GetPMT() const
   return static_cast<TOxScintPMT*>(fPMT.GetObject());
 }
 
+Double_t TOxTdcHit::Time(const TOxScintPMT* pmt, Double_t ext_offset) const
+{
+  return pmt ? pmt->GetTDCRes() * fRawTime - pmt->GetTOffset() - ext_offset : 0;
+}
+
 void TOxTdcHit::UpdateTime(Double_t ext_offset)
 {
-  const TOxScintPMT* pmt = GetPMT();
-  fTime = pmt ? pmt->GetTDCRes() * fRawTime - pmt->GetTOffset() - ext_offset : 0;
+  fTime = Time(GetPMT(), ext_offset);
 }
 
 void TOxTdcHit::Clear(Option_t*)
 {
-  fPMT = TRef();
+  fPMT = static_cast<TObject*>(nullptr); // unset, without a temporary reference
   fSide = 0;
   fBarNum = 0;
   fRawTime = 0;

@@ -30,6 +30,9 @@ public:
   Bool_t IsSortable() const override { return kTRUE; }
 
 protected:
+  /// The calibrated time of the raw value with this PMT (0 without one).
+  Double_t Time(const TOxScintPMT* pmt, Double_t ext_offset) const;
+
   TRef     fPMT;     // the photomultiplier (not owned)
   Int_t    fRawTime; // raw TDC value (counts)
   Double_t fTime;    // calibrated time

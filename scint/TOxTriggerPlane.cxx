@@ -10,15 +10,15 @@
 
 #include "TClonesArray.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <string>
 #include <vector>
 
 ClassImp(TOxTriggerPlane);
 
 namespace {
-constexpr int kLineLength = 300;
-
 Int_t Entries(const TClonesArray* pool)
 {
   return pool ? pool->GetLast() + 1 : 0;
@@ -114,30 +114,44 @@ char* TOxTriggerPlane::ReadNumberSignStartComment(FILE* fp, char* buf, int len)
   return SectionFile::SkipCommentLine(fp, buf, len);
 }
 
-Int_t TOxTriggerPlane::ReadLines(FILE* file, char* buf, const TString& header,
-                                 const char* const* formats, Double_t* const* values,
-                                 const Int_t* counts, Int_t nlines)
+Int_t TOxTriggerPlane::ReadNumbers(FILE* file, const TString& header, const char* format,
+                                   Double_t* values, Int_t n, std::string& line)
 {
-  for (Int_t line = 0, v = 0; line < nlines; v += counts[line], ++line) {
-    while (ReadNumberSignStartComment(file, buf, kLineLength)) {
-    }
-    if (!std::fgets(buf, kLineLength, file)) {
-      Error(Here("ReadDatabase"), "Unexpected end of database file %s in section %s",
-            OxDB::GetFileName(file), header.Data());
-      return kInitError;
-    }
-    SectionFile::LineScanner scan(buf);
-    bool ok = true;
-    for (Int_t k = 0; k < counts[line] && ok; ++k)
-      ok = scan.Real(*values[v + k]);
-    if (!ok) {
-      Error(Here("ReadDatabase"), formats[line], header.Data(),
-            SectionFile::WithoutLastChar(buf).Data());
-      return kInitError;
-    }
+  if (!SectionFile::ReadDataLine(file, line)) {
+    Error(Here("ReadDatabase"), "Unexpected end of database file %s in section %s",
+          OxDB::GetFileName(file), header.Data());
+    return kInitError;
   }
+  SectionFile::LineScanner scan(line);
+  for (Int_t k = 0; k < n; ++k)
+    if (!scan.Real(values[k])) {
+      Error(Here("ReadDatabase"), format, header.Data(),
+            SectionFile::WithoutLastChar(line).Data());
+      return kInitError;
+    }
   return kOK;
 }
+
+Int_t TOxTriggerPlane::Impossible(FILE* file, const TString& header, const std::string& line,
+                                  const char* reason)
+{
+  Error(Here("ReadDatabase"), SectionFile::kImpossibleFormat, reason, header.Data(),
+        OxDB::GetFileName(file), SectionFile::WithoutLastChar(line).Data());
+  return kInitError;
+}
+
+namespace {
+bool Finite(const Double_t* v, Int_t n)
+{
+  return std::all_of(v, v + n, [](Double_t x) { return std::isfinite(x); });
+}
+
+/// A window may be infinite (no cut), never NaN or negative.
+bool Window(const Double_t* v, Int_t n)
+{
+  return std::all_of(v, v + n, [](Double_t x) { return x >= 0; });
+}
+} // namespace
 
 Int_t TOxTriggerPlane::ReadDatabase(const TDatime& date)
 {
@@ -147,57 +161,82 @@ Int_t TOxTriggerPlane::ReadDatabase(const TDatime& date)
             GetName());
     return kFileError;
   }
-  TString key = GetPrefix();
-  key.Chop();
-  char buf[kLineLength];
-  auto findSection = [&](const char* section, TString& header) {
-    header = TString::Format("[%s.%s]", key.Data(), section);
-    header.ToLower();
-    if (SectionFile::FindSection(file, buf, kLineLength, header))
-      return true;
-    Error(Here("ReadDatabase"), "Database entry \"%s\" not found!", header.Data());
-    return false;
-  };
-
-  Double_t origin[3], xax[3], yax[3];
-  TString header;
-  Int_t status = kInitError;
-  if (findSection("geometry", header)) {
-    const char* const formats[] = {"Error 4 reading %s (fOrigin): %s",
-                                   "Error 4 reading %s (fXax): %s",
-                                   "Error 4 reading %s (fZax): %s"};
-    Double_t* const values[] = {&origin[0], &origin[1], &origin[2], &xax[0], &xax[1],
-                                &xax[2],    &yax[0],    &yax[1],    &yax[2]};
-    const Int_t counts[] = {3, 3, 3};
-    // each line is set as soon as it is read, so values before a failure stay
-    status = ReadLines(file, buf, header, formats, values, counts, 1);
-    if (status == kOK)
-      fOrigin.SetXYZ(origin[0], origin[1], origin[2]);
-    if (status == kOK && (status = ReadLines(file, buf, header, formats + 1, values + 3,
-                                             counts + 1, 1)) == kOK)
-      fXax.SetXYZ(xax[0], xax[1], xax[2]);
-    if (status == kOK && (status = ReadLines(file, buf, header, formats + 2, values + 6,
-                                             counts + 2, 1)) == kOK) {
-      fYax.SetXYZ(yax[0], yax[1], yax[2]);
-      fZax = fXax.Cross(fYax);
-    }
-  }
-  // searched on from the end of the geometry section: it must follow it
-  if (status == kOK) {
-    status = kInitError;
-    if (findSection("hit_acceptance", header)) {
-      const char* const formats[] = {"Error 4 reading %s : %s", "Error 4 reading %s : %s",
-                                     "Error 4 reading %s : %s"};
-      Double_t* const values[] = {&fHitAcceptanceDx,    &fHitAcceptanceDy,
-                                  &fHitAcceptanceDz,    &fHitAcceptanceMinDt,
-                                  &fHitAcceptanceMaxDt, &fTrackAcceptanceDx,
-                                  &fTrackAcceptanceDy};
-      const Int_t counts[] = {3, 2, 2};
-      status = ReadLines(file, buf, header, formats, values, counts, 3);
-    }
-  }
+  const Int_t status = ReadPlaneGeometry(file) == kOK
+                         ? ReadAcceptance(file) // searched on from there: it must follow
+                         : kInitError;
   std::fclose(file);
   return status;
+}
+
+Bool_t TOxTriggerPlane::FindSection(FILE* file, const char* section, TString& header)
+{
+  TString key = GetPrefix();
+  key.Chop();
+  header = TString::Format("[%s.%s]", key.Data(), section);
+  header.ToLower();
+  if (SectionFile::FindSection(file, header))
+    return kTRUE;
+  Error(Here("ReadDatabase"), "Database entry \"%s\" not found!", header.Data());
+  return kFALSE;
+}
+
+Int_t TOxTriggerPlane::ReadPlaneGeometry(FILE* file)
+{
+  TString header;
+  if (!FindSection(file, "geometry", header))
+    return kInitError;
+  std::string line;
+  Double_t v[3];
+  // each vector is set as soon as its line is read, so values before a failure stay
+  if (ReadNumbers(file, header, "Error 4 reading %s (fOrigin): %s", v, 3, line) != kOK)
+    return kInitError;
+  if (!Finite(v, 3))
+    return Impossible(file, header, line, "an origin that is not finite");
+  fOrigin.SetXYZ(v[0], v[1], v[2]);
+  if (ReadNumbers(file, header, "Error 4 reading %s (fXax): %s", v, 3, line) != kOK)
+    return kInitError;
+  if (!Finite(v, 3))
+    return Impossible(file, header, line, "an x axis that is not finite");
+  fXax.SetXYZ(v[0], v[1], v[2]);
+  if (ReadNumbers(file, header, "Error 4 reading %s (fZax): %s", v, 3, line) != kOK)
+    return kInitError;
+  if (!Finite(v, 3))
+    return Impossible(file, header, line, "a y axis that is not finite");
+  fYax.SetXYZ(v[0], v[1], v[2]);
+  fZax = fXax.Cross(fYax);
+  return kOK;
+}
+
+Int_t TOxTriggerPlane::ReadAcceptance(FILE* file)
+{
+  TString header;
+  if (!FindSection(file, "hit_acceptance", header))
+    return kInitError;
+  const char* format = "Error 4 reading %s : %s";
+  std::string line;
+  Double_t pos[3], dt[2], track[2];
+  if (ReadNumbers(file, header, format, pos, 3, line) != kOK)
+    return kInitError;
+  if (!Window(pos, 3))
+    return Impossible(file, header, line, "a position window that is NaN or negative");
+  fHitAcceptanceDx = pos[0];
+  fHitAcceptanceDy = pos[1];
+  fHitAcceptanceDz = pos[2];
+  if (ReadNumbers(file, header, format, dt, 2, line) != kOK)
+    return kInitError;
+  if (std::isnan(dt[0]) || std::isnan(dt[1]))
+    return Impossible(file, header, line, "a time window that is NaN");
+  if (dt[0] > dt[1])
+    return Impossible(file, header, line, "a time window whose minimum is above its maximum");
+  fHitAcceptanceMinDt = dt[0];
+  fHitAcceptanceMaxDt = dt[1];
+  if (ReadNumbers(file, header, format, track, 2, line) != kOK)
+    return kInitError;
+  if (!Window(track, 2))
+    return Impossible(file, header, line, "a track window that is NaN or negative");
+  fTrackAcceptanceDx = track[0];
+  fTrackAcceptanceDy = track[1];
+  return kOK;
 }
 
 Int_t TOxTriggerPlane::DefineVariables(EMode mode)
@@ -234,13 +273,23 @@ Int_t TOxTriggerPlane::DefineVariables(EMode mode)
   return DefineVarsFromList(vars, mode, "");
 }
 
-Int_t TOxTriggerPlane::Decode(const TOxEvData& evdata)
+void TOxTriggerPlane::EmptyPools()
 {
-  if (!IsOK() || !PlanesReady())
-    return -1;
   fHits->Clear("C");
   fPartialHits->Clear("C");
   fTrackProj->Clear("C");
+}
+
+Int_t TOxTriggerPlane::Decode(const TOxEvData& evdata)
+{
+  EmptyPools();
+  if (!IsOK() || !PlanesReady()) {
+    // the planes are not decoded: none of the previous event's hits may stay
+    for (TOxScintPlane* plane : {fEplane, fdEplane})
+      if (plane)
+        plane->ClearEvent();
+    return -1;
+  }
   const Int_t e = fEplane->Decode(evdata);
   const Int_t de = fdEplane->Decode(evdata);
   if (e == -1 || de == -1)
@@ -253,10 +302,15 @@ void TOxTriggerPlane::SetApparatus(TOxApparatus* a)
   TOxDetector::SetApparatus(a);
 }
 
+// Without a good Init the planes hold no event of their own (or one of a
+// set-up that failed): nothing is paired or matched, the event is empty.
 Int_t TOxTriggerPlane::CoarseProcess(TClonesArray& tracks)
 {
-  if (!IsOK() || !PlanesReady())
-    return -1;
+  if (!IsOK() || !PlanesReady()) {
+    EmptyPools();
+    fMatchRatioE = fMatchRatiodE = 1.0;
+    return 0;
+  }
   fEplane->CoarseProcess(tracks);
   fdEplane->CoarseProcess(tracks);
   const Int_t state = CoarseMatchingHits();
@@ -266,13 +320,27 @@ Int_t TOxTriggerPlane::CoarseProcess(TClonesArray& tracks)
 
 Int_t TOxTriggerPlane::FineProcess(TClonesArray& tracks)
 {
-  if (!IsOK() || !PlanesReady())
-    return -1;
+  if (!IsOK() || !PlanesReady()) {
+    EmptyPools();
+    fMatchRatioTrack = tracks.GetLast() >= 0 ? 0.0 : 1.0; // no track is matched
+    return 0;
+  }
   fEplane->FineProcess(tracks);
   fdEplane->FineProcess(tracks);
   const Int_t state = FineMatchingHits(tracks);
   assert(state == kOK && "state==kOK");
   return 0;
+}
+
+void TOxTriggerPlane::FillPoints(std::vector<BarPoint>& points, const TOxScintPlane& plane)
+{
+  const Int_t n = plane.GetNHits();
+  points.resize(n);
+  for (Int_t i = 0; i < n; ++i) {
+    const auto* hit = static_cast<const TOxScintHit*>(plane.GetHits()->UncheckedAt(i));
+    assert(hit);
+    points[i] = {hit->GetHitXPos(), hit->GetHitYPos(), hit->GetHitZPos(), hit->GetHitTOF()};
+  }
 }
 
 Int_t TOxTriggerPlane::CoarseMatchingHits()
@@ -282,35 +350,35 @@ Int_t TOxTriggerPlane::CoarseMatchingHits()
     fMatchRatioE = fMatchRatiodE = 1.0;
     return 0;
   }
-  // flags kept from event to event: assign reuses their storage
-  std::vector<char>& usedE = fUsedE;
-  std::vector<char>& useddE = fUseddE;
-  usedE.assign(nE, 0);
-  useddE.assign(ndE, 0);
+  // positions and times once per hit, not once per pair; the scratch
+  // vectors keep their storage from event to event
+  FillPoints(fEPoints, *fEplane);
+  FillPoints(fdEPoints, *fdEplane);
+  fUsedE.assign(nE, 0);
+  fUseddE.assign(ndE, 0);
   for (Int_t d = 0; d < ndE; ++d) {
-    const TOxScintHit* dhit = fdEplane->GetHit(d);
-    assert(dhit);
+    const BarPoint& dp = fdEPoints[d];
     Int_t partner = -1;
     for (Int_t e = 0; e < nE; ++e) {
-      const TOxScintHit* ehit = fEplane->GetHit(e);
-      assert(ehit);
-      const Double_t dt = dhit->GetHitTOF() - ehit->GetHitTOF();
-      if (std::fabs(ehit->GetHitXPos() - dhit->GetHitXPos()) <= fHitAcceptanceDx &&
-          std::fabs(ehit->GetHitYPos() - dhit->GetHitYPos()) <= fHitAcceptanceDy &&
-          std::fabs(ehit->GetHitZPos() - dhit->GetHitZPos()) <= fHitAcceptanceDz &&
-          fHitAcceptanceMinDt <= dt && dt <= fHitAcceptanceMaxDt)
+      const BarPoint& ep = fEPoints[e];
+      const Double_t dt = dp.tof - ep.tof;
+      if (std::fabs(ep.x - dp.x) <= fHitAcceptanceDx &&
+          std::fabs(ep.y - dp.y) <= fHitAcceptanceDy &&
+          std::fabs(ep.z - dp.z) <= fHitAcceptanceDz && fHitAcceptanceMinDt <= dt &&
+          dt <= fHitAcceptanceMaxDt)
         partner = e; // the last passing E hit
     }
     if (partner >= 0) {
-      new ((*fHits)[Entries(fHits)]) TOxTriggerPlaneHit(fEplane->GetHit(partner), dhit);
-      usedE[partner] = useddE[d] = 1;
+      new ((*fHits)[Entries(fHits)])
+        TOxTriggerPlaneHit(fEplane->GetHit(partner), fdEplane->GetHit(d));
+      fUsedE[partner] = fUseddE[d] = 1;
     }
   }
   for (Int_t e = 0; e < nE; ++e)
-    if (!usedE[e])
+    if (!fUsedE[e])
       new ((*fPartialHits)[Entries(fPartialHits)]) TOxTriggerPlaneHit(fEplane->GetHit(e), nullptr);
   for (Int_t d = 0; d < ndE; ++d)
-    if (!useddE[d])
+    if (!fUseddE[d])
       new ((*fPartialHits)[Entries(fPartialHits)]) TOxTriggerPlaneHit(nullptr, fdEplane->GetHit(d));
   if (nE == 0 || ndE == 0) {
     fMatchRatioE = fMatchRatiodE = 1.0;
@@ -325,14 +393,20 @@ Int_t TOxTriggerPlane::FineMatchingHits(TClonesArray& tracks)
 {
   const Int_t n = tracks.GetLast() + 1;
   Int_t matched = 0;
-  // the paired hits' positions once, not once per track (each is a TRef lookup)
+  // the paired hits' positions once, not once per track: each reference
+  // is a look-up, so each is followed once
   const Int_t nhits = Entries(fHits);
   fPairPoints.resize(nhits);
   for (Int_t k = 0; k < nhits; ++k) {
     const TOxTriggerPlaneHit* hit = GetHit(k);
     assert(hit);
-    fPairPoints[k] = {hit->GetHitXPos(), hit->GetHitYPos(), hit->GetSecondaryHitXPos(),
-                      hit->GetSecondaryHitYPos()};
+    const TOxScintHit* dE = hit->GetdEHit();
+    const TOxScintHit* e = hit->GetEHit();
+    if (dE && e)
+      fPairPoints[k] = {dE->GetHitXPos(), dE->GetHitYPos(), e->GetHitXPos(), e->GetHitYPos()};
+    else // a partial record placed here by a script: the accessors' own rules
+      fPairPoints[k] = {hit->GetHitXPos(), hit->GetHitYPos(), hit->GetSecondaryHitXPos(),
+                        hit->GetSecondaryHitYPos()};
   }
   for (Int_t i = 0; i < n; ++i) {
     const auto* track = static_cast<const TOxTrack*>(tracks.UncheckedAt(i));

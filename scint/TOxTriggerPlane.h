@@ -14,10 +14,16 @@
 /// distance is not larger than the best so far and its combined (dE and E)
 /// distance is not larger either, so the result depends on the order of the
 /// hits and ties go to the later hit.
+///
+/// Without a good Init (never initialised, or the last Init failed) an
+/// event is empty: Decode returns -1, the processing pairs and matches
+/// nothing.  The database reader reads whole lines and refuses values no
+/// plane can have (doc/scint.md).
 
 #include "TOxNonTrackingDetector.h"
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 class TClonesArray;
@@ -83,17 +89,35 @@ protected:
   double fTrackAcceptanceDy = 0;        //
 
 private:
+  /// What the pairing reads of one bar hit (m, and the bar hits' time unit).
+  struct BarPoint {
+    Double_t x, y, z, tof;
+  };
   /// Positions of one paired hit, read once per event for the track match.
   struct PairPoint {
     Double_t x, y;   // dE hit (m)
     Double_t sx, sy; // E hit (m)
   };
-  std::vector<PairPoint> fPairPoints; //! per-event scratch of FineMatchingHits
-  std::vector<char> fUsedE, fUseddE;  //! per-event scratch of CoarseMatchingHits
+  std::vector<PairPoint> fPairPoints;          //! per-event scratch of FineMatchingHits
+  std::vector<BarPoint>  fEPoints, fdEPoints;  //! per-event scratch of CoarseMatchingHits
+  std::vector<char>      fUsedE, fUseddE;      //! per-event scratch of CoarseMatchingHits
 
   Bool_t PlanesReady() const;
-  Int_t  ReadLines(FILE* file, char* buf, const TString& header, const char* const* formats,
-                   Double_t* const* values, const Int_t* counts, Int_t nlines);
+  /// Empties the three per-event pools.
+  void   EmptyPools();
+  /// Finds [key.section] from the current position (lower-cased into header);
+  /// reports a missing one.
+  Bool_t FindSection(FILE* file, const char* section, TString& header);
+  /// The bar hits' positions and times of one plane into points.
+  static void FillPoints(std::vector<BarPoint>& points, const TOxScintPlane& plane);
+  Int_t  ReadPlaneGeometry(FILE* file);
+  Int_t  ReadAcceptance(FILE* file);
+  /// Reads the next data line whole and n numbers from it; format reports a short line.
+  Int_t  ReadNumbers(FILE* file, const TString& header, const char* format, Double_t* values,
+                     Int_t n, std::string& line);
+  /// Reports a value no detector can have, naming section, file and line.
+  Int_t  Impossible(FILE* file, const TString& header, const std::string& line,
+                    const char* reason);
 
   ClassDefOverride(TOxTriggerPlane, 1) // Trigger plane class, consist of dE and E plane
 };

@@ -150,11 +150,8 @@ TEST_F(PlaneDecode, MissingReferenceHitDropsTheEvent)
   EXPECT_EQ(Process(Hits().LT(1, 100).RT(1, 100)), 0);
   EXPECT_EQ(Plane().GetNLtHits(), 0);
   EXPECT_EQ(Plane().GetErrorReferenceChCount(), 1);
-  // a module referring to a reference channel that does not exist: times uncorrected
-  Init(Replace(PlaneSections("CV.tp.e"), "  1 2 0 3 1877 0", "  1 2 0 3 1877 3"));
-  Process(Hits().Ref(1000).LT(1, 100));
-  EXPECT_FALSE(Plane().AreRefChOkay());
-  EXPECT_DOUBLE_EQ(Plane().GetLtHit(0)->GetTime(), 0.5 * 100 - 10);
+  // (a module referring to a reference channel that does not exist is refused
+  // by the database reader: test_scint_database)
 }
 
 TEST_F(PlaneDecode, ErrorRateWarnsOnlyAfterTwoThousandEvents)

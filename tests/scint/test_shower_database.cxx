@@ -14,6 +14,7 @@
 #include "TOxApparatus.h"
 #include "TOxDetMap.h"
 
+#include "TClonesArray.h"
 #include "TMath.h"
 
 using namespace ShowerTest;
@@ -359,4 +360,151 @@ TEST(TotalShowerDatabase, LayerFailureIsTheResult)
   EXPECT_FALSE(ts.IsOK());
   auto ev = MakeEvent({{5, 2, 0, 150}});
   EXPECT_EQ(ts.Decode(*ev), -1);
+}
+
+// ---- comments, notation and values no detector can have -------------------
+
+TEST_F(ShowerDatabase, CommentsGluedToTheLastNumberAreIgnored)
+{
+  auto lines = Lines(ReadText(FixturePath("db_CV.ts.sh.dat")));
+  const std::pair<int, const char*> glued[] = {
+    {3, "3 4# columns rows"},     {5, "5 2 0 11# module"},   {6, "-1 0 0 0#end"},
+    {8, "12 11 10 9 8 7 6 5 4 3 2 1# map"}, {10, "0.5 -0.25 1.8# origin"},
+    {14, "0.0#tilt"},             {18, "0.125 0.25# spacing"}, {22, "4# clusters"},
+    {26, "108 109 110 111# last pedestals"}, {29, "2 2 2 2# last gains"}};
+  for (const auto& [line, text] : glued) lines[line - 1] = text;
+  CaptureMessages messages;
+  ASSERT_EQ(InitWith(Join(lines)), TOxAnalysisObject::kOK) << messages.Text(kError);
+  EXPECT_EQ(fLayer.GetNBlocks(), 12);
+  EXPECT_EQ(fLayer.GetMaxNClust(), 4);
+  EXPECT_EQ(fLayer.GetOrigin().Z(), 1.8f);
+  EXPECT_EQ(fLayer.GetBlockdY(), 0.25);
+  EXPECT_EQ(fLayer.GetBlock(3, 2)->GetPed(), 111.f);
+  EXPECT_EQ(fLayer.GetBlock(3, 2)->GetGain(), 2.f);
+  // text glued to a number that is not a comment still is no number
+  EXPECT_EQ(InitWith(FixtureWithLine(22, "4x")), TOxAnalysisObject::kInitError);
+}
+
+TEST_F(ShowerDatabase, ClusterCapacityInCNotationAndBoundedByTheBlocks)
+{
+  struct Case {
+    const char* text;
+    long parsed;
+    int capacity; // 12 blocks at most
+  } cases[] = {{"010", 8, 8},          {"0x0a", 10, 10},          {"0X0000000C", 12, 12},
+               {"+7", 7, 7},           {"0x10", 16, 12},          {"13", 13, 12},
+               {"99999999", 99999999, 12}, {"2147483647", 2147483647, 12}};
+  for (const Case& c : cases) {
+    TOxCVShower layer("ts.sh", "shower", &fCV);
+    fDir.WriteDB("CV.ts.sh", FixtureWithLine(22, c.text));
+    CaptureMessages messages;
+    ASSERT_EQ(layer.Init(RunDate()), TOxAnalysisObject::kOK) << c.text << messages.Text(kError);
+    EXPECT_EQ(layer.GetMaxNClust(), c.capacity) << c.text;
+    const std::string warning = "db_CV.ts.sh.dat, line 22: the maximum number of clusters " +
+                                std::to_string(c.parsed) +
+                                " is above the number of blocks; 12 is used.";
+    EXPECT_EQ(messages.Text(kWarning).find(warning) != std::string::npos, c.parsed > 12)
+      << c.text << ": " << messages.Text(kWarning);
+    // the layer works with the bounded capacity
+    auto ev = MakeEvent({{5, 2, 0, 150}});
+    TClonesArray tracks("TOxTrack", 1);
+    EXPECT_EQ(layer.Decode(*ev), 1);
+    layer.CoarseProcess(tracks);
+    layer.FineProcess(tracks);
+    EXPECT_EQ(layer.GetNclust(), 1);
+    EXPECT_EQ(layer.GetE(c.capacity - 1), 0.f);
+  }
+  // beyond what an int holds, or not an integer of any base
+  for (const char* text : {"2147483648", "08", "0x", "1e3"}) {
+    TOxCVShower layer("ts.sh", "shower", &fCV);
+    fDir.WriteDB("CV.ts.sh", FixtureWithLine(22, text));
+    CaptureMessages messages;
+    EXPECT_EQ(layer.Init(RunDate()), TOxAnalysisObject::kInitError) << text;
+    EXPECT_NE(messages.Text(kError).find("expected the maximum number of clusters, found \"" +
+                                         std::string(text) + "\""),
+              std::string::npos)
+      << messages.Text(kError);
+  }
+}
+
+TEST_F(ShowerDatabase, ValuesThatAreNotFiniteAreRefused)
+{
+  struct Case {
+    int line;
+    std::string text, what, found;
+  } cases[] = {
+    {25, "nan 101 102 103 104 105 106 107", "a pedestal", "nan"},
+    {26, "108 109 110 inf", "a pedestal", "inf"},
+    {25, "1e39 101 102 103 104 105 106 107", "a pedestal", "1e39"},
+    {28, "1 1 -inf 1 0.5 0.5 0.5 0.5", "a gain", "-inf"},
+    {29, "2 2 2 NAN", "a gain", "NAN"},
+    {10, "0.5 nan 1.8", "the layer's origin (x y z)", "nan"},
+    {10, "0.5 -0.25 -1e39", "the layer's origin (x y z)", "-1e39"},
+    {16, "inf -0.5", "x of block row 0, column 0", "inf"},
+    {18, "0.125 nan", "the block spacing in y", "nan"},
+    {18, "-inf 0.25", "the block spacing in x", "-inf"},
+    {12, "0.5 inf -0.35", "the layer's size (x y z)", "inf"},
+    {14, "nan", "the tilt angle (deg)", "nan"},
+    {20, "inf", "the energy threshold", "inf"},
+  };
+  for (const Case& c : cases) {
+    TOxCVShower layer("ts.sh", "shower", &fCV);
+    fDir.WriteDB("CV.ts.sh", FixtureWithLine(c.line, c.text));
+    CaptureMessages messages;
+    EXPECT_EQ(layer.Init(RunDate()), TOxAnalysisObject::kInitError) << c.text;
+    const std::string wanted = "db_CV.ts.sh.dat, line " + std::to_string(c.line) + ": expected " +
+                               c.what + " (a finite number), found \"" + c.found + "\".";
+    EXPECT_NE(messages.Text(kError).find(wanted), std::string::npos)
+      << wanted << "\n got: " << messages.Text(kError);
+    EXPECT_EQ(layer.GetNBlocks(), 0) << c.text;
+  }
+  // the largest finite values, negative spacings and origins, and a gain of 0 are legal
+  auto text = FixtureWithLine(25, "3.4028235e38 -3.4028235e38 102 103 104 105 106 107");
+  auto lines = Lines(text);
+  lines[10 - 1] = "-1e30 -0.25 1.8";
+  lines[18 - 1] = "-0.125 -0.25";
+  lines[28 - 1] = "0 0 1 1 0.5 0.5 0.5 0.5";
+  CaptureMessages messages;
+  ASSERT_EQ(InitWith(Join(lines)), TOxAnalysisObject::kOK) << messages.Text(kError);
+  EXPECT_EQ(fLayer.GetBlock(0, 0)->GetPed(), 3.4028235e38f);
+  EXPECT_EQ(fLayer.GetBlockdX(), 0.125);
+  EXPECT_EQ(fLayer.GetBlockX(1), -0.25f - 0.125f);
+  EXPECT_EQ(fLayer.GetBlock(1, 0)->GetGain(), 0.f);
+}
+
+TEST(TotalShowerDatabase, WindowsNaNOrNegativeAreRefused)
+{
+  DBDir dir;
+  for (const char* f : {"db_CV.ts.sh.dat", "db_CV.ts.ps.dat"})
+    dir.CopyFixture(f);
+  TOxApparatus cv("CV", "Corvane arm");
+  struct Case {
+    const char* windows;
+    const char* message; // "" for a good file
+    float dx, dy;
+  } cases[] = {
+    {"nan 0.5", "expected the pairing window in x (a number not below 0), found \"nan\".", 0, 0},
+    {"0.25 -0.5", "expected the pairing window in y (a number not below 0), found \"-0.5\".", 0, 0},
+    {"-inf 0.5", "expected the pairing window in x (a number not below 0), found \"-inf\".", 0, 0},
+    {"0.25 0.5# windows", "", 0.25f, 0.5f},
+    {"0 0", "", 0, 0},
+    {"inf 3.4028235e38", "", INFINITY, 3.4028235e38f},
+    {"1e39 0.5", "", INFINITY, 0.5f},
+  };
+  for (const Case& c : cases) {
+    dir.WriteDB("CV.ts", std::string("# windows\n# dx dy\n") + c.windows + "\n");
+    TOxCVTotalShower ts("ts", "total shower", &cv);
+    CaptureMessages messages;
+    if (*c.message) {
+      EXPECT_EQ(ts.Init(RunDate()), TOxAnalysisObject::kInitError) << c.windows;
+      // (the layers are not read after a failed total-shower file)
+      EXPECT_NE(messages.Text(kError).find(std::string("db_CV.ts.dat, line 3: ") + c.message),
+                std::string::npos)
+        << messages.Text(kError);
+    } else {
+      EXPECT_EQ(ts.Init(RunDate()), TOxAnalysisObject::kOK) << c.windows << messages.Text(kError);
+      EXPECT_EQ(ts.GetMaxDx(), c.dx) << c.windows;
+      EXPECT_EQ(ts.GetMaxDy(), c.dy) << c.windows;
+    }
+  }
 }

@@ -12,6 +12,8 @@
 
 #include "TClonesArray.h"
 
+#include <cmath>
+#include <memory>
 #include <vector>
 
 using namespace ScintTest;
@@ -271,10 +273,168 @@ TEST_F(TriggerPlaneTest, NoTracksAndATrackMissingATiltedPlane)
     << messages.Text(kWarning);
 }
 
-TEST_F(TriggerPlaneTest, ProcessingRefusedWithoutDatabase)
+namespace {
+/// A raw event of the standard set-up with one bar hit in each plane (bar
+/// 2 of the E plane in crate 1, of the dE plane in crate 2), at the same
+/// place and time: one paired hit.
+std::unique_ptr<TOxEvData> PairedEvent()
+{
+  TOxRawEvent raw(1, 1);
+  for (int crate : {1, 2}) {
+    raw.AddHit(crate, 1, 0, 1000);     // reference
+    raw.AddHit(crate, 2, 2, 1200);     // left TDC of bar 2
+    raw.AddHit(crate, 2, 4 + 2, 1208); // right TDC
+    raw.AddHit(crate, 3, 2, 400);      // left ADC
+    raw.AddHit(crate, 3, 4 + 2, 250);  // right ADC
+  }
+  auto evdata = std::make_unique<TOxEvData>();
+  Load(raw, *evdata);
+  return evdata;
+}
+} // namespace
+
+// Without a good Init nothing is paired or matched and no hit of an earlier
+// event stays: the pools are empty, the hit ratios 1, no track is matched.
+TEST_F(TriggerPlaneTest, ProcessingWithoutAGoodInitLeavesAnEmptyEvent)
 {
   TClonesArray tracks("TOxTrack", 2);
-  EXPECT_EQ(TP().CoarseProcess(tracks), -1);
-  EXPECT_EQ(TP().FineProcess(tracks), -1);
-  EXPECT_EQ(TP().Decode(TOxEvData()), -1);
+  new (tracks[0]) TOxTrack(0, 0.4, 0, 0); // through the paired hit of bar 2
+  auto expectEmpty = [&](const char* what) {
+    EXPECT_EQ(TP().GetNHits(), 0) << what;
+    EXPECT_EQ(TP().GetNPartialHits(), 0) << what;
+    EXPECT_EQ(TP().GetNTracks(), 0) << what;
+    EXPECT_EQ(fSetup.E().GetNHits(), 0) << what;
+    EXPECT_EQ(fSetup.DE().GetNHits(), 0) << what;
+    EXPECT_EQ(fSetup.DE().GetNLtHits(), 0) << what;
+    EXPECT_EQ(TP().GetMatchRatioE(), 1.0) << what;
+    EXPECT_EQ(TP().GetMatchRatiodE(), 1.0) << what;
+    EXPECT_EQ(TP().GetMatchRatioTrack(), 0.0) << what; // one track, not matched
+  };
+  auto process = [&](const TOxEvData& evdata) {
+    EXPECT_EQ(TP().Decode(evdata), -1);
+    EXPECT_EQ(TP().CoarseProcess(tracks), 0);
+    EXPECT_EQ(TP().FineProcess(tracks), 0);
+  };
+  auto event = PairedEvent();
+  process(*event); // never initialised
+  expectEmpty("never initialised");
+
+  // a good event, then a re-Init that fails: in the trigger plane's own
+  // sections, or in the E plane's calibration after its bars were emptied
+  const std::string planes = PlaneSections("CV.tp.e", 1) + PlaneSections("CV.tp.de", 2);
+  const std::string broken[] = {
+    "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1\n" + planes,
+    TriggerSections() + Replace(PlaneSections("CV.tp.e", 1), "0 3\n0 -0.3", "0 x\n0 -0.3") +
+      PlaneSections("CV.tp.de", 2),
+  };
+  for (const std::string& text : broken) {
+    fSetup.Write(StandardFile());
+    ASSERT_EQ(fSetup.Init(), TOxAnalysisObject::kOK);
+    EXPECT_EQ(TP().Decode(*event), 8);
+    EXPECT_EQ(TP().CoarseProcess(tracks), 0);
+    EXPECT_EQ(TP().FineProcess(tracks), 0);
+    ASSERT_EQ(TP().GetNHits(), 1);
+    ASSERT_EQ(TP().GetNTracks(), 1);
+    EXPECT_EQ(static_cast<TOxTrackProj*>(TP().GetTrackHits()->At(0))->GetChannel(), 0);
+    fSetup.Write(text);
+    {
+      CaptureMessages messages;
+      EXPECT_NE(fSetup.Init(), TOxAnalysisObject::kOK);
+    }
+    process(*event);
+    expectEmpty(text.c_str());
+    // processing alone, without the Decode that empties the pools
+    {
+      CaptureMessages messages;
+      new ((*TP().GetHits())[0]) TOxTriggerPlaneHit(nullptr, nullptr);
+    }
+    EXPECT_EQ(TP().CoarseProcess(tracks), 0);
+    EXPECT_EQ(TP().FineProcess(tracks), 0);
+    expectEmpty("processing alone");
+  }
+  TClonesArray none("TOxTrack", 1);
+  EXPECT_EQ(TP().FineProcess(none), 0);
+  EXPECT_EQ(TP().GetMatchRatioTrack(), 1.0); // without tracks, as always
+}
+
+// Lines longer than any line buffer are read whole: a comment whose tail is
+// numbers is no data line, and a padded data line is one line.
+TEST_F(TriggerPlaneTest, LongLinesAreReadWhole)
+{
+  const std::string planes = PlaneSections("CV.tp.e", 1) + PlaneSections("CV.tp.de", 2);
+  const std::string pad(400, ' ');
+  const std::string texts[] = {
+    "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n#" + pad +
+      "9 9 9\n0.05 0.1 0.5\n-5 5\n0.2 0.2\n" + planes,
+    "[CV.tp.geometry]\n0 0 1.0" + pad + "# origin\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n"
+      "0.05 0.1 0.5\n-5 5" + pad + "\n0.2 0.2\n" + planes,
+    "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n#" + pad + "[CV.tp.hit_acceptance]\n9 9 9\n"
+      "9 9\n9 9\n[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5 5\n0.2 0.2\n" + planes,
+  };
+  for (const std::string& text : texts) {
+    fSetup.Write(text);
+    CaptureMessages messages;
+    ASSERT_EQ(fSetup.Init(), TOxAnalysisObject::kOK) << messages.Text(kError);
+    EXPECT_EQ(TP().GetOrigin().Z(), 1.0);
+    EXPECT_EQ(TP().GetHitAcceptanceDx(), 0.05);
+    EXPECT_EQ(TP().GetHitAcceptanceDz(), 0.5);
+    EXPECT_EQ(TP().GetHitAcceptanceMinDt(), -5);
+    EXPECT_EQ(TP().GetHitAcceptanceMaxDt(), 5);
+    EXPECT_EQ(TP().GetTrackAcceptanceDx(), 0.2);
+  }
+}
+
+TEST_F(TriggerPlaneTest, ImpossibleValuesAreRefusedNamingSectionFileAndLine)
+{
+  const std::string planes = PlaneSections("CV.tp.e", 1) + PlaneSections("CV.tp.de", 2);
+  const std::string acceptance = "[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5 5\n0.2 0.2\n";
+  auto geometry = [&](const std::string& o, const std::string& x, const std::string& y) {
+    return "[CV.tp.geometry]\n" + o + "\n" + x + "\n" + y + "\n" + acceptance + planes;
+  };
+  auto windows = [&](const std::string& pos, const std::string& dt, const std::string& track) {
+    return "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n" + pos + "\n" +
+           dt + "\n" + track + "\n" + planes;
+  };
+  struct Case {
+    std::string text, section, reason, line;
+  } cases[] = {
+    {geometry("0 nan 1", "1 0 0", "0 1 0"), "geometry", "an origin that is not finite", "0 nan 1"},
+    {geometry("0 0 inf", "1 0 0", "0 1 0"), "geometry", "an origin that is not finite", "0 0 inf"},
+    {geometry("0 0 1e400", "1 0 0", "0 1 0"), "geometry", "an origin", "0 0 1e400"},
+    {geometry("0 0 1", "nan 0 0", "0 1 0"), "geometry", "an x axis that is not finite", "nan 0 0"},
+    {geometry("0 0 1", "1 0 0", "0 -inf 0"), "geometry", "a y axis that is not finite", "0 -inf 0"},
+    {windows("nan 0.1 0.5", "-5 5", "0.2 0.2"), "hit_acceptance",
+     "a position window that is NaN or negative", "nan 0.1 0.5"},
+    {windows("0.05 -0.1 0.5", "-5 5", "0.2 0.2"), "hit_acceptance", "a position window",
+     "0.05 -0.1 0.5"},
+    {windows("0.05 0.1 -inf", "-5 5", "0.2 0.2"), "hit_acceptance", "a position window",
+     "0.05 0.1 -inf"},
+    {windows("0.05 0.1 0.5", "nan 5", "0.2 0.2"), "hit_acceptance", "a time window that is NaN",
+     "nan 5"},
+    {windows("0.05 0.1 0.5", "5 -5", "0.2 0.2"), "hit_acceptance",
+     "a time window whose minimum is above its maximum", "5 -5"},
+    {windows("0.05 0.1 0.5", "inf -inf", "0.2 0.2"), "hit_acceptance",
+     "a time window whose minimum is above its maximum", "inf -inf"},
+    {windows("0.05 0.1 0.5", "-5 5", "0.2 nan"), "hit_acceptance",
+     "a track window that is NaN or negative", "0.2 nan"},
+    {windows("0.05 0.1 0.5", "-5 5", "-1.7976931348623157e308 0.2"), "hit_acceptance",
+     "a track window", "-1.7976931348623157e308 0.2"},
+  };
+  const std::string file = fSetup.Dir() / "db_CV.tp.dat";
+  for (const auto& c : cases) {
+    fSetup.Write(c.text);
+    CaptureMessages messages;
+    EXPECT_EQ(fSetup.Init(), TOxAnalysisObject::kInitError) << c.line;
+    const std::string wanted = " in section [cv.tp." + c.section + "] of " + file + ": " + c.line;
+    const std::string errors = messages.Text(kError);
+    EXPECT_NE(errors.find(c.reason), std::string::npos) << c.reason << "\n got: " << errors;
+    EXPECT_NE(errors.find(wanted), std::string::npos) << wanted << "\n got: " << errors;
+  }
+  // the largest windows, infinite ones (no cut) and an empty time window are values a set-up may have
+  fSetup.Write(windows("1.7976931348623157e308 inf 0", "-inf inf", "inf 1.7976931348623157e308"));
+  ASSERT_EQ(fSetup.Init(), TOxAnalysisObject::kOK);
+  EXPECT_EQ(TP().GetHitAcceptanceDx(), 1.7976931348623157e308);
+  EXPECT_TRUE(std::isinf(TP().GetHitAcceptanceMaxDt()));
+  fSetup.Write(windows("0 0 0", "2 2", "0 0"));
+  EXPECT_EQ(fSetup.Init(), TOxAnalysisObject::kOK);
 }

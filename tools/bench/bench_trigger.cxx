@@ -6,6 +6,10 @@
 // The last line shows ROOT's object count and the resident memory before
 // and after 100,000 further events: neither may grow.
 // Usage: bench_trigger [events=2000] [repetitions=5] [hits per plane...=1 5 20]
+//        bench_trigger --count <hits per plane> [events=2000]
+//   runs the same events once to fill the storage the trigger plane reuses
+//   and once more, untimed; under callgrind with --instr-atstart=no
+//   (tools/bench/callgrind_trigger.sh) only that second pass is counted.
 
 #include "SpectrometerTransport.h"
 #include "TriggerPlaneHits.h"
@@ -24,11 +28,21 @@
 #include "TSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+// Under callgrind with --instr-atstart=no only the counted pass is
+// instrumented; without valgrind's header the mode just runs.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -113,8 +127,45 @@ Long_t ResidentKB()
 
 } // namespace
 
+/// The trigger plane "tp" of a spectrometer "CV", initialised from the sample database.
+struct Bench {
+  Evgen::TriggerPlaneGeometry geo;
+  TOxApparatus cv{"CV", "bench arm"};
+  TOxTriggerPlane* tp = nullptr; // owned by cv
+
+  bool Init()
+  {
+    if (!geo.Read(CORVANE_SAMPLE_DB))
+      return false;
+    OxDB::SetDBDir(CORVANE_SAMPLE_DB);
+    tp = new TOxTriggerPlane("tp", "Corvane trigger plane", nullptr);
+    cv.AddDetector(tp);
+    return tp->Init(TDatime(2024, 3, 15, 12, 0, 0)) == TOxAnalysisObject::kOK;
+  }
+};
+
+int Count(int nhits, long nevents)
+{
+  Bench bench;
+  if (nhits < 1 || nevents < 1 || !bench.Init())
+    return 1;
+  Prepared p = Prepare(MakeEvents(bench.geo, nhits, nevents), nhits);
+  double pairs = 0, matched = 0;
+  UInt_t maxCount = 0;
+  Pass(*bench.tp, p, pairs, matched, maxCount); // fills the storage the plane reuses
+  pairs = matched = 0;
+  CALLGRIND_START_INSTRUMENTATION;
+  Pass(*bench.tp, p, pairs, matched, maxCount);
+  CALLGRIND_STOP_INSTRUMENTATION;
+  std::printf("count: %ld events, %d hits per plane, %.3f pairs and %.3f matched per event\n",
+              nevents, nhits, pairs / nevents, matched / nevents);
+  return 0;
+}
+
 int main(int argc, char** argv)
 {
+  if (argc > 2 && std::strcmp(argv[1], "--count") == 0)
+    return Count(std::atoi(argv[2]), argc > 3 ? std::atol(argv[3]) : 2000);
   const long nevents = argc > 1 ? std::atol(argv[1]) : 2000;
   const int reps = argc > 2 ? std::atoi(argv[2]) : 5;
   if (nevents < 1 || reps < 1) {
@@ -127,15 +178,11 @@ int main(int argc, char** argv)
   if (hitCounts.empty())
     hitCounts = {1, 5, 20};
 
-  Evgen::TriggerPlaneGeometry geo;
-  if (!geo.Read(CORVANE_SAMPLE_DB))
+  Bench bench;
+  if (!bench.Init())
     return 1;
-  OxDB::SetDBDir(CORVANE_SAMPLE_DB);
-  TOxApparatus cv("CV", "bench arm");
-  auto* tp = new TOxTriggerPlane("tp", "Corvane trigger plane", nullptr);
-  cv.AddDetector(tp);
-  if (tp->Init(TDatime(2024, 3, 15, 12, 0, 0)) != TOxAnalysisObject::kOK)
-    return 1;
+  const Evgen::TriggerPlaneGeometry& geo = bench.geo;
+  TOxTriggerPlane* tp = bench.tp;
 
   std::printf("trigger plane: decode + coarse + fine per event (processor time), %ld events, "
               "median of %d\n",

@@ -287,7 +287,7 @@ Int_t CVDecData::SetupDecData(const TDatime* runTime, EMode mode)
   }
 
   std::string line;
-  Int_t lineno = 0;
+  Int_t lineno = 0, nlocations = 0;
   for (int c; ;) {
     line.clear();
     while ((c = std::fgetc(file)) != EOF && c != '\n')
@@ -297,12 +297,21 @@ Int_t CVDecData::SetupDecData(const TDatime* runTime, EMode mode)
     ++lineno;
     if (fDebug > 3)
       Info(here.Data(), "sinput = %s", line.c_str());
-    if (CVdataLoc* loc = ParseMapLine(line.c_str(), fileName.c_str(), lineno))
+    if (CVdataLoc* loc = ParseMapLine(line.c_str(), fileName.c_str(), lineno)) {
       AddOrUpdate(loc, reinit, mode);
+      ++nlocations;
+    }
     if (c == EOF)
       break;
   }
   std::fclose(file);
+  // A map that cannot work is said at every debug level: an empty
+  // decdata.map in the working directory would otherwise silently win over
+  // the database and the built-in map.
+  if (nlocations == 0)
+    Warning(here.Data(), "Channel map %s has no locations: %s", fileName.c_str(),
+            reinit ? "the locations of the earlier initialization stay."
+                   : "every decoder-data word stays 0.");
   return retval;
 }
 
@@ -334,6 +343,7 @@ CVdataLoc* CVDecData::ParseMapLine(const char* line, const char* file, Int_t lin
   }
   const Bool_t fillsOther = isSlot ? IsOneOf(kWordMembers, name.c_str())
                                    : IsOneOf(kSlotMembers, name.c_str());
+  // said at every debug level, like an empty map: the member would stay 0
   if (fillsOther)
     Warning(Here("SetupDecData()"), "%s line %d: %s is a %s location but its member is "
             "filled only from a %s location; the member stays 0.", file, lineno, name.c_str(),

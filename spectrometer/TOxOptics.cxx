@@ -1,6 +1,7 @@
 #include "TOxOptics.h"
 
 #include "TOxBeam.h"
+#include "TOxDB.h"
 #include "TOxSpectrometer.h"
 #include "TOxTrack.h"
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
 ClassImp(TOxOptics);
 ClassImp(TOxOptics::TOpticsDir);
@@ -426,13 +428,20 @@ Int_t TOxOptics::ReadDatabase(const TDatime& date)
 
 FILE* TOxOptics::ReadFramesAndOpenFile(const TDatime& date, Int_t& status)
 {
-  status = TOxOptics::ReadDatabase(date);
-  if (status != kOK)
+  // A model goes on whatever the base found, except when the base refused
+  // a value: a model run on a refused frame gives numbers that look right
+  // and are not.
+  const Int_t base = TOxOptics::ReadDatabase(date);
+  if (base == kInitError) {
+    status = kInitError;
     return nullptr;
+  }
+  status = kOK;
   FILE* file = OpenFile(date);
   if (!file) {
-    Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
-          date.AsString());
+    if (base != kFileError) // else the base has said so
+      Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
+            date.AsString());
     status = kFileError;
   }
   return file;
@@ -472,21 +481,33 @@ Bool_t TOxOptics::IsUsableTag(const char* method, const char* tag, const char* f
 
 Int_t TOxOptics::ReadTrackingPlacement(FILE* file, const TDatime& date)
 {
-  // Every placement key is required: a missing one would silently put the
-  // tracking frame at the transport origin.
-  Double_t rotx = 0, roty = 0, rotz = 0, x = 0, y = 0, z = 0;
+  // The placement keys are optional (a missing one is 0).  A missing key is
+  // still worth a word: it quietly moves the tracking frame toward the
+  // transport origin.  The rows start as NaN, which the database layer never
+  // stores, so a NaN after the reading marks a key the file lacks.
+  const Double_t kUnread = std::numeric_limits<Double_t>::quiet_NaN();
+  Double_t rotx = kUnread, roty = kUnread, rotz = kUnread, x = kUnread, y = kUnread,
+           z = kUnread;
   const TagDef tags[] = {
-    {"trans_rot_x", &rotx, 1}, {"trans_rot_y", &roty, 2}, {"trans_rot_z", &rotz, 3},
-    {"trans_x", &x, 4},        {"trans_y", &y, 5},        {"trans_z", &z, 6},
+    {"trans_rot_x", &rotx}, {"trans_rot_y", &roty}, {"trans_rot_z", &rotz},
+    {"trans_x", &x},        {"trans_y", &y},        {"trans_z", &z},
     {nullptr, nullptr}
   };
-  const Int_t err = LoadDB(file, date, tags, "");
-  if (err > 0)
-    Error(Here("ReadDatabase"),
-          "Required tag %s missing in the run databse. \nCorvane initialization failed.",
-          tags[err - 1].name);
-  if (err != 0)
-    return kInitError;
+  if (LoadDB(file, date, tags, "") != 0)
+    return kInitError; // a value the database layer refused, reported there
+  TString missing;
+  for (const TagDef* tag = tags; tag->name; ++tag) {
+    Double_t& value = *static_cast<Double_t*>(tag->var);
+    if (!std::isnan(value))
+      continue;
+    value = 0;
+    missing += missing.IsNull() ? "" : ", ";
+    missing += tag->name;
+  }
+  if (!missing.IsNull())
+    Warning(Here("ReadDatabase"), "\tTracking-frame tags %s missing in %s: each is taken as 0.",
+            missing.Data(), OxDB::GetFileName(file));
+
   const TString filename = TString::Format("db_%s.dat", GetDBFileName());
   for (const auto& rot : {std::make_pair("trans_rot_x", rotx), std::make_pair("trans_rot_y", roty),
                           std::make_pair("trans_rot_z", rotz)})

@@ -118,7 +118,11 @@ public:
   /// Offsets of the transport frame and the magnet current from the run
   /// database ("<spectrometer prefix>off_x", ... , "current").
   Int_t ReadRunDatabase(const TDatime& date) override;
-  /// Beam apparatus, placement of the tracking frame in the transport frame.
+  /// Beam apparatus, placement of the tracking frame in the transport frame
+  /// ("trans_rot_x/y/z" in degrees, "trans_x/y/z" in metres; a missing key
+  /// is 0, with one warning naming the missing keys and the file).
+  /// kFileError without a file; kInitError for a value the database layer
+  /// or the base refuses (not a finite number, out of range).
   Int_t ReadDatabase(const TDatime& date) override;
 
   /// Fills the track from the model step, with the beam of the beam
@@ -164,7 +168,9 @@ protected:
                                  const TVector3& OLine, const TVector3& DLine, TVector3& crossing);
   /// For a model's ReadDatabase: the base's ReadDatabase (frames, beam),
   /// then the model's own file, which the caller closes.  Null, with the
-  /// status to return, when either fails.
+  /// status to return, when the base refused a value (kInitError) or the
+  /// file does not open (kFileError); any other result of the base is
+  /// passed over.
   FILE* ReadFramesAndOpenFile(const TDatime& date, Int_t& status);
   TOxSpectrometer* GetSpectrometer() const;
   /// Key prefix of the spectrometer ("CV."), also before its own Init.

@@ -50,18 +50,12 @@ TOxOpticsAnalytical::~TOxOpticsAnalytical()
 
 Int_t TOxOpticsAnalytical::ReadDatabase(const TDatime& date)
 {
-  // a failed placement of the tracking frame leaves the frames wrong
-  const Int_t base = TOxOptics::ReadDatabase(date);
-  if (base != kOK)
-    return base;
-  FILE* file = OpenFile(date);
-  if (!file) {
-    Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
-          date.AsString());
-    return kFileError;
-  }
+  Int_t status = kOK;
+  FILE* file = ReadFramesAndOpenFile(date, status);
+  if (!file)
+    return status;
   Double_t K = -1;
-  const Int_t status = ReadMagnet(file, date, K);
+  status = ReadMagnet(file, date, K);
   fclose(file);
   if (status != kOK)
     return status;

@@ -27,7 +27,8 @@ public:
                       const char* strBeamDetectorName = "");
   virtual ~TOxOpticsAnalytical();
 
-  /// Magnet geometry and the momentum scale (from K times the current, or
+  /// The base's frames (a refused frame value fails the model), then the
+  /// magnet geometry and the momentum scale (from K times the current, or
   /// from the central momentum and radius).
   Int_t ReadDatabase(const TDatime& date) override;
   using TOxOptics::ApplyOptics;

@@ -17,14 +17,12 @@ TOxOpticsNoFeild::TOxOpticsNoFeild(const char* name, const char* desc, TOxSpectr
 
 Int_t TOxOpticsNoFeild::ReadDatabase(const TDatime& date)
 {
-  const Int_t base = TOxOptics::ReadDatabase(date);
-  FILE* file = OpenFile(date);
-  if (!file) {
-    if (base != kFileError) // else the base has said so
-      Error(Here("ReadDatabase"), "No optics database (db_%s.dat) for %s.", GetDBFileName(),
-          date.AsString());
-    return kFileError;
-  }
+  // the step uses no frame, but a refused frame value is a broken file:
+  // the model fails with it rather than report the failure and then succeed
+  Int_t status = kOK;
+  FILE* file = ReadFramesAndOpenFile(date, status);
+  if (!file)
+    return status;
   fclose(file);
   Info(Here("ReadDatabase"), "\tDB File open OK");
   return kOK;

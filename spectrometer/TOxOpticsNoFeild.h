@@ -16,8 +16,9 @@ public:
                    TString strBeamDetectorName = "");
   virtual ~TOxOpticsNoFeild() = default;
 
-  /// The database file only has to exist; the base's frames are read but
-  /// not needed, so their failure does not count.
+  /// The database file only has to exist.  The base's frames are read but
+  /// not needed: missing frame keys do not count, a frame value the base
+  /// refuses does (kInitError).
   Int_t ReadDatabase(const TDatime& date) override;
   using TOxOptics::ApplyOptics;
   /// Sets no result; returns 0.

@@ -41,8 +41,6 @@ TOxOpticsTulm::TOxOpticsTulm(const char* name, const char* desc, TOxSpectrometer
 
 Int_t TOxOpticsTulm::ReadDatabase(const TDatime& date)
 {
-  // the step moves between the frames the base reads: without them its
-  // results would be silently wrong
   Int_t status = kOK;
   FILE* file = ReadFramesAndOpenFile(date, status);
   if (!file)

@@ -28,7 +28,8 @@ public:
                 TString strBeamDetectorName = "");
   virtual ~TOxOpticsTulm() = default;
 
-  /// The base's frames, then the bend plane and the coefficients.
+  /// The base's frames (a refused frame value fails the model), then the
+  /// bend plane and the coefficients.
   Int_t ReadDatabase(const TDatime& date) override;
   using TOxOptics::ApplyOptics;
   /// kNoSolution for a degenerate geometry (a beam without a y component in

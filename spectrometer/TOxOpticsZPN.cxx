@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 ClassImp(TOxOpticsZPN);
 
@@ -35,6 +36,26 @@ bool ReadWholeLine(FILE* file, std::string& line)
     }
   }
   return got;
+}
+
+// A power word: decimal digits up to the first non-digit, none gives 0; a
+// number beyond int stays beyond 0..9 rather than wrapping into it.
+int ReadPower(const std::string& word)
+{
+  const long power = std::strtol(word.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(power, std::numeric_limits<int>::min(),
+                                           std::numeric_limits<int>::max()));
+}
+
+// Horner's scheme from the highest non-zero coefficient; 0 for order 0.
+double PolynomialAt(const Element& element, double x)
+{
+  if (element.order <= 0)
+    return 0;
+  double v = element.poly[element.order - 1];
+  for (int i = element.order - 2; i >= 0; --i)
+    v = v * x + element.poly[i];
+  return v;
 }
 
 // The header test: blanks removed, lower case; a tab or carriage return
@@ -64,8 +85,6 @@ TOxOpticsZPN::~TOxOpticsZPN() = default;
 
 Int_t TOxOpticsZPN::ReadDatabase(const TDatime& date)
 {
-  // the momentum vector is turned into the hall with the base's frames:
-  // without them the result would be silently wrong
   Int_t status = kOK;
   FILE* file = ReadFramesAndOpenFile(date, status);
   if (!file)
@@ -131,22 +150,13 @@ Int_t TOxOpticsZPN::ReadMatrix(FILE* file)
     element.pw.assign(npowers, 0);
     const int nwords = static_cast<int>(words.size());
     for (int k = 1; k <= npowers && k < nwords; ++k)
-      element.pw[k - 1] = static_cast<int>(std::strtol(words[k].c_str(), nullptr, 10));
+      element.pw[k - 1] = ReadPower(words[k]);
     const int ncoef = std::min(nwords - 1 - npowers, static_cast<int>(kPORDER));
     if (ncoef <= 0) {
       Error(Here("ReadDatabase"), "Could not read in Matrix Element %s%d%d%d!", tag.c_str(),
             element.pw[0], element.pw[1], element.pw[2]);
       Error(Here("ReadDatabase"), "Line looks like: %s", line.c_str());
       return kInitError;
-    }
-    // the powers index a table of 0..9; any other power is a broken file
-    for (int k = 0; k < npowers; ++k) {
-      if (element.pw[k] < 0 || element.pw[k] >= kNUM_PRECOMP_POW) {
-        Error(Here("ReadDatabase"), "Power %d of matrix element %s outside 0..%d in db_%s.dat. "
-                                    "Line looks like: %s",
-              element.pw[k], tag.c_str(), kNUM_PRECOMP_POW - 1, GetDBFileName(), line.c_str());
-        return kInitError;
-      }
     }
     for (int i = 0; i < ncoef; ++i) {
       element.poly[i] = std::strtod(words[1 + npowers + i].c_str(), nullptr);
@@ -155,38 +165,47 @@ Int_t TOxOpticsZPN::ReadMatrix(FILE* file)
         element.order = i + 1;
       }
     }
+    // Elements that are dropped (all coefficients 0) or never stored (XF,
+    // TF, PF, YF, focal-plane elements with powers) reach no sum: their
+    // powers and coefficients are not checked.
     if (element.iszero)
       continue;
-
-    if (store == &fFPMatrixElems) {
-      StoreFocalPlaneElement(tag, element, line);
-    } else if (store) {
-      const bool duplicate =
-        std::any_of(store->begin(), store->end(),
-                    [&](const TOxMatrixElement& e) { return e.match(element); });
-      if (duplicate)
-        Warning(Here("ReadDatabase"),
-                "Duplicate definition of matrix element: %s. Using first definition.",
-                line.c_str());
-      else
-        store->push_back(element);
-    } else if (GetDebug() > 0) {
-      Warning(Here("ReadDatabase"), "Not storing matrix for: %s !", tag.c_str());
+    if (!store) {
+      if (GetDebug() > 0)
+        Warning(Here("ReadDatabase"), "Not storing matrix for: %s !", tag.c_str());
+      continue;
     }
+    if (store == &fFPMatrixElems) {
+      if (!StoreFocalPlaneElement(tag, element, line))
+        return kInitError;
+      continue;
+    }
+    if (!IsUsableElement(tag, element, line))
+      return kInitError;
+    const bool duplicate = std::any_of(store->begin(), store->end(),
+                                       [&](const TOxMatrixElement& e) { return e.match(element); });
+    if (duplicate)
+      Warning(Here("ReadDatabase"),
+              "Duplicate definition of matrix element: %s. Using first definition.",
+              line.c_str());
+    else
+      store->push_back(element);
   }
   // the path-length elements do not depend on x: their value is fixed here
   CalcMatrix(1.0, fLMatrixElems);
   return kOK;
 }
 
-void TOxOpticsZPN::StoreFocalPlaneElement(const std::string& tag, const TOxMatrixElement& element,
+bool TOxOpticsZPN::StoreFocalPlaneElement(const std::string& tag, const TOxMatrixElement& element,
                                           const std::string& line)
 {
   if (element.pw[0] != 0 || element.pw[1] != 0 || element.pw[2] != 0) {
     Warning(Here("ReadDatabase"), "Bad coefficients of focal plane matrix element %s",
             line.c_str());
-    return;
+    return true;
   }
+  if (!IsUsableElement(tag, element, line))
+    return false;
   const int position = tag == "t" ? T000 : tag == "y" ? Y000 : P000;
   TOxMatrixElement& slot = fFPMatrixElems[position];
   if (slot.order < 1)
@@ -195,6 +214,40 @@ void TOxOpticsZPN::StoreFocalPlaneElement(const std::string& tag, const TOxMatri
     Warning(Here("ReadDatabase"),
             "Duplicate definition of focal plane matrix element: %s. Using first definition.",
             line.c_str());
+  return true;
+}
+
+bool TOxOpticsZPN::IsUsableElement(const std::string& tag, const TOxMatrixElement& element,
+                                   const std::string& line) const
+{
+  // the powers index a table of 0..9
+  for (int power : element.pw) {
+    if (power < 0 || power >= kNUM_PRECOMP_POW) {
+      Error(Here("ReadDatabase"), "Power %d of matrix element %s outside 0..%d in db_%s.dat. "
+                                  "Line looks like: %s",
+            power, tag.c_str(), kNUM_PRECOMP_POW - 1, GetDBFileName(), line.c_str());
+      return false;
+    }
+  }
+  // a coefficient that is not finite makes every track's sum NaN or
+  // infinite, and so leaves every track without a result
+  for (int i = 0; i < element.order; ++i) {
+    if (!std::isfinite(element.poly[i])) {
+      Error(Here("ReadDatabase"), "Coefficient of x^%d of matrix element %s in db_%s.dat is not "
+                                  "finite. Line looks like: %s",
+            i, tag.c_str(), GetDBFileName(), line.c_str());
+      return false;
+    }
+  }
+  // a path-length element's value is the sum of its coefficients, fixed
+  // once: one that overflows would do the same to every track
+  if (tag == "L" && !std::isfinite(PolynomialAt(element, 1.0))) {
+    Error(Here("ReadDatabase"), "The coefficients of matrix element L in db_%s.dat sum beyond "
+                                "the largest number. Line looks like: %s",
+          GetDBFileName(), line.c_str());
+    return false;
+  }
+  return true;
 }
 
 //--------------------------------------------------------------------------
@@ -202,15 +255,8 @@ void TOxOpticsZPN::StoreFocalPlaneElement(const std::string& tag, const TOxMatri
 
 void TOxOpticsZPN::CalcMatrix(const Double_t x, std::vector<TOxMatrixElement>& matrix)
 {
-  for (TOxMatrixElement& element : matrix) {
-    element.v = 0;
-    if (element.order <= 0)
-      continue;
-    Double_t v = element.poly[element.order - 1];
-    for (int i = element.order - 2; i >= 0; --i)
-      v = v * x + element.poly[i];
-    element.v = v;
-  }
+  for (TOxMatrixElement& element : matrix)
+    element.v = PolynomialAt(element, x);
 }
 
 Double_t TOxOpticsZPN::CalcTargetVar(const std::vector<TOxMatrixElement>& matrix,

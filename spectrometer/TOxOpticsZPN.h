@@ -18,8 +18,10 @@
 ///   YTA PTA          theta y phi |theta| target y, phi
 ///   L                x theta y phi      path length (m)
 ///   XF TF PF YF      5 powers           accepted, not stored
-/// at most seven coefficients, every power 0..9.  The first word that is no
-/// tag (the next section's "[...]" line, say) ends the section.
+/// at most seven coefficients; every power of a stored element 0..9, every
+/// coefficient finite (elements that are dropped or not stored are not
+/// checked).  The first word that is no tag (the next section's "[...]"
+/// line, say) ends the section.
 
 #include "TOxOptics.h"
 
@@ -52,9 +54,10 @@ public:
                TString strBeamDetectorName = "");
   virtual ~TOxOpticsZPN();
 
-  /// The base's frames, then the "[matrix]" section.  kInitError when the
-  /// section is missing or an element has no coefficient or a power outside
-  /// 0..9.
+  /// The base's frames (a refused frame value fails the model), then the
+  /// "[matrix]" section.  kInitError when the section is missing, an
+  /// element has no coefficient, or an element to be stored has a power
+  /// outside 0..9 or a coefficient that is not finite.
   Int_t ReadDatabase(const TDatime& date) override;
   using TOxOptics::ApplyOptics;
   /// Always 0; the beam is not used and Vertex is left as passed.
@@ -91,8 +94,16 @@ private:
   /// the tags that are not stored, false for a word that is no tag.
   bool  LookUpTag(const std::string& tag, std::vector<TOxMatrixElement>*& store,
                   int& npowers);
-  void  StoreFocalPlaneElement(const std::string& tag, const TOxMatrixElement& element,
+  /// Puts a focal-plane element into its place, or drops it with a warning
+  /// (powers other than 0 0 0, a place already taken); false when its
+  /// coefficients are refused.
+  bool  StoreFocalPlaneElement(const std::string& tag, const TOxMatrixElement& element,
                                const std::string& line);
+  /// False, after an error naming the element, its line and the file, for
+  /// an element to be stored with a power outside 0..9, a coefficient that
+  /// is not finite, or (L) a value that overflows.
+  bool  IsUsableElement(const std::string& tag, const TOxMatrixElement& element,
+                        const std::string& line) const;
 
   std::vector<TOxMatrixElement> fTMatrixElems;   //! target theta
   std::vector<TOxMatrixElement> fDMatrixElems;   //! relative momentum deviation

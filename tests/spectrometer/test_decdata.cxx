@@ -296,6 +296,59 @@ TEST_F(DecDataTest, PlacementWarnings)
   EXPECT_EQ(messages.OfLevel(kWarning).size(), 2u) << messages.Text(kWarning);
 }
 
+// A map file without a single location would silently zero every word
+// (decdata.map in the working directory wins over the database and the
+// built-in map): that is warned about at debug level 0.
+TEST_F(DecDataTest, MapWithoutLocationsIsWarnedAbout)
+{
+  struct Case {
+    const char* name;
+    const char* map;
+    bool        warned;
+  };
+  const std::vector<Case> cases = {
+    {"empty", "", true},
+    {"comments only", "# name type crate slot chan\n#  \n\n", true},
+    {"short lines only", "synchadc1 crate 1 25\nbit1\n", true},
+    {"every line refused", "neg header 14 0xfca56000 -1\n", true},
+    {"one location", "synchadc1 crate 1 25 16\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fDir.Dir().Write("decdata.map", c.map);
+    CaptureMessages messages;
+    CVDecData dd("D");
+    ASSERT_EQ(dd.GetDebug(), 0);
+    ASSERT_EQ(dd.Init(kDate), TOxAnalysisObject::kOK);
+    const auto warnings = messages.OfLevel(kWarning);
+    ASSERT_EQ(warnings.size(), c.warned ? 1u : 0u) << messages.Text(kWarning);
+    if (c.warned) {
+      EXPECT_EQ(warnings[0].text,
+                "Channel map decdata.map has no locations: every decoder-data word stays 0.");
+      EXPECT_NE(warnings[0].location.find("SetupDecData()"), std::string::npos);
+      EXPECT_TRUE(dd.GetCrateLocations().empty());
+      EXPECT_TRUE(dd.GetWordLocations().empty());
+    }
+  }
+
+  // an empty map at a re-initialisation keeps the locations read before
+  fDir.Dir().Write("decdata.map", "synchadc1 crate 1 25 16\n");
+  CVDecData dd("D");
+  ASSERT_EQ(dd.Init(kDate), TOxAnalysisObject::kOK);
+  fDir.Dir().Write("decdata.map", "");
+  CaptureMessages messages;
+  ASSERT_EQ(dd.Init(kDate), TOxAnalysisObject::kOK);
+  ASSERT_EQ(messages.OfLevel(kWarning).size(), 1u) << messages.Text(kWarning);
+  EXPECT_EQ(messages.OfLevel(kWarning)[0].text,
+            "Channel map decdata.map has no locations: the locations of the earlier "
+            "initialization stay.");
+  EXPECT_EQ(dd.GetCrateLocations().size(), 1u);
+  TOxRawEvent raw(1, 1);
+  raw.AddHit(1, 25, 16, 77);
+  Decode(dd, raw);
+  EXPECT_EQ(Var("D.synchadc1"), 77);
+}
+
 TEST_F(DecDataTest, ReinitialisationForAnotherDate)
 {
   std::filesystem::copy(kData + "/db1", fDir / "DB", std::filesystem::copy_options::recursive);

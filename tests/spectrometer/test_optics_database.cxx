@@ -88,10 +88,11 @@ TEST_F(OpticsDatabaseTest, MissingFiles)
   EXPECT_TRUE(Contains(messages.Text(kError), "db_CV.optics.dat"));
 }
 
+// The magnet keys are required; the tracking-frame keys are not
+// (test_optics_model_frames.cxx).
 TEST_F(OpticsDatabaseTest, MissingRequiredOpticsKeys)
 {
-  for (const char* key : {"trans_rot_x", "trans_rot_y", "trans_rot_z", "trans_x", "trans_y",
-                          "trans_z", "MagneticFieldFrontShift", "MagneticFieldTopCrossing",
+  for (const char* key : {"MagneticFieldFrontShift", "MagneticFieldTopCrossing",
                           "MagneticFieldRearSlopeAngle"}) {
     EXPECT_EQ(InitOptics({DropKey("db_CV.optics.dat", key)}), TOxAnalysisObject::kInitError) << key;
     EXPECT_TRUE(Contains(messages.Text(kError),

@@ -60,11 +60,23 @@ TEST(FieldOffOptics, DatabaseMessageAndTheStartValues)
 TEST(FieldOffOptics, NeedsOnlyItsFile)
 {
   {
-    // the frames are not used: a database without them is fine
+    // the frames are not used: a database without them is fine, and no
+    // failure is reported on the way
     TestDatabase db({DropKey("db_CV.optics.dat", "trans_x")});
     TOxCorvane spec("CV", "arm");
     spec.MountOptics(new TOxOpticsNoFeild("optics", "field-off optics", &spec));
+    CaptureMessages messages;
     EXPECT_EQ(spec.Init(TestDate()), TOxAnalysisObject::kOK);
+    EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
+  }
+  {
+    // a frame value the base refuses is a broken file for this model too
+    TestDatabase db({SetKey("db_CV.optics.dat", "trans_x", "1e3")});
+    TOxCorvane spec("CV", "arm");
+    spec.MountOptics(new TOxOpticsNoFeild("optics", "field-off optics", &spec));
+    CaptureMessages messages;
+    EXPECT_EQ(spec.Init(TestDate()), TOxAnalysisObject::kInitError);
+    EXPECT_TRUE(messages.OfLevel(kInfo).empty()) << messages.Text(kInfo);
   }
   TestDatabase db({RemoveFile("db_CV.optics.dat")});
   TOxCorvane spec("CV", "arm");

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -282,9 +283,50 @@ TEST_F(TulmTest, DatabaseFailures)
   EXPECT_EQ(Init(IdentityFrames({SetKey("db_CV.optics.dat", "ciDef", "strong")})),
             TOxAnalysisObject::kInitError);
   EXPECT_TRUE(Contains(messages.Text(kError), "ciDef")) << messages.Text(kError);
-  // the frames are needed: a failed placement is a failed model
+  // a missing frame key is 0 and the model goes on; a refused frame value
+  // fails it, since the step runs through the frames
   EXPECT_EQ(Init(IdentityFrames({DropKey("db_CV.optics.dat", "trans_x")})),
-            TOxAnalysisObject::kInitError);
+            TOxAnalysisObject::kOK);
+  EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
+  for (const char* value : {"nan", "1e3"}) {
+    EXPECT_EQ(Init(IdentityFrames({SetKey("db_CV.optics.dat", "trans_x", value)})),
+              TOxAnalysisObject::kInitError) << value;
+    EXPECT_TRUE(Contains(messages.Text(kError), "trans_x")) << messages.Text(kError);
+  }
+}
+
+// A file without any key: neither the Tulm keys nor the tracking frame's.
+TEST_F(TulmTest, DatabaseWithoutTheTulmKeysKeepsThePresets)
+{
+  db.reset();
+  db = std::make_unique<TestDatabase>(IdentityFrames());
+  std::ofstream(db->Dir() + "/db_CV.optics.dat") << "# bend-plane optics: every value preset\n";
+  messages.Clear();
+  ASSERT_EQ(spec.Init(TestDate()), TOxAnalysisObject::kOK) << messages.Text(kError);
+  EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
+  EXPECT_EQ(optics->GetBendPlaneCenter(), TVector3(0, 0, 0));
+  EXPECT_EQ(optics->GetBendTheta(), 0);
+  const double c[6] = {0.3, 0, 0, 0, 0, 0}, cv[5] = {1, 0, 0, 0, 0};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(optics->GetMomentumCoefficient(i), c[i]) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(optics->GetVertexCoefficient(i), cv[i]) << i;
+  // the frame's keys are named once; the tracking frame is the transport
+  // frame, so the frame warning of the model stays away
+  ASSERT_EQ(messages.OfLevel(kWarning).size(), 1u) << messages.Text(kWarning);
+  EXPECT_TRUE(Contains(messages.OfLevel(kWarning)[0].text,
+                       "trans_rot_x, trans_rot_y, trans_rot_z, trans_x, trans_y, trans_z missing"));
+
+  // the particle leaves the vertex (transport (0,0,-2)) along z and bends
+  // by 0.3 rad at the plane z = 0 through the transport origin, where the
+  // tracking plane is: 0.3 GeV / 0.3 rad = 1 GeV over a path of 2 m
+  const double deflection = 0.3;
+  TOxTrack track(0, 0, std::tan(deflection), 0);
+  ASSERT_EQ(optics->ApplyOptics(&track, kBeamPos, kBeamDir), 0);
+  EXPECT_NEAR(track.GetP(), 1, 1e-14);
+  EXPECT_NEAR((track.GetVertex() - kBeamPos).Mag(), 0, 1e-15);
+  EXPECT_NEAR(track.GetTTheta(), 0, 1e-15);
+  EXPECT_NEAR(track.GetPathLen(), 2, 1e-14);
 }
 
 } // namespace

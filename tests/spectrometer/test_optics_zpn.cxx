@@ -261,6 +261,12 @@ TEST_F(ZPNTest, ReadingFailures)
      {"Power 10 of matrix element T outside 0..9"}},
     {"a negative power", "[matrix]\nL 0 -1 0 0 0.5\n", TOxAnalysisObject::kInitError,
      {"Power -1 of matrix element L outside 0..9"}},
+    // a power beyond int must not wrap into 0..9 (2^32 would become 0)
+    {"a power of 2^32", "[matrix]\nT 4294967296 0 0 0.5\n", TOxAnalysisObject::kInitError,
+     {"Power 2147483647 of matrix element T outside 0..9 in db_CV.optics.dat. Line looks like: "
+      "T 4294967296 0 0 0.5"}},
+    {"a power below int", "[matrix]\nP 0 0 -99999999999 1\n", TOxAnalysisObject::kInitError,
+     {"Power -2147483648 of matrix element P outside 0..9"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,6 +362,87 @@ TEST_F(ZPNTest, UnstoredTagsAreNamedAboveDebugLevelZero)
   EXPECT_EQ(warnings[0].text, "Not storing matrix for: XF !");
   EXPECT_EQ(warnings[1].text, "Not storing matrix for: TF !");
   EXPECT_EQ(optics->GetTMatrix().size(), 1u); // the section goes on after them
+}
+
+} // namespace
+
+namespace {
+
+// Elements that are dropped or never stored are not checked: their powers
+// and coefficients reach no sum, and the section goes on after them.
+TEST_F(ZPNTest, ElementsThatAreNotStoredKeepTheStatus)
+{
+  struct Case {
+    const char*              line;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+    {"XF 12 0 0 0 0 1.0", {}},
+    {"XF -1 0 0 0 0 1.0", {}},
+    {"TF 99999999999 0 0 0 0 nan", {}},
+    {"Y 15 0 0 0 0", {}},
+    {"L 0 -3 0 0 0 0 0", {}},
+    {"t 12 0 0 1", {"Bad coefficients of focal plane matrix element t 12 0 0 1"}},
+    {"p 0 -1 0 inf", {"Bad coefficients of focal plane matrix element p 0 -1 0 inf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(InitWith(std::string("[matrix]\n") + c.line + "\nT 1 0 0 0.5\n"),
+              TOxAnalysisObject::kOK) << messages.Text(kError);
+    EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
+    const auto warnings = messages.OfLevel(kWarning);
+    ASSERT_EQ(warnings.size(), c.warnings.size()) << messages.Text(kWarning);
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+      EXPECT_EQ(warnings[i].text, c.warnings[i]);
+    EXPECT_NEAR(Apply(kTrack).theta, 0.5 * kTrack.th, 1e-15);
+    EXPECT_TRUE(optics->GetYMatrix().empty());
+    EXPECT_TRUE(optics->GetLMatrix().empty());
+  }
+}
+
+// A coefficient that is not finite would leave every track without a
+// result: the model is refused at Init with an error naming the element,
+// its line and the file.  The largest finite coefficient is accepted.
+TEST_F(ZPNTest, CoefficientsThatAreNotFiniteAreRefused)
+{
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+    {"T 1 0 0 nan", "Coefficient of x^0 of matrix element T in db_CV.optics.dat is not finite. "
+                    "Line looks like: T 1 0 0 nan"},
+    {"D 0 0 0 0.01 inf", "Coefficient of x^1 of matrix element D"},
+    {"Y 0 1 0 -inf", "Coefficient of x^0 of matrix element Y"},
+    {"P 0 0 1 0 0 1e309", "Coefficient of x^2 of matrix element P"}, // overflows to inf
+    {"YTA 0 0 0 1 NAN", "Coefficient of x^0 of matrix element YTA"},
+    {"PTA 0 0 0 1 0 infinity", "Coefficient of x^1 of matrix element PTA"},
+    {"L 0 0 0 0 nan", "Coefficient of x^0 of matrix element L"},
+    {"t 0 0 0 inf", "Coefficient of x^0 of matrix element t"},
+    // each finite, their sum (the path length of every track) is not
+    {"L 0 0 0 0 1.7976931348623157e308 1.7976931348623157e308",
+     "The coefficients of matrix element L in db_CV.optics.dat sum beyond the largest number. "
+     "Line looks like: L 0 0 0 0 1.7976931348623157e308 1.7976931348623157e308"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(InitWith(std::string("[matrix]\nT 0 1 0 0.5\n") + c.line + "\n"),
+              TOxAnalysisObject::kInitError);
+    const auto errors = messages.OfLevel(kError);
+    ASSERT_EQ(errors.size(), 1u) << messages.Text(kError);
+    EXPECT_TRUE(Contains(errors[0].text, c.error)) << errors[0].text;
+    EXPECT_TRUE(Contains(errors[0].location, "ReadDatabase[CV.optics]"));
+  }
+
+  // the largest coefficient reads; a track whose sum stays finite gets it,
+  // one whose sum overflows gets no result and keeps its unset values
+  const double largest = 1.7976931348623157e308;
+  ASSERT_EQ(InitWith("[matrix]\nT 1 0 0 1.7976931348623157e308\n"), TOxAnalysisObject::kOK)
+    << messages.Text(kError);
+  EXPECT_EQ(Apply({0, 0, 0.25, 0}).theta, largest * 0.25);
+  TOxTrack steep(0, 0, 2, 0);
+  EXPECT_NE(optics->ApplyOptics(&steep, TVector3(), TVector3(0, 0, 1)), 0);
+  EXPECT_EQ(steep.GetTTheta(), TOxTrack::kBig);
 }
 
 } // namespace

@@ -21,6 +21,7 @@ Bool_t LineReader::Next(TString& line)
     return kFALSE;
   }
   ++fLine;
+  fLineEnd = std::ftell(fFile);
   if (WithoutLineEnd(line).Length() > kMaxLineLength) {
     fTooLong = kTRUE;
     return kFALSE;
@@ -39,12 +40,27 @@ void LineReader::Rewind()
   if (fFile)
     std::fseek(fFile, fMarkPos, SEEK_SET);
   fLine = fMarkLine;
+  fLineEnd = fMarkPos;
   fAtEnd = kFALSE;
 }
 
 TString LineReader::Where() const
 {
+  if (!fCounting)
+    return OxDB::GetFileName(fFile);
   return TString::Format("line %d of %s", fLine, OxDB::GetFileName(fFile));
+}
+
+Int_t LineReader::LineOfPosition(long pos)
+{
+  Int_t line = fLine + 1;
+  if (!fFile || pos <= fLineEnd || std::fseek(fFile, fLineEnd, SEEK_SET) != 0)
+    return line;
+  for (long at = fLineEnd; at < pos - 1; ++at)
+    if (std::fgetc(fFile) == '\n')
+      ++line;
+  std::fseek(fFile, pos, SEEK_SET);
+  return line;
 }
 
 TString WithoutLineEnd(const TString& line)

@@ -15,10 +15,11 @@ namespace GroupFitDB {
 constexpr Int_t kMaxLineLength = 199;
 
 /// A database file read line by line, counting lines for messages.  Does
-/// not own the file.
+/// not own the file.  A reader that starts somewhere in the file (a
+/// script's call) does not know its line numbers and names only the file.
 class LineReader {
 public:
-  explicit LineReader(FILE* file) : fFile(file) {}
+  explicit LineReader(FILE* file, Bool_t fromStart = kTRUE) : fFile(file), fCounting(fromStart) {}
 
   /// The next line, its line end included; false at the end of the file or
   /// for a line longer than kMaxLineLength (then IsTooLong()).
@@ -30,12 +31,18 @@ public:
   Bool_t IsTooLong() const { return fTooLong; }
   Int_t  GetLineNumber() const { return fLine; }
   FILE*  GetFile() const { return fFile; }
-  /// "line N of <path>", for messages.
+  /// "line N of <path>", for messages (the path alone when not counting).
   TString Where() const;
+  /// Number of the line holding the byte before file position pos, for a
+  /// position at or after the end of the line read last (the file stays
+  /// at pos).
+  Int_t  LineOfPosition(long pos);
 
 private:
   FILE*  fFile;             // not owned
+  Bool_t fCounting;         // line numbers count from the start of the file
   Int_t  fLine = 0;         // number of the line read last (from 1)
+  long   fLineEnd = 0;      // file position after the line read last
   Bool_t fAtEnd = kFALSE;   // the end of the file was met
   Bool_t fTooLong = kFALSE; // the last line was too long
   long   fMarkPos = 0;

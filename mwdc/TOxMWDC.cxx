@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 
 ClassImp(TOxMWDC);
 
@@ -78,19 +79,45 @@ Int_t TOxMWDC::ReadPlaneList(FILE* file)
     }
     return kOK;
   }
+  if (ReadPlanePairs(reader, end) != kOK) {
+    // the next Init reads the list again, rather than taking a part of it
+    fPlanes.Delete();
+    return kInitError;
+  }
+  if (GetNPlanes() > MAX_PLANES) {
+    Error(here, "More planes in database than permitted by MAX_PLANES!");
+    return kInitError;
+  }
+  fPlanesRead = kTRUE;
+  return kOK;
+}
+
+// Pairs of lines, plane name and description, up to the end header.
+Int_t TOxMWDC::ReadPlanePairs(GroupFitDB::LineReader& reader, const TString& end)
+{
+  std::map<TString, Int_t> listed; // plane name, its line
   TString name, description;
   while (reader.Next(name) || reader.IsTooLong()) {
     if (reader.IsTooLong()) {
-      Error(here, "Plane list: %s is longer than %d characters.", reader.Where().Data(),
+      Error(Here("ReadDatabase"), "Plane list: %s is longer than %d characters.", reader.Where().Data(),
             GroupFitDB::kMaxLineLength);
       return kInitError;
     }
     name = GroupFitDB::HeaderText(name);
     if (name == end)
-      break;
-    if (!reader.Next(description)) {
-      Error(here, "Plane list: plane \"%s\" (%s) has no description line.", name.Data(),
-            reader.Where().Data());
+      return kOK;
+    const Int_t line = reader.GetLineNumber();
+    const Bool_t described = reader.Next(description);
+    if (!described || GroupFitDB::HeaderText(description) == end) {
+      Error(Here("ReadDatabase"), "Plane list: plane \"%s\" (%s) has no description line: %s.", name.Data(),
+            TString::Format("line %d of %s", line, OxDB::GetFileName(reader.GetFile())).Data(),
+            described ? "the end of the list follows its name" : "the file ends after its name");
+      return kInitError;
+    }
+    const auto [first, added] = listed.emplace(name, line);
+    if (!added) {
+      Error(Here("ReadDatabase"), "Plane list: plane \"%s\" is listed twice (lines %d and %d of %s).", name.Data(),
+            first->second, line, OxDB::GetFileName(reader.GetFile()));
       return kInitError;
     }
     description = GroupFitDB::WithoutLineEnd(description);
@@ -98,11 +125,6 @@ Int_t TOxMWDC::ReadPlaneList(FILE* file)
     auto* plane = new (fPlanes[GetNPlanes()]) TOxMWDCPlane(name, description, this);
     plane->SetDebug(fDebug);
   }
-  if (GetNPlanes() > MAX_PLANES) {
-    Error(here, "More planes in database than permitted by MAX_PLANES!");
-    return kInitError;
-  }
-  fPlanesRead = kTRUE;
   return kOK;
 }
 

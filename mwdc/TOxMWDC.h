@@ -21,6 +21,7 @@
 class TOxBenchmark;
 class TOxMWDCGroup;
 class TOxMWDCPlane;
+namespace GroupFitDB { class LineReader; }
 
 class TOxMWDC : public TOxTrackingDetector {
 public:
@@ -68,6 +69,7 @@ public:
 
 protected:
   Int_t ReadPlaneList(FILE* file);
+  Int_t ReadPlanePairs(GroupFitDB::LineReader& reader, const TString& end);
   void  WarnAboutOtherTracking();
   Int_t RunTracking(TClonesArray& tracks, ETrackingMode mode, Double_t& seconds);
 

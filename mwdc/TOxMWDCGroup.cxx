@@ -99,10 +99,11 @@ void TOxMWDCGroup::CheckHitData()
 Bool_t TOxMWDCGroup::CountMatches() const
 {
   Int_t bits = 0;
-  for (Int_t p = 0; p < 32; ++p)
+  for (Int_t p = 0; p < kMaxHits; ++p)
     if (fPlaneBits & (1u << p))
       ++bits;
-  return GetNHits() <= kMaxHits && bits <= kMaxHits && GetNHits() == bits;
+  // plane numbers run from 0 to 19: a higher bit names no plane
+  return (fPlaneBits >> kMaxHits) == 0 && GetNHits() <= kMaxHits && GetNHits() == bits;
 }
 
 Bool_t TOxMWDCGroup::AllHitsValid() const
@@ -126,7 +127,26 @@ Bool_t TOxMWDCGroup::CanFit() const
          last < fConstructMatrix->GetNcols();
 }
 
+Bool_t TOxMWDCGroup::Usable(const char* operation) const
+{
+  if (CanFit())
+    return kTRUE;
+  ::Error(Form("TOxMWDCGroup::%s", operation),
+          "Group of %d hits for plane bits 0x%x cannot be fitted (at most %d hits, each with its "
+          "plane, one per plane bit, plane bits 0 to %d only, and a 4-row construct matrix with a "
+          "column per plane); refused.",
+          GetNHits(), fPlaneBits, kMaxHits, kMaxHits - 1);
+  return kFALSE;
+}
+
 std::vector<TOxMWDCHit*> TOxMWDCGroup::GetHitsOfType(TOxMWDCPlane::EPlaneType type) const
+{
+  if (!Usable("GetHitsOfType"))
+    return {};
+  return HitsOfType(type);
+}
+
+std::vector<TOxMWDCHit*> TOxMWDCGroup::HitsOfType(TOxMWDCPlane::EPlaneType type) const
 {
   std::vector<TOxMWDCHit*> hits;
   for (TOxMWDCHit* hit : fHits)
@@ -137,13 +157,17 @@ std::vector<TOxMWDCHit*> TOxMWDCGroup::GetHitsOfType(TOxMWDCPlane::EPlaneType ty
 
 void TOxMWDCGroup::SetTrackNumber(Int_t n)
 {
+  if (!Usable("SetTrackNumber"))
+    return;
   for (TOxMWDCHit* hit : fHits)
     hit->SetTrackNumber(n);
 }
 
 void TOxMWDCGroup::SetChi2Cont()
 {
-  for (Int_t i = 0; i < GetNHits() && i < kMaxHits; ++i) {
+  if (!Usable("SetChi2Cont"))
+    return;
+  for (Int_t i = 0; i < GetNHits(); ++i) {
     HitAt(i)->SetChi2Cont(fChi2Cont[i]);
     HitAt(i)->SetCoarseChi2Cont(fCoarseChi2Cont[i]);
   }
@@ -159,13 +183,9 @@ TOxMWDCHit* TOxMWDCGroup::GetHit(Int_t i) const
 
 Int_t TOxMWDCGroup::DoCoarseTracking()
 {
-  if (!CanFit()) {
-    ::Error("TOxMWDCGroup::DoCoarseTracking", "Group of %d hits for plane bits 0x%x cannot be fitted "
-            "(at most %d hits, one per plane bit, and a 4-row construct matrix with a column per plane).",
-            GetNHits(), fPlaneBits, kMaxHits);
+  if (!Usable("DoCoarseTracking"))
     return -1;
-  }
-  fTrack = FindTrack(kCoarseTracking, fCoarseChi2Cont, 0);
+  fTrack = FitTrack(kCoarseTracking, fCoarseChi2Cont);
   for (Int_t i = 0; i < GetNHits(); ++i)
     fChi2Cont[i] = fCoarseChi2Cont[i];
   fChi2NDoF = fTrack.GetChi2() / fTrack.GetNDoF();
@@ -175,14 +195,11 @@ Int_t TOxMWDCGroup::DoCoarseTracking()
   return 0;
 }
 
-Int_t TOxMWDCGroup::DoFineTracking(Double_t offset)
+Int_t TOxMWDCGroup::DoFineTracking(Double_t)
 {
-  if (!CanFit()) {
-    ::Error("TOxMWDCGroup::DoFineTracking", "Group of %d hits for plane bits 0x%x cannot be fitted.",
-            GetNHits(), fPlaneBits);
+  if (!Usable("DoFineTracking"))
     return -1;
-  }
-  fTrack = FindTrack(kFineTracking, fChi2Cont, offset);
+  fTrack = FitTrack(kFineTracking, fChi2Cont);
   fChi2NDoF = fTrack.GetChi2() / fTrack.GetNDoF();
   SetStatus(kFresh, kFALSE);
   SetStatus(kFine, kTRUE);
@@ -192,14 +209,35 @@ Int_t TOxMWDCGroup::DoFineTracking(Double_t offset)
 
 TOxTrack TOxMWDCGroup::FindTrack(ETrackingMode mode, Double_t* chi2cont, Double_t)
 {
-  TOxTrack track;
+  if (!Usable("FindTrack")) {
+    TOxTrack none(kNoTrack, kNoTrack, kNoTrack, kNoTrack);
+    none.SetChi2(kNoTrack, 0);
+    return none;
+  }
+  return FitTrack(mode, chi2cont);
+}
+
+void TOxMWDCGroup::GatherFrame(FitFrame& frame) const
+{
+  const TMatrixD& M = *fConstructMatrix;
+  frame.n = GetNHits();
+  for (Int_t h = 0; h < frame.n; ++h) {
+    frame.plane[h] = HitAt(h)->GetPlane();
+    for (Int_t k = 0; k < 4; ++k)
+      frame.column[k][h] = M(k, fPlaneIndex[h]);
+  }
+}
+
+TOxTrack TOxMWDCGroup::FitTrack(ETrackingMode mode, Double_t* chi2cont)
+{
   if (mode == kFineTracking)
-    DoLRDiff();
-  const Int_t n = GetNHits();
+    ResolveLeftRight();
+  FitFrame frame;
+  GatherFrame(frame);
   Double_t coords[kMaxHits];
-  for (Int_t h = 0; h < n; ++h) {
+  for (Int_t h = 0; h < frame.n; ++h) {
     TOxMWDCHit* hit = HitAt(h);
-    const TOxMWDCPlane* plane = hit->GetPlane();
+    const TOxMWDCPlane* plane = frame.plane[h];
     Double_t coord = 0;
     if (mode == kCoarseTracking) {
       hit->UnfixLR();
@@ -211,110 +249,182 @@ TOxTrack TOxMWDCGroup::FindTrack(ETrackingMode mode, Double_t* chi2cont, Double_
     coords[h] = (plane->GetXYCorr() + coord) / plane->GetPosRes();
   }
   Double_t p[4];
-  TransformCoordToTrack(coords, p);
-  track = TOxTrack(p[0], p[2], p[1], p[3]);
+  Transform(frame, coords, p);
+  TOxTrack track(p[0], p[2], p[1], p[3]);
   SetStatus(kFresh, kFALSE);
-  const Double_t chi2 = CalcChiSquared(mode, coords, track, chi2cont);
-  track.SetChi2(chi2, n - 4);
+  track.SetChi2(ChiSquared(frame, mode, coords, p, chi2cont), frame.n - 4);
   return track;
 }
 
 void TOxMWDCGroup::TransformCoordToTrack(Double_t* coord, Double_t* track)
 {
-  const TMatrixD& M = *fConstructMatrix;
+  if (!coord || !track) {
+    ::Error("TOxMWDCGroup::TransformCoordToTrack", "No coordinates or no track array given; refused.");
+  } else if (Usable("TransformCoordToTrack")) {
+    FitFrame frame;
+    GatherFrame(frame);
+    Transform(frame, coord, track);
+    return;
+  }
+  if (track)
+    for (Int_t k = 0; k < 4; ++k)
+      track[k] = kNoTrack;
+}
+
+// p = (x, theta, y, phi): the construct matrix applied to the coordinates.
+void TOxMWDCGroup::Transform(const FitFrame& frame, const Double_t* coord, Double_t* p)
+{
   for (Int_t k = 0; k < 4; ++k) {
-    track[k] = 0;
-    for (Int_t h = 0; h < GetNHits(); ++h)
-      track[k] += M(k, fPlaneIndex[h]) * coord[h];
+    p[k] = 0;
+    for (Int_t h = 0; h < frame.n; ++h)
+      p[k] += frame.column[k][h] * coord[h];
   }
 }
 
 Double_t TOxMWDCGroup::CalcChiSquared(ETrackingMode mode, Double_t* coords, TOxTrack track,
                                       Double_t* chi2cont)
 {
+  if (!coords) {
+    ::Error("TOxMWDCGroup::CalcChiSquared", "No coordinates given; refused.");
+    return kNoTrack;
+  }
+  if (!Usable("CalcChiSquared"))
+    return kNoTrack;
+  FitFrame frame;
+  GatherFrame(frame);
+  const Double_t p[4] = {track.GetX(), track.GetTheta(), track.GetY(), track.GetPhi()};
+  return ChiSquared(frame, mode, coords, p, chi2cont);
+}
+
+// The track's plane coordinate at each hit's z against the measured one;
+// x(z) = x + z theta and y(z) = y + z phi as the track computes them.
+Double_t TOxMWDCGroup::ChiSquared(const FitFrame& frame, ETrackingMode mode, const Double_t* coords,
+                                  const Double_t* p, Double_t* chi2cont)
+{
   Double_t chi2 = 0;
-  for (Int_t i = 0; i < GetNHits(); ++i) {
-    const TOxMWDCPlane* plane = HitAt(i)->GetPlane();
+  for (Int_t i = 0; i < frame.n; ++i) {
+    const TOxMWDCPlane* plane = frame.plane[i];
     const Double_t z = plane->GetZ();
     const Double_t r = plane->GetPosRes();
     const Double_t sigma = mode == kCoarseTracking ? plane->GetWSpac() / 2 : r;
     const Double_t measured = coords[i] * r;
-    const Double_t predicted = plane->XYtoPlaneCoord(track.GetX(z), track.GetY(z));
-    chi2cont[i] = (measured - predicted) * (measured - predicted) / (sigma * sigma);
-    chi2 += chi2cont[i];
+    const Double_t predicted = plane->XYtoPlaneCoord(p[0] + z * p[1], p[2] + z * p[3]);
+    const Double_t contribution = (measured - predicted) * (measured - predicted) / (sigma * sigma);
+    if (chi2cont)
+      chi2cont[i] = contribution;
+    chi2 += contribution;
   }
   return chi2;
 }
 
 //---------------------------------------------------------------------------
 // Left/right resolution
+//
+// Both searches try every assignment of the free choices in increasing
+// pattern order and keep the first of least chi-square, as they must.
+// Each hit's coordinate for either choice is computed once, before the
+// search: a trial then only picks one of the two numbers per hit, so every
+// trial fit sees exactly the numbers (and does exactly the arithmetic) it
+// would with the choices set on the hits, at a fraction of the cost.
 
 Int_t TOxMWDCGroup::DoLRDiff()
 {
-  DoLRDiffForType(TOxMWDCPlane::kXchamber);
-  DoLRDiffForType(TOxMWDCPlane::kUchamber);
-  DoLRDiffForType(TOxMWDCPlane::kVchamber);
-  TOxMWDCHit* freeHits[kMaxHits];
+  if (!Usable("DoLRDiff"))
+    return -1;
+  ResolveLeftRight();
+  return 0;
+}
+
+void TOxMWDCGroup::ResolveLeftRight()
+{
+  ResolveType(TOxMWDCPlane::kXchamber);
+  ResolveType(TOxMWDCPlane::kUchamber);
+  ResolveType(TOxMWDCPlane::kVchamber);
+  Int_t freeHit[kMaxHits]; // group index of the k-th free hit
   Int_t m = 0;
-  for (TOxMWDCHit* hit : fHits)
-    if (!hit->IsLRFixed() && m < kMaxHits)
-      freeHits[m++] = hit;
-  auto apply = [&](UInt_t pattern) {
-    for (Int_t k = 0; k < m; ++k)
-      freeHits[k]->SetLR(pattern & (1u << k) ? TOxMWDCHit::kL : TOxMWDCHit::kR);
-  };
-  UInt_t best = 0;
-  Double_t bestChi2 = 1e9;
-  Double_t trial[kMaxHits];
+  for (Int_t h = 0; h < GetNHits(); ++h)
+    if (!HitAt(h)->IsLRFixed())
+      freeHit[m++] = h;
   if (m > 0) {
+    // without a free hit there is no trial fit, and no hit is converted
+    FitFrame frame;
+    GatherFrame(frame);
+    Double_t left[kMaxHits], right[kMaxHits]; // coordinate of each hit for kL and for kR
+    for (Int_t h = 0; h < frame.n; ++h) {
+      TOxMWDCHit* hit = HitAt(h);
+      const TOxMWDCPlane* plane = frame.plane[h];
+      const Double_t slope = plane->XYtoPlaneCoord(fTrack.GetTheta(), fTrack.GetPhi());
+      const Bool_t fixed = hit->IsLRFixed();
+      left[h] = (plane->GetXYCorr() + hit->GetCoord(slope, fixed ? TOxMWDCHit::kNULL : TOxMWDCHit::kL, 0)) /
+                plane->GetPosRes();
+      right[h] = fixed ? left[h]
+                       : (plane->GetXYCorr() + hit->GetCoord(slope, TOxMWDCHit::kR, 0)) / plane->GetPosRes();
+    }
+    SetStatus(kFresh, kFALSE); // as every trial fit does
+    UInt_t best = 0;
+    Double_t bestChi2 = 1e9;
+    Double_t coords[kMaxHits], p[4];
     for (UInt_t pattern = 0; pattern < (1u << m); ++pattern) {
-      apply(pattern);
-      const Double_t chi2 = FindTrack(kTrialFineTracking, trial, 0).GetChi2();
+      for (Int_t h = 0; h < frame.n; ++h)
+        coords[h] = right[h];
+      for (Int_t k = 0; k < m; ++k)
+        if (pattern & (1u << k))
+          coords[freeHit[k]] = left[freeHit[k]];
+      Transform(frame, coords, p);
+      const Double_t chi2 = ChiSquared(frame, kTrialFineTracking, coords, p, nullptr);
       if (chi2 < bestChi2) {
         bestChi2 = chi2;
         best = pattern;
       }
     }
-    apply(best);
+    for (Int_t k = 0; k < m; ++k)
+      HitAt(freeHit[k])->SetLR(best & (1u << k) ? TOxMWDCHit::kL : TOxMWDCHit::kR);
   }
   fLRbits = 0;
   for (Int_t i = 0; i < GetNHits(); ++i)
     if (HitAt(i)->GetLR() == TOxMWDCHit::kL)
       fLRbits |= 1u << i;
-  return 0;
 }
 
 Int_t TOxMWDCGroup::DoLRDiffForType(TOxMWDCPlane::EPlaneType type)
 {
-  const std::vector<TOxMWDCHit*> hits = GetHitsOfType(type);
+  if (!Usable("DoLRDiffForType"))
+    return 0;
+  return ResolveType(type);
+}
+
+// A weighted straight line y = a + b z through the hits of one type for
+// every assignment; the sums of the weights and z do not depend on it.
+Int_t TOxMWDCGroup::ResolveType(TOxMWDCPlane::EPlaneType type)
+{
+  const std::vector<TOxMWDCHit*> hits = HitsOfType(type);
   const Int_t n = Int_t(hits.size());
   if (n < 3)
     return 0;
   const Double_t slope = hits[0]->GetPlane()->XYtoPlaneCoord(fTrack.GetTheta(), fTrack.GetPhi());
-  auto apply = [&](UInt_t pattern, Bool_t fix) {
-    for (Int_t k = 0; k < n; ++k) {
-      const TOxMWDCHit::ELR lr = pattern & (1u << k) ? TOxMWDCHit::kL : TOxMWDCHit::kR;
-      fix ? hits[k]->FixLR(lr) : hits[k]->SetLR(lr);
-    }
-  };
+  Double_t left[kMaxHits], right[kMaxHits], z[kMaxHits], w[kMaxHits];
+  Double_t S = 0, Sz = 0, Szz = 0;
+  for (Int_t k = 0; k < n; ++k) {
+    const TOxMWDCPlane* plane = hits[k]->GetPlane();
+    left[k] = plane->GetXYCorr() + hits[k]->GetCoord(slope, TOxMWDCHit::kL, 0);
+    right[k] = plane->GetXYCorr() + hits[k]->GetCoord(slope, TOxMWDCHit::kR, 0);
+    z[k] = plane->GetZ();
+    w[k] = 1 / (plane->GetPosRes() * plane->GetPosRes());
+    S += w[k];
+    Sz += w[k] * z[k];
+    Szz += w[k] * z[k] * z[k];
+  }
+  const Double_t delta = S * Szz - Sz * Sz;
   UInt_t best = 0;
   Double_t bestChi2 = 1e9;
-  Double_t y[kMaxHits], z[kMaxHits], w[kMaxHits];
+  Double_t y[kMaxHits];
   for (UInt_t pattern = 0; pattern < (1u << n); ++pattern) {
-    apply(pattern, kFALSE);
-    Double_t S = 0, Sz = 0, Sy = 0, Szz = 0, Szy = 0;
+    Double_t Sy = 0, Szy = 0;
     for (Int_t k = 0; k < n; ++k) {
-      const TOxMWDCPlane* plane = hits[k]->GetPlane();
-      y[k] = plane->GetXYCorr() + hits[k]->GetCoord(slope, TOxMWDCHit::kNULL, 0);
-      z[k] = plane->GetZ();
-      w[k] = 1 / (plane->GetPosRes() * plane->GetPosRes());
-      S += w[k];
-      Sz += w[k] * z[k];
+      y[k] = pattern & (1u << k) ? left[k] : right[k];
       Sy += w[k] * y[k];
-      Szz += w[k] * z[k] * z[k];
       Szy += w[k] * z[k] * y[k];
     }
-    const Double_t delta = S * Szz - Sz * Sz;
     const Double_t a = (Szz * Sy - Sz * Szy) / delta;
     const Double_t b = (S * Szy - Sz * Sy) / delta;
     Double_t chi2 = 0;
@@ -325,7 +435,8 @@ Int_t TOxMWDCGroup::DoLRDiffForType(TOxMWDCPlane::EPlaneType type)
       best = pattern;
     }
   }
-  apply(best, kTRUE);
+  for (Int_t k = 0; k < n; ++k)
+    hits[k]->FixLR(best & (1u << k) ? TOxMWDCHit::kL : TOxMWDCHit::kR);
   return 1;
 }
 
@@ -334,7 +445,11 @@ Int_t TOxMWDCGroup::DoLRDiffForType(TOxMWDCPlane::EPlaneType type)
 
 void TOxMWDCGroup::DetermineValidTrack()
 {
-  Bool_t valid = FitsChamber() && GetChi2NDoF() < 50 && IsOK() && fTrack.GetNDoF() > 0;
+  if (!Usable("DetermineValidTrack")) {
+    SetStatus(kValidTrack, kFALSE);
+    return;
+  }
+  Bool_t valid = TrackFitsPlanes() && GetChi2NDoF() < 50 && IsOK() && fTrack.GetNDoF() > 0;
   for (Int_t i = 0; valid && i < GetNHits(); ++i)
     if (!(fChi2Cont[i] < 5))
       valid = kFALSE;
@@ -343,15 +458,24 @@ void TOxMWDCGroup::DetermineValidTrack()
 
 Bool_t TOxMWDCGroup::FitsChamber()
 {
+  return Usable("FitsChamber") && TrackFitsPlanes();
+}
+
+// Written so that a value that is not a number fails every test.
+Bool_t TOxMWDCGroup::TrackFitsPlanes() const
+{
   const Double_t theta = fTrack.GetTheta(), phi = fTrack.GetPhi();
+  if (!(std::isfinite(fTrack.GetX()) && std::isfinite(fTrack.GetY()) && std::isfinite(theta) &&
+        std::isfinite(phi)))
+    return kFALSE;
   for (const TOxMWDCHit* hit : fHits) {
     const TOxMWDCPlane* plane = hit->GetPlane();
     const Double_t z = plane->GetZ();
     const Double_t x = fTrack.GetX(z), y = fTrack.GetY(z);
-    if (x < plane->GetActAreaMinX() || x > plane->GetActAreaMaxX() || y < plane->GetActAreaMinY() ||
-        y > plane->GetActAreaMaxY() || theta < plane->GetActAreaMinTH() ||
-        theta > plane->GetActAreaMaxTH() || phi < plane->GetActAreaMinPH() ||
-        phi > plane->GetActAreaMaxPH())
+    if (!(x >= plane->GetActAreaMinX() && x <= plane->GetActAreaMaxX() &&
+          y >= plane->GetActAreaMinY() && y <= plane->GetActAreaMaxY() &&
+          theta >= plane->GetActAreaMinTH() && theta <= plane->GetActAreaMaxTH() &&
+          phi >= plane->GetActAreaMinPH() && phi <= plane->GetActAreaMaxPH()))
       return kFALSE;
   }
   return kTRUE;
@@ -359,6 +483,8 @@ Bool_t TOxMWDCGroup::FitsChamber()
 
 Bool_t TOxMWDCGroup::IsSimilarTrack(TOxTrack track)
 {
+  if (!Usable("IsSimilarTrack"))
+    return kFALSE;
   Int_t close = 0;
   for (const TOxMWDCHit* hit : fHits) {
     const TOxMWDCPlane* plane = hit->GetPlane();

@@ -31,27 +31,42 @@ public:
   TOxMWDCGroup& operator=(const TOxMWDCGroup& group);
   virtual ~TOxMWDCGroup();
 
-  /// Track from the wire positions (sigma: half the wire spacing).  -1,
-  /// and no fit, when the hits do not match the plane bits (see CanFit).
+  // Every operation that reads the hits or the construct matrix first asks
+  // CanFit(); a group that cannot be fitted is refused with an error and the
+  // operation's refusal value (given with each).
+
+  /// Track from the wire positions (sigma: half the wire spacing); -1.
   Int_t    DoCoarseTracking();
-  /// Left/right resolution, then the track from the drift coordinates.
+  /// Left/right resolution, then the track from the drift coordinates; -1.
   Int_t    DoFineTracking(Double_t offset = 0);
+  /// The track of the mode (chi2cont may be null); refused: x, y, theta,
+  /// phi and chi-square 1e9, no degree of freedom, chi2cont untouched.
   TOxTrack FindTrack(ETrackingMode mode, Double_t* chi2cont, Double_t offset = 0);
+  /// 0; refused: -1, every choice left as it was.
   Int_t    DoLRDiff();
+  /// 1 when the type was resolved, else 0; refused: 0, nothing changed.
   Int_t    DoLRDiffForType(TOxMWDCPlane::EPlaneType type);
+  /// refused: the four track values set to 1e9.
   void     TransformCoordToTrack(Double_t* coord, Double_t* track);
+  /// refused: 1e9, chi2cont untouched (which may be null).
   Double_t CalcChiSquared(ETrackingMode mode, Double_t* coords, TOxTrack track, Double_t* chi2cont);
+  /// refused: the track counts as not valid.
   void     DetermineValidTrack();
+  /// False also for a track with a value that is not a number; refused: false.
   Bool_t   FitsChamber();
   void     CheckHitData();
   void     Reset();
   void     GeneratePlaneIndex();
+  /// refused: false.
   Bool_t   IsSimilarTrack(TOxTrack track);
-  /// True when the group may be fitted: at most 20 hits, one per plane bit,
-  /// and a construct matrix of 4 rows with a column for every plane.
+  /// True when the group may be fitted: at most 20 hits, each with its
+  /// plane, one per plane bit, no plane bit above 19, and a construct matrix
+  /// of 4 rows with a column for every plane.
   Bool_t   CanFit() const;
 
+  /// refused: an empty list.
   std::vector<TOxMWDCHit*> GetHitsOfType(TOxMWDCPlane::EPlaneType type) const;
+  /// refused: no hit changed.
   void SetTrackNumber(Int_t n);
   void SetChi2Cont();
 
@@ -86,6 +101,15 @@ public:
 private:
   static constexpr Double_t kNoTrack = 1e9; // value of a quantity before any fit
 
+  /// What a fit needs of each hit's plane and of the construct matrix,
+  /// gathered once, so that the trial fits of the left/right searches read
+  /// plain arrays (the same numbers, in the same order, as a single fit).
+  struct FitFrame {
+    Int_t n = 0;                      // hits
+    const TOxMWDCPlane* plane[kMaxHits]; // not owned
+    Double_t column[4][kMaxHits];     // construct matrix column of hit h's plane
+  };
+
   Bool_t HasTrack() const { return fGroupStatus & (kCoarse | kFine); }
   void   SetStatus(UInt_t bit, Bool_t on) { on ? fGroupStatus |= bit : fGroupStatus &= ~bit; }
   Bool_t CountMatches() const;
@@ -93,6 +117,20 @@ private:
   void   UpdateOK() { SetStatus(kOK, CountMatches() && AllHitsValid()); }
   void   StoreHits(TOxMWDCHit* const* H, Int_t n);
   TOxMWDCHit* HitAt(Int_t i) const { return fHits[i]; }
+  /// False, with an error located at the operation, when the group cannot
+  /// be fitted.
+  Bool_t Usable(const char* operation) const;
+
+  // the operations without the check, for a group known to be usable
+  void     GatherFrame(FitFrame& frame) const;
+  TOxTrack FitTrack(ETrackingMode mode, Double_t* chi2cont);
+  static void     Transform(const FitFrame& frame, const Double_t* coord, Double_t* p);
+  static Double_t ChiSquared(const FitFrame& frame, ETrackingMode mode, const Double_t* coords,
+                             const Double_t* p, Double_t* chi2cont);
+  void     ResolveLeftRight();
+  Int_t    ResolveType(TOxMWDCPlane::EPlaneType type);
+  std::vector<TOxMWDCHit*> HitsOfType(TOxMWDCPlane::EPlaneType type) const;
+  Bool_t   TrackFitsPlanes() const;
 
   std::vector<TOxMWDCHit*> fHits; //! the hits, in increasing plane number, not owned
   UInt_t    fLRbits = 0;         // bit i: hit i has the choice kL after the last resolution

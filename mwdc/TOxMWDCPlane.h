@@ -45,7 +45,7 @@ public:
   void     SetWAngle(Double_t a);    // rad
   void     SetWAngleDeg(Double_t a); // deg
   /// Coordinate along the measuring direction of a point (or slope) in x, y.
-  Double_t XYtoPlaneCoord(Double_t x, Double_t y) const;
+  Double_t XYtoPlaneCoord(Double_t x, Double_t y) const { return x * fSinAngle - fCosSignAngle * y; }
   Double_t GetXYCorr() const { return XYtoPlaneCoord(fXCorr, fYCorr); }
   Double_t ConvertDriftTimeToDistance(Double_t time, Double_t tanTheta);
   /// Replaces the event's hits by those a straight track through (x, y) at
@@ -132,17 +132,29 @@ public:
   void SetYWidth() { fYWidth = fYMax - fYMin; }
 
 protected:
+  struct GeometryKeys; // what the key lines give besides the fields (TOxMWDCPlaneDB.cxx)
+
+  // database reading (TOxMWDCPlaneDB.cxx)
   void  ResetSetup();
-  Int_t ReadMapBlock(GroupFitDB::LineReader& reader, Bool_t references, Int_t& nchannels);
-  Int_t ReadGeometryKeys(FILE* file, Double_t& wireangle, Bool_t& haveC1, Bool_t& tablePresent,
-                         TString& table);
-  void  ReadTolerated(FILE* file, const char* tag, Double_t& value, Double_t preset);
-  Int_t MakeConverter(Bool_t tablePresent, const TString& table, Bool_t haveC1);
-  void  ReadOffsets(FILE* file, std::vector<Float_t>& offsets);
+  Int_t ReadSections(GroupFitDB::LineReader& reader);
+  Int_t ReadMapBlock(GroupFitDB::LineReader& reader, Bool_t references, Int_t nref, Int_t& nchannels);
+  Int_t ReadGeometryKeys(GroupFitDB::LineReader& reader, GeometryKeys& keys);
+  Int_t ReadDriftFunction(GroupFitDB::LineReader& reader, GeometryKeys& keys);
+  Int_t ReadToleratedKeys(GroupFitDB::LineReader& reader, GeometryKeys& keys);
+  Int_t MakeConverter(const GeometryKeys& keys);
+  Int_t ReadOffsets(GroupFitDB::LineReader& reader, std::vector<Float_t>& offsets);
   void  MakeRecords(const Float_t* offsets);
   Int_t ReadKeyLine(FILE* file, const TString& tag, TString& rest, Bool_t optional,
                     const char* here, const char* mismatch);
   Int_t ParseNumber(const TString& tag, const TString& rest, Double_t* value, const char* here);
+  /// False, with the error naming key, value, line and file, when the value
+  /// breaks the rule (TOxMWDCPlaneDB.cxx).
+  Bool_t Accepts(const char* tag, Double_t value, Int_t rule, const char* why, Int_t line,
+                 const TString& file);
+  void   ReportRefused(const char* tag, Double_t value, const char* why, Int_t line,
+                       const TString& file);
+
+  // decoding
   Int_t DecodeReferences(const TOxEvData& evdata);
   void  DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t window);
   void  SortHits();
@@ -186,8 +198,7 @@ protected:
   Double_t* fRefT = nullptr;            //[fNRefCh] raw value of each reference hit, owned
 
 private:
-  Bool_t fAtFileEnd = kFALSE; //! the end of the file was met within the key lines
-  GroupFitDB::LineReader* fReader = nullptr; //! reader of the file being read, not owned
+  GroupFitDB::LineReader* fReader = nullptr; //! reader of the reading in progress, not owned
 
   ClassDefOverride(TOxMWDCPlane, 0) // MWDCPlane class
 };

@@ -30,14 +30,18 @@ namespace {
 
 const std::string kSampleDB = std::string(CORVANE_SOURCE_DIR) + "/db/sample";
 
-// A noise-free generated run of n events in dir.
-Evgen::EventGenerator* Generate(const TempDir& dir, long n, std::unique_ptr<Evgen::EventGenerator>& gen)
+// A generated run of n events in dir, noise-free unless random hits (a mean
+// per plane and event) are asked for.
+Evgen::EventGenerator* Generate(const TempDir& dir, long n, std::unique_ptr<Evgen::EventGenerator>& gen,
+                                double randomHits = 0)
 {
   Evgen::GeneratorConfig config;
   config.run = 1801;
   config.nevents = n;
   config.outdir = dir.Path();
   config.seed = 3;
+  config.chamberNoise.randomHits = randomHits > 0;
+  config.chamberNoise.randomPerPlane = randomHits;
   gen = std::make_unique<Evgen::EventGenerator>(config);
   testing::internal::CaptureStdout();
   const bool ok = gen->Init() && gen->Run();
@@ -153,84 +157,101 @@ TEST(GroupFitSample, DecodesTheGeneratedDriftTimes)
 }
 
 // The script creates the chamber, replays the run and fits one group per
-// event; the fits reproduce the generated tracks.
+// event from the hits near the tree-search track; the fits reproduce the
+// generated tracks, also with random hits in every plane (which today's
+// tree search is tuned for, up to 5 a plane).
 TEST(GroupFitSample, ScriptFitsTheGeneratedTracks)
 {
-  TempDir dir("gfscript");
-  std::unique_ptr<Evgen::EventGenerator> gen;
-  ASSERT_NE(Generate(dir, 300, gen), nullptr);
-  const std::string out = dir / "gfit.root";
-  for (const char* sub : {"framework", "mwdc"})
+  for (const char* sub : {"framework", "mwdc", "rindle"})
     gInterpreter->AddIncludePath((std::string(CORVANE_SOURCE_DIR) + "/" + sub).c_str());
-  const TString cwd = gSystem->WorkingDirectory();
-  gSystem->ChangeDirectory(CORVANE_SOURCE_DIR);
-  Long_t fitted = 0;
-  {
-    CaptureLog quiet;
-    testing::internal::CaptureStdout();
-    gInterpreter->LoadMacro("tools/groupfit/groupfit_replay.C");
-    fitted = gInterpreter->Calc(TString::Format("groupfit_replay(\"%s\", \"%s\", \"%s\")",
-                                                gen->GetSegmentFiles().at(0).c_str(),
-                                                gen->GetDatabaseDir().c_str(), out.c_str()));
-    testing::internal::GetCapturedStdout();
-  }
-  gSystem->ChangeDirectory(cwd);
-  EXPECT_EQ(fitted, 300);
-
-  TFile fits(out.c_str());
-  TTree* gfit = fits.Get<TTree>("gfit");
-  ASSERT_NE(gfit, nullptr);
-  TFile truthFile(gen->GetTruthFile().c_str());
-  TTree* truth = truthFile.Get<TTree>("truth");
-  truth->BuildIndex("evnum");
-  int evnum = 0, ndof = 0, valid = 0;
-  double x, y, th, ph, chi2;
-  std::vector<double>* residual = nullptr;
-  gfit->SetBranchAddress("evnum", &evnum);
-  gfit->SetBranchAddress("x", &x);
-  gfit->SetBranchAddress("y", &y);
-  gfit->SetBranchAddress("th", &th);
-  gfit->SetBranchAddress("ph", &ph);
-  gfit->SetBranchAddress("chi2", &chi2);
-  gfit->SetBranchAddress("ndof", &ndof);
-  gfit->SetBranchAddress("valid", &valid);
-  gfit->SetBranchAddress("hit_residual", &residual);
-  std::vector<double>* tx = nullptr, *ty = nullptr, *tth = nullptr, *tph = nullptr;
-  truth->SetBranchAddress("trk_x", &tx);
-  truth->SetBranchAddress("trk_y", &ty);
-  truth->SetBranchAddress("trk_th", &tth);
-  truth->SetBranchAddress("trk_ph", &tph);
-  double dx2 = 0, dth2 = 0, dy2 = 0, dph2 = 0, res2 = 0, chi2sum = 0;
-  long nres = 0, nvalid = 0, ndofsum = 0;
-  const Long64_t n = gfit->GetEntries();
-  ASSERT_EQ(n, 300);
-  for (Long64_t i = 0; i < n; ++i) {
-    gfit->GetEntry(i);
-    ASSERT_GT(truth->GetEntryWithIndex(evnum), 0);
-    dx2 += std::pow(x - tx->at(0), 2);
-    dy2 += std::pow(y - ty->at(0), 2);
-    dth2 += std::pow(th - tth->at(0), 2);
-    dph2 += std::pow(ph - tph->at(0), 2);
-    for (double r : *residual) {
-      res2 += r * r;
-      ++nres;
+  bool loaded = false;
+  for (const double noise : {0.0, 1.0, 5.0}) {
+    SCOPED_TRACE(testing::Message() << noise << " random hits per plane");
+    TempDir dir("gfscript");
+    std::unique_ptr<Evgen::EventGenerator> gen;
+    ASSERT_NE(Generate(dir, 300, gen, noise), nullptr);
+    const std::string out = dir / "gfit.root";
+    const TString cwd = gSystem->WorkingDirectory();
+    gSystem->ChangeDirectory(CORVANE_SOURCE_DIR);
+    Long_t fitted = 0;
+    {
+      CaptureLog quiet;
+      testing::internal::CaptureStdout();
+      if (!loaded)
+        gInterpreter->LoadMacro("tools/groupfit/groupfit_replay.C");
+      loaded = true;
+      fitted = gInterpreter->Calc(TString::Format("groupfit_replay(\"%s\", \"%s\", \"%s\")",
+                                                  gen->GetSegmentFiles().at(0).c_str(),
+                                                  gen->GetDatabaseDir().c_str(), out.c_str()));
+      testing::internal::GetCapturedStdout();
     }
-    chi2sum += chi2;
-    ndofsum += ndof;
-    nvalid += valid;
+    gSystem->ChangeDirectory(cwd);
+    EXPECT_GE(fitted, 294) << "a group for (nearly) every event";
+
+    TFile fits(out.c_str());
+    TTree* gfit = fits.Get<TTree>("gfit");
+    ASSERT_NE(gfit, nullptr);
+    TFile truthFile(gen->GetTruthFile().c_str());
+    TTree* truth = truthFile.Get<TTree>("truth");
+    truth->BuildIndex("evnum");
+    int evnum = 0, ndof = 0, valid = 0;
+    double x, y, th, ph, chi2;
+    std::vector<double>* residual = nullptr;
+    gfit->SetBranchAddress("evnum", &evnum);
+    gfit->SetBranchAddress("x", &x);
+    gfit->SetBranchAddress("y", &y);
+    gfit->SetBranchAddress("th", &th);
+    gfit->SetBranchAddress("ph", &ph);
+    gfit->SetBranchAddress("chi2", &chi2);
+    gfit->SetBranchAddress("ndof", &ndof);
+    gfit->SetBranchAddress("valid", &valid);
+    gfit->SetBranchAddress("hit_residual", &residual);
+    std::vector<double>* tx = nullptr, *ty = nullptr, *tth = nullptr, *tph = nullptr;
+    truth->SetBranchAddress("trk_x", &tx);
+    truth->SetBranchAddress("trk_y", &ty);
+    truth->SetBranchAddress("trk_th", &tth);
+    truth->SetBranchAddress("trk_ph", &tph);
+    double dx2 = 0, dth2 = 0, dy2 = 0, dph2 = 0, res2 = 0, chi2sum = 0;
+    long nres = 0, nvalid = 0, ndofsum = 0, off = 0, good = 0;
+    const Long64_t n = gfit->GetEntries();
+    ASSERT_EQ(n, fitted);
+    for (Long64_t i = 0; i < n; ++i) {
+      gfit->GetEntry(i);
+      ASSERT_GT(truth->GetEntryWithIndex(evnum), 0);
+      const double dx = x - tx->at(0), dy = y - ty->at(0), dth = th - tth->at(0), dph = ph - tph->at(0);
+      // a wrong hit in a group moves the fit by millimetres
+      if (!(std::fabs(dx) < 3e-3 && std::fabs(dy) < 3e-3 && std::fabs(dth) < 6e-3 && std::fabs(dph) < 6e-3)) {
+        ++off;
+        continue;
+      }
+      ++good;
+      dx2 += dx * dx;
+      dy2 += dy * dy;
+      dth2 += dth * dth;
+      dph2 += dph * dph;
+      for (double r : *residual) {
+        res2 += r * r;
+        ++nres;
+      }
+      chi2sum += chi2;
+      ndofsum += ndof;
+      nvalid += valid;
+    }
+    EXPECT_LE(off, n / 50) << "fits off by more than 3 mm or 6 mrad";
+    ASSERT_GT(good, 0);
+    // 12 planes of 200 um: positions to ~150 um, slopes to ~350 urad
+    EXPECT_LT(std::sqrt(dx2 / good), 3e-4);
+    EXPECT_LT(std::sqrt(dy2 / good), 3e-4);
+    EXPECT_LT(std::sqrt(dth2 / good), 6e-4);
+    EXPECT_LT(std::sqrt(dph2 / good), 6e-4);
+    // residuals: sqrt(8/12) of the 205 um the decoded times carry
+    const double rms = std::sqrt(res2 / nres);
+    EXPECT_GT(rms, 1.3e-4);
+    EXPECT_LT(rms, 1.9e-4);
+    EXPECT_NEAR(double(chi2sum) / ndofsum, 1.0, 0.25);
+    EXPECT_GT(nvalid, good * 0.85);
+    gfit->ResetBranchAddresses();  // the vectors ROOT made are ours
+    truth->ResetBranchAddresses();
+    for (auto* v : {residual, tx, ty, tth, tph}) delete v;
   }
-  // 12 planes of 200 um: positions to ~150 um, slopes to ~350 urad
-  EXPECT_LT(std::sqrt(dx2 / n), 3e-4);
-  EXPECT_LT(std::sqrt(dy2 / n), 3e-4);
-  EXPECT_LT(std::sqrt(dth2 / n), 6e-4);
-  EXPECT_LT(std::sqrt(dph2 / n), 6e-4);
-  // residuals: sqrt(8/12) of the 205 um the decoded times carry
-  const double rms = std::sqrt(res2 / nres);
-  EXPECT_GT(rms, 1.3e-4);
-  EXPECT_LT(rms, 1.9e-4);
-  EXPECT_NEAR(chi2sum / ndofsum, 1.0, 0.25);
-  EXPECT_GT(nvalid, n * 0.85);
-  gfit->ResetBranchAddresses();  // the vectors ROOT made are ours
-  truth->ResetBranchAddresses();
-  for (auto* v : {residual, tx, ty, tth, tph}) delete v;
 }

@@ -151,6 +151,101 @@ TEST_F(GroupSetup, PlaneIndexAndStatus)
   EXPECT_EQ(cut.DoCoarseTracking(), -1);
 }
 
+// Groups that cannot be fitted: every public operation reports an error and
+// gives its refusal value, touching neither the hits nor the caller's arrays.
+TEST_F(GroupSetup, UnfittableGroupsAreRefused)
+{
+  TMatrixD m = ConstructMatrix(gf.mwdc.get(), 0xfff);
+  TMatrixD threeRows(3, kPlanes);
+  std::vector<TOxMWDCHit*> many;
+  for (int i = 0; i < 21; ++i) many.push_back(MakeHit(i % kPlanes, 1 + i, 20));
+  struct Case {
+    const char* what;
+    std::vector<TOxMWDCHit*> hits;
+    UInt_t bits;
+    TMatrixD* matrix;
+  };
+  const std::vector<Case> cases = {
+    {"21 hits", many, 0xfffff, &m},
+    {"no construct matrix", {MakeHit(0, 1, 20), MakeHit(1, 2, 20), MakeHit(2, 3, 20)}, 0x7, nullptr},
+    {"a construct matrix of 3 rows", {MakeHit(0, 1, 20), MakeHit(1, 2, 20), MakeHit(2, 3, 20)}, 0x7, &threeRows},
+    {"plane bit 25", {MakeHit(0, 1, 20)}, 1u << 25, &m},
+    {"plane bits 0 and 20", {MakeHit(0, 1, 20), MakeHit(1, 1, 20)}, 0x100001, &m},
+    {"two hits for three plane bits", {MakeHit(0, 1, 20), MakeHit(1, 2, 20)}, 0x7, &m},
+    {"a null hit", {MakeHit(0, 1, 20), nullptr, MakeHit(2, 3, 20)}, 0x7, &m},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TOxMWDCGroup group(c.hits, c.bits, c.matrix);
+    EXPECT_FALSE(group.CanFit());
+    double contributions[30], coords[30], track[4] = {1, 2, 3, 4};
+    for (int i = 0; i < 30; ++i) contributions[i] = coords[i] = 7;
+    CaptureMessages messages;
+    EXPECT_EQ(group.DoCoarseTracking(), -1);
+    EXPECT_EQ(group.DoFineTracking(0), -1);
+    const TOxTrack found = group.FindTrack(TOxMWDCGroup::kFineTracking, contributions, 0);
+    EXPECT_EQ(found.GetX(), 1e9);
+    EXPECT_EQ(found.GetY(), 1e9);
+    EXPECT_EQ(found.GetTheta(), 1e9);
+    EXPECT_EQ(found.GetPhi(), 1e9);
+    EXPECT_EQ(found.GetChi2(), 1e9);
+    EXPECT_EQ(found.GetNDoF(), 0);
+    EXPECT_EQ(group.DoLRDiff(), -1);
+    EXPECT_EQ(group.DoLRDiffForType(TOxMWDCPlane::kXchamber), 0);
+    group.TransformCoordToTrack(coords, track);
+    for (double v : track) EXPECT_EQ(v, 1e9);
+    EXPECT_EQ(group.CalcChiSquared(TOxMWDCGroup::kCoarseTracking, coords, TOxTrack(0, 0, 0, 0), contributions), 1e9);
+    EXPECT_FALSE(group.FitsChamber());
+    EXPECT_FALSE(group.IsSimilarTrack(TOxTrack(0, 0, 0, 0)));
+    EXPECT_TRUE(group.GetHitsOfType(TOxMWDCPlane::kXchamber).empty());
+    group.SetTrackNumber(7);
+    group.SetChi2Cont();
+    group.DetermineValidTrack();
+    EXPECT_FALSE(group.IsValidTrack());
+    EXPECT_EQ(messages.OfLevel(kError).size(), 13u) << "one per operation\n" << messages.Text(kError);
+    EXPECT_NE(messages.Text(kError).find("cannot be fitted"), std::string::npos) << messages.Text(kError);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(contributions[i], 7) << "entry " << i;
+    for (TOxMWDCHit* hit : c.hits) {
+      if (!hit) continue;
+      EXPECT_EQ(hit->GetLR(), TOxMWDCHit::kUnDef);
+      EXPECT_FALSE(hit->IsLRFixed());
+      EXPECT_EQ(hit->GetTrackNumber(), -1);
+      EXPECT_EQ(hit->GetChi2Cont(), 0);
+    }
+    EXPECT_FALSE(group.IsCoarse() || group.IsFine());
+    EXPECT_TRUE(group.IsFresh());
+    EXPECT_EQ(group.GetX(), 1e9);
+  }
+  // plane numbers end at 19: a bit above names no plane, so kOK is not set
+  TOxMWDCGroup high({MakeHit(0, 1, 20)}, 1u << 25, &m);
+  EXPECT_FALSE(high.IsOK());
+}
+
+// A track with a value that is not a number lies in no plane's area.
+TEST_F(GroupSetup, NotANumberTrackFitsNoChamber)
+{
+  for (int row = 0; row < 4; ++row) {
+    SCOPED_TRACE(testing::Message() << "NaN in row " << row << " of the construct matrix");
+    TMatrixD m(4, kPlanes);
+    for (int p = 0; p < kPlanes; ++p) m(row, p) = std::nan("");
+    std::vector<TOxMWDCHit*> hits;
+    for (int k = 0; k < 6; ++k) hits.push_back(MakeHit(k, 32));
+    TOxMWDCGroup group(hits, 0x3f, &m);
+    ASSERT_EQ(group.DoCoarseTracking(), 0);
+    const double values[4] = {group.GetX(), group.GetTheta(), group.GetY(), group.GetPhi()};
+    EXPECT_TRUE(std::isnan(values[row]));
+    EXPECT_FALSE(group.FitsChamber());
+    EXPECT_FALSE(group.IsValidTrack());
+  }
+  // the same group with a track of zeros does fit: the test above is the NaN's
+  TMatrixD zero(4, kPlanes);
+  std::vector<TOxMWDCHit*> hits;
+  for (int k = 0; k < 6; ++k) hits.push_back(MakeHit(k, 32));
+  TOxMWDCGroup group(hits, 0x3f, &zero);
+  ASSERT_EQ(group.DoCoarseTracking(), 0);
+  EXPECT_TRUE(group.FitsChamber());
+}
+
 // A known track through the planes: one group, coarse then fine tracking
 // find it again with the left/right choices of the simulated sides.
 TEST_F(GroupSetup, SimulatedTrackRoundTrip)

@@ -3,6 +3,7 @@
 
 #include "GroupFitFixture.h"
 
+#include "GroupFitSection.h"
 #include "TOxDetMap.h"
 #include "TOxVDC2DTableTTDConv.h"
 #include "TOxVDCFuncTTDConv.h"
@@ -12,8 +13,12 @@
 #include "TMath.h"
 #include "TSystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 
 using namespace GroupFitTest;
 
@@ -443,4 +448,400 @@ TEST(GroupFitPlaneDB, ReReadResetsEverything)
   EXPECT_EQ(x1->GetNWires(), 16);
   gf->Decode(ev.Load());
   EXPECT_EQ(x1->GetNHits(), 1);
+}
+
+//---------------------------------------------------------------------------
+// Tolerated keys, the end of the file, impossible values
+
+namespace {
+
+// Number (from 1) of the first line of text equal to line after the line
+// `after`, counted independently of the reader.
+int LineOf(const std::string& text, const std::string& line, const std::string& after = "")
+{
+  const size_t from = after.empty() ? 0 : text.find(after + "\n");
+  const size_t at = text.find("\n" + line + "\n", from);
+  EXPECT_NE(at, std::string::npos) << line;
+  return 2 + int(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+std::string At(int line, const TempDir& dir)
+{
+  return "line " + std::to_string(line) + " of " + (dir / "db_GF.mwdc.dat");
+}
+
+} // namespace
+
+// Every line between the last required key and the next section header is
+// matched against the tolerated keys not yet read; a line that is none of
+// them is reported and hides nothing after it.
+TEST(GroupFitPlaneDB, ToleratedKeysInAnyOrder)
+{
+  const std::string geom = "[GF.mwdc.x1.geom]";
+  const std::string tail = "reconstructwith = 0\nconv.tablename = TABLE";
+  struct Case {
+    const char* what;
+    std::function<void(ChamberDB&)> edit;
+    const char* stepped; // the line reported and stepped over, or ""
+    double xcorr;
+  };
+  const std::vector<Case> cases = {
+    {"a misspelt key", [&](ChamberDB& db) {
+       db.Replace("geo.xcorr = 0", "geo.xcor = 0.002", geom).Replace("reconstructwith = 1", tail, geom);
+     }, "geo.xcor = 0.002", 0},
+    {"a blank line", [&](ChamberDB& db) {
+       db.Replace("geo.xcorr = 0", "\ngeo.xcorr = 0.002", geom).Replace("reconstructwith = 1", tail, geom);
+     }, "", 0.002},
+    {"a comment line", [&](ChamberDB& db) {
+       db.Replace("geo.ycorr = 0", "# no y correction", geom).Replace("reconstructwith = 1", tail, geom);
+     }, "# no y correction", 0},
+    {"a key twice: the first counts", [&](ChamberDB& db) {
+       db.Replace("geo.xcorr = 0", "geo.xcorr = 0.002", geom)
+         .Replace("reconstructwith = 1", "geo.xcorr = 0.005\n" + tail, geom);
+     }, "geo.xcorr = 0.005", 0.002},
+    {"the keys in another order", [&](ChamberDB& db) {
+       db.Replace("geo.xcorr = 0", tail, geom).Replace("reconstructwith = 1", "geo.xcorr = 0.002", geom);
+     }, nullptr, 0.002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("gftol");
+    dir.Write("TABLE", "0.5 3 3\n0 1 2\n0 0 2 4\n1 0 2 4\n2 0 2 4\n");
+    ChamberDB db;
+    c.edit(db);
+    TestChamber gf;
+    const TString cwd = gSystem->WorkingDirectory();
+    gSystem->ChangeDirectory(dir.Path().c_str());
+    const PlaneRead r = InitWith(db, gf, dir);
+    gSystem->ChangeDirectory(cwd);
+    ASSERT_EQ(r.status, TOxAnalysisObject::kOK) << r.errors;
+    const TOxMWDCPlane* x1 = gf.Plane(0);
+    EXPECT_FALSE(x1->IsInReconstruction()) << "reconstructwith = 0 read";
+    EXPECT_STREQ(x1->GetTTDConv()->ClassName(), "TOxVDC2DTableTTDConv") << "conv.tablename read";
+    EXPECT_DOUBLE_EQ(x1->GetXCorr(), c.xcorr);
+    EXPECT_EQ(gf->GetReconstructBits(), 0x2u);
+    if (!c.stepped) {
+      EXPECT_EQ(r.errors, "");
+      continue;
+    }
+    const int line = *c.stepped ? LineOf(db.Text(), c.stepped, geom) : LineOf(db.Text(), "", geom);
+    ASSERT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
+    EXPECT_NE(r.errors.find("Database file corrupted (" + At(line, dir) + " reads \"" + c.stepped + "\""),
+              std::string::npos) << r.errors;
+  }
+}
+
+TEST(GroupFitPlaneDB, ToleratedKeysLeftOutOrEmpty)
+{
+  const std::string geom = "[GF.mwdc.x1.geom]";
+  {
+    SCOPED_TRACE("no tolerated key: defaults, without a word");
+    TempDir dir("gftol");
+    ChamberDB db;
+    for (const char* key : {"geo.xcorr = 0", "geo.ycorr = 0", "geo.thetacorr = 0", "geo.phicorr = 0",
+                            "reconstructwith = 1"})
+      db.Replace(key, "", geom);
+    TestChamber gf;
+    CaptureMessages warnings;
+    const PlaneRead r = InitWith(db, gf, dir);
+    ASSERT_EQ(r.status, TOxAnalysisObject::kOK) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(warnings.All().size(), 0u);
+    EXPECT_TRUE(gf.Plane(0)->IsInReconstruction());
+    EXPECT_DOUBLE_EQ(gf.Plane(0)->GetXCorr(), 0);
+    EXPECT_DOUBLE_EQ(gf.Plane(0)->GetWire(0)->GetTOffset(), 3.0) << "the offsets header that follows is found";
+  }
+  {
+    SCOPED_TRACE("a table line without a name");
+    TempDir dir("gftol");
+    ChamberDB db;
+    db.Replace("reconstructwith = 1", "conv.tablename = \nreconstructwith = 0", geom);
+    TestChamber gf;
+    const PlaneRead r = InitWith(db, gf, dir);
+    ASSERT_EQ(r.status, TOxAnalysisObject::kOK) << r.errors;
+    EXPECT_NE(r.errors.find("Couldn't find parameter conv.tablename = "), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find(At(LineOf(db.Text(), "conv.tablename = ", geom), dir)), std::string::npos) << r.errors;
+    EXPECT_STREQ(gf.Plane(0)->GetTTDConv()->ClassName(), "TOxVDCLinearTTDConv");
+    EXPECT_FALSE(gf.Plane(0)->IsInReconstruction()) << "the line after it is still read";
+  }
+}
+
+// The end of the file met by one reading is no state of the plane: a
+// script's later calls, on this or another file, read their lines.
+TEST(GroupFitPlaneDB, EndOfFileBelongsToOneReading)
+{
+  TempDir dir("gfeof");
+  ChamberDB db;
+  dir.Write("db_GF.mwdc.dat", db.Text().substr(0, db.Text().find("geo.maxy = 0.1")));
+  OxDB::SetDBDir(dir.Path().c_str());
+  TestChamber gf;
+  {
+    CaptureLog log;
+    CaptureMessages messages;
+    ASSERT_EQ(gf.Init(), TOxAnalysisObject::kFileError);
+    ASSERT_NE(messages.Text(kError).find("Unexpected end of database file"), std::string::npos);
+  }
+  TOxMWDCPlane* x1 = gf.Plane(0);
+  auto open = [&](const std::string& name, const std::string& text) {
+    return std::unique_ptr<FILE, int (*)(FILE*)>(std::fopen(dir.Write(name, text).c_str(), "r"), &std::fclose);
+  };
+  auto keys = open("keys.dat", "plane.z = 0.25\ndrift.c1 = 7\nconv.tablename = grid.dat\n");
+  double value = 0;
+  EXPECT_EQ(x1->GetParameter(keys.get(), "plane.z = ", &value), 0);
+  EXPECT_EQ(value, 0.25);
+  EXPECT_EQ(x1->GetOptionalParameter(keys.get(), "drift.c1 = ", &value), 0);
+  EXPECT_EQ(value, 7);
+  char name[GroupFitDB::kMaxLineLength + 1] = "";
+  EXPECT_EQ(x1->GetParameter(keys.get(), "conv.tablename = ", name), 0);
+  EXPECT_STREQ(name, "grid.dat");
+  // the end of a script's own file, then another file
+  CaptureMessages messages;
+  EXPECT_EQ(x1->GetParameter(keys.get(), "geo.maxx = ", &value), 3);
+  EXPECT_NE(messages.Text(kError).find("Unexpected end of database file"), std::string::npos);
+  auto more = open("more.dat", "geo.maxx = 0.5\n");
+  EXPECT_EQ(x1->GetParameter(more.get(), "geo.maxx = ", &value), 0);
+  EXPECT_EQ(value, 0.5);
+}
+
+// Values no computation can work with are refused at Init, naming the key,
+// its line and the file; the offsets and the map bounds likewise.
+TEST(GroupFitPlaneDB, ImpossibleValues)
+{
+  const std::string geom = "[GF.mwdc.x1.geom]", map = "[GF.mwdc.x1.cratemap]", offsets = "[GF.mwdc.x1.offsets]";
+  struct Case {
+    const char* what;
+    std::string line, by, after; // the edit: line after header `after` replaced by `by`
+    std::string error;           // expected in the errors, with "@" standing for the line and file
+  };
+  const std::vector<Case> cases = {
+    {"plane.z not a number", "plane.z = 0.1", "plane.z = nan", geom, "plane.z = nan (@) refused"},
+    {"plane.z infinite", "plane.z = 0.1", "plane.z = inf", geom, "plane.z = inf (@) refused"},
+    {"wire.1xp not a number", "wire.1xp = -0.04", "wire.1xp = nan", geom, "wire.1xp = nan (@) refused"},
+    {"wire.spacing infinite", "wire.spacing = 0.005", "wire.spacing = inf", geom, "wire.spacing = inf (@) refused"},
+    {"wire.spacing 0", "wire.spacing = 0.005", "wire.spacing = 0", geom, "wire.spacing = 0 (@) refused"},
+    {"wire.spacing negative", "wire.spacing = 0.005", "wire.spacing = -0.005", geom,
+     "wire.spacing = -0.005 (@) refused"},
+    {"wire.angle not a number", "wire.angle = 90", "wire.angle = nan", geom, "wire.angle = nan (@) refused"},
+    {"tdc.res not a number", "tdc.res = 0.5", "tdc.res = nan", geom, "tdc.res = nan (@) refused"},
+    {"xp.res 0", "xp.res = 0.0002", "xp.res = 0", geom, "xp.res = 0 (@) refused"},
+    {"drift.v infinite", "drift.v = 5e-05", "drift.v = inf", geom, "drift.v = inf (@) refused"},
+    {"drift.min not a number", "drift.min = -10", "drift.min = nan", geom, "drift.min = nan (@) refused"},
+    {"drift.c1 not a number", "drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = nan", geom, "drift.c1 = nan (@) refused"},
+    {"geo.maxx not a number", "geo.maxx = 0.1", "geo.maxx = nan", geom, "geo.maxx = nan (@) refused"},
+    {"geo.xcorr not a number", "geo.xcorr = 0", "geo.xcorr = nan", geom, "geo.xcorr = nan (@) refused"},
+    {"a module line of 10^8 channels", "1 5 0 15 1877 0", "3 1 0 99999999 1877 0", map,
+     "Detector map @: channels 0 to 99999999"},
+    {"a reversed module line of 10^8 channels", "1 5 0 15 1877 0", "3 1 99999999 0 1877 0", map,
+     "Detector map @: channels 99999999 to 0"},
+    {"a reference index without its channel", "1 5 0 15 1877 0", "1 5 0 15 1877 1", map,
+     "Detector map @: reference index 1 names no reference channel (the plane has 1)"},
+    {"an offset not a number", "5 1.5", "5 nan", offsets, "Wire offset nan of wire 5 (@) refused"},
+    {"an offset beyond single precision", "1 3.0", "1 3.0 4\n  1e39", offsets, "Wire offset inf of wire 4 (@"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("gfbad");
+    ChamberDB db;
+    db.Replace(c.line, c.by, c.after);
+    const std::string last = c.by.substr(c.by.rfind('\n') + 1);
+    std::string error = c.error;
+    error.replace(error.find('@'), 1, At(LineOf(db.Text(), last, c.after), dir));
+    TestChamber gf;
+    const PlaneRead r = InitWith(db, gf, dir);
+    EXPECT_EQ(r.status, TOxAnalysisObject::kInitError);
+    EXPECT_NE(r.errors.find(error), std::string::npos) << "expected: " << error << "\n" << r.errors;
+    EXPECT_EQ(gf.Plane(0)->GetNWires(), 0);
+  }
+}
+
+TEST(GroupFitPlaneDB, ImpossibleValuesThatAreNot)
+{
+  const std::string geom = "[GF.mwdc.x1.geom]";
+  struct Case {
+    const char* what;
+    std::function<void(ChamberDB&)> edit;
+    TOxAnalysisObject::EStatus status;
+    std::function<std::string(const ChamberDB&, const TempDir&)> error; // expected, or ""
+  };
+  auto none = [](const ChamberDB&, const TempDir&) { return std::string(); };
+  const std::vector<Case> cases = {
+    {"drift.min above drift.max", [&](ChamberDB& db) { db.Replace("drift.min = -10", "drift.min = 30", geom); },
+     TOxAnalysisObject::kInitError,
+     [&](const ChamberDB& db, const TempDir& dir) {
+       return "drift.min = 30 (line " + std::to_string(LineOf(db.Text(), "drift.min = 30", geom)) +
+              ") is above drift.max = 20 (line " + std::to_string(LineOf(db.Text(), "drift.max = 20", geom)) +
+              ") of " + (dir / "db_GF.mwdc.dat");
+     }},
+    {"drift.min = drift.max", [&](ChamberDB& db) { db.Replace("drift.min = -10", "drift.min = 20", geom); },
+     TOxAnalysisObject::kOK, none},
+    {"an infinite limit means none", [&](ChamberDB& db) { db.Replace("geo.maxth = 0.5", "geo.maxth = inf", geom); },
+     TOxAnalysisObject::kOK, none},
+    {"drift.v = 0 with a drift table: the table's velocity", [&](ChamberDB& db) {
+       db.Replace("drift.v = 5e-05", "drift.v = 0", geom)
+         .Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = TABLE", geom);
+     }, TOxAnalysisObject::kOK, none},
+    {"drift.v = 0 with a table that does not open", [&](ChamberDB& db) {
+       db.Replace("drift.v = 5e-05", "drift.v = 0", geom)
+         .Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = NOTABLE", geom);
+     }, TOxAnalysisObject::kInitError,
+     [&](const ChamberDB& db, const TempDir& dir) {
+       return "drift.v = 0 (" + At(LineOf(db.Text(), "drift.v = 0", geom), dir) +
+              ") refused: no drift table supplies a velocity";
+     }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("gfbad");
+    dir.Write("TABLE", "0.5 3 3\n0 1 2\n0 0 2 4\n1 0 2 4\n2 0 2 4\n");
+    ChamberDB db;
+    c.edit(db);
+    TestChamber gf;
+    const TString cwd = gSystem->WorkingDirectory();
+    gSystem->ChangeDirectory(dir.Path().c_str());
+    const PlaneRead r = InitWith(db, gf, dir);
+    gSystem->ChangeDirectory(cwd);
+    EXPECT_EQ(r.status, c.status) << r.errors;
+    const std::string error = c.error(db, dir);
+    if (!error.empty()) {
+      EXPECT_NE(r.errors.find(error), std::string::npos) << "expected: " << error << "\n" << r.errors;
+    } else {
+      EXPECT_EQ(r.errors, "");
+    }
+  }
+}
+
+// Every plane of the sample database initialises with the values its
+// sections give, read here line by line on their own.
+TEST(GroupFitPlaneDB, SampleDatabasePlanes)
+{
+  const std::string sample = SourceDir() + "/db/sample";
+  const std::string text = ReadFile(sample + "/db_GF.mwdc.dat");
+  ASSERT_FALSE(text.empty());
+  std::istringstream in(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto section = [&](const std::string& header) {
+    const auto at = std::find(lines.begin(), lines.end(), header);
+    EXPECT_NE(at, lines.end()) << header;
+    return at == lines.end() ? lines.end() : at + 1;
+  };
+  std::vector<std::string> names;
+  for (auto it = section("[GF.global]"); it != lines.end() && *it != "[GF.global.done]"; it += 2)
+    names.push_back(*it);
+  ASSERT_EQ(names.size(), 14u);
+
+  OxDB::SetDBDir(sample.c_str());
+  TestChamber gf;
+  const TString cwd = gSystem->WorkingDirectory();
+  gSystem->ChangeDirectory(SourceDir().c_str()); // the drift table's name is relative to it
+  CaptureLog log;
+  CaptureMessages messages;
+  const auto status = gf.Init();
+  gSystem->ChangeDirectory(cwd);
+  ASSERT_EQ(status, TOxAnalysisObject::kOK) << messages.Text(kError);
+  EXPECT_EQ(messages.Text(kError), "");
+  EXPECT_EQ(messages.Text(kWarning), "");
+  ASSERT_EQ(gf->GetNPlanes(), 14);
+  EXPECT_EQ(gf->GetReconstructBits(), 0x3fffu);
+  for (int p = 0; p < 14; ++p) {
+    const TOxMWDCPlane* plane = gf.Plane(p);
+    const std::string prefix = "[GF.mwdc." + names[p];
+    SCOPED_TRACE(names[p]);
+    ASSERT_EQ(plane->GetName(), names[p]);
+    // the wire block: channels counted from its lines
+    int block = 0, wires = 0, refs = 0;
+    for (auto it = section(prefix + ".cratemap]"); block < 2; ++it) {
+      int crate, slot, lo, hi;
+      ASSERT_EQ(std::sscanf(it->c_str(), "%d%d%d%d", &crate, &slot, &lo, &hi), 4);
+      if (crate == -1) { ++block; continue; }
+      (block == 0 ? refs : wires) += std::abs(hi - lo) + 1;
+    }
+    EXPECT_EQ(plane->GetNRefCh(), refs);
+    EXPECT_EQ(plane->GetNWires(), wires);
+    std::map<std::string, std::string> keys;
+    for (auto it = section(prefix + ".geom]"); it != lines.end() && (*it)[0] != '['; ++it) {
+      const size_t eq = it->find(" = ");
+      ASSERT_NE(eq, std::string::npos) << *it;
+      keys[it->substr(0, eq)] = it->substr(eq + 3);
+    }
+    auto number = [&](const char* key) { return std::strtod(keys.at(key).c_str(), nullptr); };
+    EXPECT_EQ(plane->GetZ(), number("plane.z"));
+    EXPECT_EQ(plane->GetWBeg(), number("wire.1xp"));
+    EXPECT_EQ(plane->GetWSpac(), number("wire.spacing"));
+    EXPECT_DOUBLE_EQ(plane->GetWAngle(), number("wire.angle") * TMath::Pi() / 180);
+    EXPECT_EQ(plane->GetTDCRes(), number("tdc.res"));
+    EXPECT_EQ(plane->GetPosRes(), number("xp.res"));
+    EXPECT_EQ(plane->GetMinTime(), number("drift.min"));
+    EXPECT_EQ(plane->GetMaxTime(), number("drift.max"));
+    EXPECT_EQ(plane->GetDriftVel(), number("drift.v")) << "the table's velocity is the same";
+    EXPECT_EQ(plane->GetActAreaMaxX(), number("geo.maxx"));
+    EXPECT_EQ(plane->GetActAreaMinX(), number("geo.minx"));
+    EXPECT_EQ(plane->GetActAreaMaxY(), number("geo.maxy"));
+    EXPECT_EQ(plane->GetActAreaMinY(), number("geo.miny"));
+    EXPECT_EQ(plane->GetActAreaMinTH(), number("geo.minth"));
+    EXPECT_EQ(plane->GetActAreaMaxTH(), number("geo.maxth"));
+    EXPECT_EQ(plane->GetActAreaMinPH(), number("geo.minph"));
+    EXPECT_EQ(plane->GetActAreaMaxPH(), number("geo.maxph"));
+    EXPECT_EQ(plane->GetXCorr(), number("geo.xcorr"));
+    EXPECT_EQ(plane->GetYCorr(), number("geo.ycorr"));
+    EXPECT_DOUBLE_EQ(plane->GetThetaCorr(), number("geo.thetacorr") * TMath::Pi() / 180);
+    EXPECT_DOUBLE_EQ(plane->GetPhiCorr(), number("geo.phicorr") * TMath::Pi() / 180);
+    EXPECT_EQ(plane->IsInReconstruction(), number("reconstructwith") > 0);
+    EXPECT_STREQ(plane->GetTTDConv()->ClassName(),
+                 keys.count("conv.tablename") ? "TOxVDC2DTableTTDConv" : "TOxVDCLinearTTDConv");
+    std::vector<float> offsets(wires, 0.f);
+    for (auto it = section(prefix + ".offsets]"); it != lines.end(); ++it) {
+      int wire;
+      float offset;
+      if (std::sscanf(it->c_str(), "%d%f", &wire, &offset) != 2 || wire < 0) break;
+      if (wire < wires) offsets[wire] = offset;
+    }
+    for (int w = 0; w < wires; ++w) {
+      EXPECT_EQ(plane->GetWire(w)->GetTOffset(), double(offsets[w])) << "wire " << w;
+      EXPECT_EQ(plane->GetWire(w)->GetPos(), number("wire.1xp") + w * number("wire.spacing")) << "wire " << w;
+    }
+  }
+}
+
+// The plane list's own errors say what is wrong, and leave no planes
+// behind: the next Init reads the list again.
+TEST(GroupFitPlaneList, ListErrors)
+{
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  };
+  std::string described = ChamberDB().Text();
+  std::string undescribed = described;
+  undescribed.replace(undescribed.find("u plane\n"), 8, "");
+  const std::vector<Case> cases = {
+    {"a name listed twice", "[GF.global]\nx1\nfirst\nu1\nsecond\nx1\nthird\n[GF.global.done]\n",
+     "Plane list: plane \"x1\" is listed twice (lines 2 and 6 of "},
+    {"the end header right after a name", undescribed,
+     "Plane list: plane \"u1\" (line 6 of @) has no description line: the end of the list follows its name."},
+    {"the file ending after a name", "[GF.global]\nx1\nfirst\nu1",
+     "Plane list: plane \"u1\" (line 4 of @) has no description line: the file ends after its name."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir("gflist");
+    dir.Write("db_GF.mwdc.dat", c.text);
+    OxDB::SetDBDir(dir.Path().c_str());
+    TestChamber gf;
+    CaptureLog log;
+    CaptureMessages messages;
+    EXPECT_EQ(ReadPlaneList(gf), TOxAnalysisObject::kInitError);
+    std::string error = c.error;
+    if (error.find('@') != std::string::npos) error.replace(error.find('@'), 1, dir / "db_GF.mwdc.dat");
+    EXPECT_NE(messages.Text(kError).find(error), std::string::npos) << messages.Text(kError);
+    EXPECT_EQ(messages.Text(kError).find("MAX_PLANES"), std::string::npos);
+    EXPECT_EQ(gf->GetNPlanes(), 0);
+    // mended, the list is read afresh
+    dir.Write("db_GF.mwdc.dat", described);
+    messages.Clear();
+    EXPECT_EQ(gf.Init(), TOxAnalysisObject::kOK) << messages.Text(kError);
+    EXPECT_EQ(messages.Text(kWarning), "") << "no \"already read\"";
+    EXPECT_EQ(gf->GetNPlanes(), 2);
+  }
 }

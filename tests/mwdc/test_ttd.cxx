@@ -160,6 +160,13 @@ TEST(GroupFitTTD, OneDimensionalLoader)
   TOxVDCTableTTDConv missing((dir / "none.dat").c_str());
   EXPECT_EQ(missing.GetNRows(), 0);
   EXPECT_EQ(messages.OfLevel(kError).size(), 1u);
+
+  // a second table replaces the rows of the first (and its velocity)
+  conv.LoadTable(dir.Write("second.dat", "2e-4\n0 0.0001\n50 0.003\n").c_str());
+  EXPECT_EQ(conv.GetNRows(), 2);
+  EXPECT_DOUBLE_EQ(conv.GetDriftVelocity(), 2e-4);
+  EXPECT_DOUBLE_EQ(conv.ConvertTimeToDist(25, 0), 0.0001 + 25 * (0.003 - 0.0001) / 50);
+  EXPECT_DOUBLE_EQ(conv.ConvertTimeToDist(60, 0), 60 * 2e-4) << "past the second table's last time";
 }
 
 TEST(GroupFitTTD, TwoDimensionalLoader)
@@ -179,10 +186,12 @@ TEST(GroupFitTTD, TwoDimensionalLoader)
   EXPECT_TRUE(s->IsLoaded());
   EXPECT_EQ(s->GetX0(), 2);
   EXPECT_EQ(s->GetY0(), 1);
-  // a positive first value leaves the start at -1 until the next one
+  // a positive first value leaves the start at -1 until the next one: a
+  // grid of positive values only starts at index 0, and is loaded
   auto p = Load2D(dir.Write("positive.dat", "0.1 3 3\n1 2 3\n1 0 0 0\n2 0 0 0\n3 0 0 0\n"));
   EXPECT_EQ(p->GetX0(), 0);
   EXPECT_EQ(p->GetY0(), 0);
+  EXPECT_TRUE(p->IsLoaded());
 }
 
 TEST(GroupFitTTD, TwoDimensionalTablesNotLoaded)

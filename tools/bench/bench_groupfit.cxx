@@ -8,7 +8,10 @@
 //    4 v planes (left/right found by straight lines per type), and on the
 //    sample chamber's generated tracks (eight stereo planes of type "other",
 //    so 2^8 trial fits).
-// Each figure is the median of 5 repetitions.
+// Each figure is the median of 5 repetitions.  In front of the fit figures
+// a fingerprint of every fitted number (track, chi-square, contributions,
+// left/right bits) shows that two builds fit the same groups identically
+// to the last bit.
 
 #include "ConstructMatrix.h"
 #include "EventGenerator.h"
@@ -28,6 +31,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -128,8 +133,31 @@ std::string XUVChamberDB()
   return out.str();
 }
 
+// FNV-1a over the bits of the fitted numbers.
+struct Fingerprint {
+  uint64_t hash = 1469598103934665603ull;
+  void Add(const void* data, size_t n)
+  {
+    const auto* byte = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+      hash = (hash ^ byte[i]) * 1099511628211ull;
+  }
+  void Add(double v) { Add(&v, sizeof v); }
+  void Add(const TOxMWDCGroup& g)
+  {
+    for (double v : {g.GetX(), g.GetY(), g.GetTheta(), g.GetPhi(), g.GetChi2(), g.GetNDoF()})
+      Add(v);
+    for (int i = 0; i < g.GetNHits(); ++i) {
+      Add(g.GetChi2Cont(i));
+      Add(g.GetCoarseChi2Cont(i));
+    }
+    const UInt_t bits = g.GetLRbits();
+    Add(&bits, sizeof bits);
+  }
+};
+
 // Coarse + fine fit of the group of the chamber's single hits per plane.
-double FitTime(TOxMWDC& mwdc, long calls, int& nhits, double& chi2ndof)
+double FitTime(TOxMWDC& mwdc, long calls, int& nhits, double& chi2ndof, Fingerprint& print)
 {
   std::vector<TOxMWDCHit*> hits;
   UInt_t bits = 0;
@@ -148,6 +176,7 @@ double FitTime(TOxMWDC& mwdc, long calls, int& nhits, double& chi2ndof)
     }
   });
   chi2ndof = group.GetChi2NDoF();
+  print.Add(group);
   return us;
 }
 
@@ -210,7 +239,9 @@ int main(int argc, char** argv)
     }
     int nhits = 0;
     double chi2 = 0;
-    const double us = FitTime(mwdc, 2000, nhits, chi2);
+    Fingerprint print;
+    const double us = FitTime(mwdc, 2000, nhits, chi2, print);
+    std::printf("%-52s %12" PRIx64 " fingerprint\n", "fit results, 4 x + 4 u + 4 v planes", print.hash);
     std::printf("%-52s %12.2f us/group  (%d hits, chi2/ndof %.2g)\n",
                 "coarse+fine fit, 4 x + 4 u + 4 v planes", us, nhits, chi2);
   }
@@ -222,10 +253,12 @@ int main(int argc, char** argv)
     std::vector<double> t;
     int nhits = 0;
     double chi2 = 0;
+    Fingerprint print;
     for (const auto& ev : events) {
       mwdc->Decode(*ev);
-      t.push_back(FitTime(*mwdc, 20, nhits, chi2));
+      t.push_back(FitTime(*mwdc, 20, nhits, chi2, print));
     }
+    std::printf("%-52s %12" PRIx64 " fingerprint\n", "fit results, sample chamber", print.hash);
     std::printf("%-52s %12.2f us/group  (%d hits, median of %zu tracks)\n",
                 "coarse+fine fit, sample chamber (8 stereo planes)", Median(t), nhits, t.size());
   }

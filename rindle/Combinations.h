@@ -52,14 +52,15 @@ void NthCombination(UInt_t n, const std::vector<std::vector<T>>& vec, std::vecto
   }
 }
 
-/// Product of the sizes of the non-empty lists; saturates at the largest
-/// UInt_t instead of wrapping, so that a huge count never looks small.
-template <typename T>
-UInt_t SaturatedProduct(const std::vector<std::vector<T>>& vec)
+/// Product of the sizes of the non-empty lists (any range of containers);
+/// saturates at the largest UInt_t instead of wrapping, so that a huge count
+/// never looks small.
+template <typename Lists>
+UInt_t SaturatedProduct(const Lists& lists)
 {
   const UInt_t top = std::numeric_limits<UInt_t>::max();
   UInt_t product = 1;
-  for (const auto& list : vec) {
+  for (const auto& list : lists) {
     if (list.empty()) continue;
     if (product > top / list.size()) return top;
     product *= list.size();

@@ -34,8 +34,8 @@ public:
   };
 
   // a tree whose links do not all refine their parents' bins (never one the
-  // generator makes) gives a table that is not OK, and the search walks the
-  // tree itself instead
+  // generator makes) gives a table that is not OK, which the projection
+  // refuses: the table is its only search
   explicit LinkTable(PatternTree& tree);
   virtual ~LinkTable() = default;
 

@@ -83,14 +83,14 @@ void DAQmodule::Print(Option_t*) const
 MWDC::MWDC(const char* name, const char* description, TOxApparatus* apparatus)
   : TOxTrackingDetector(name, description, apparatus), fRefMap(new TOxDetMap),
     f3dMatchvalScalefact(1.0), f3dMatchCut(0), fFailNhits(0), fFailNpat(0), fNcombos(0), fN3dFits(0),
-    fEvNum(0), fNtrackCovar(0)
+    fEvNum(0)
 {
   MakeProjections();
 }
 
 MWDC::MWDC()
   : fRefMap(new TOxDetMap), f3dMatchvalScalefact(1.0), f3dMatchCut(0), fFailNhits(0), fFailNpat(0),
-    fNcombos(0), fN3dFits(0), fEvNum(0), fNtrackCovar(0)
+    fNcombos(0), fN3dFits(0), fEvNum(0)
 {
   fProj.assign(kTypeEnd, nullptr);
 }

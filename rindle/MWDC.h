@@ -12,6 +12,7 @@
 /// map's TDC resolutions in picoseconds.
 
 #include "ProjType.h"
+#include "Recycler.h"
 #include "TOxDetMap.h"
 #include "TOxTrackingDetector.h"
 #include "TMatrixDSym.h"
@@ -235,8 +236,7 @@ protected:
   UInt_t fNcombos;                   // road combinations tried in this event
   UInt_t fN3dFits;                   // 3D track fits done in this event
   Int_t fEvNum;                      // number of the current event
-  std::vector<TMatrixDSym> fTrackCovar;  //! fit covariance of the tracks appended in this event, spares beyond fNtrackCovar
-  UInt_t fNtrackCovar;               //! tracks appended in this event
+  Recycler<TMatrixDSym> fTrackCovar;  //! fit covariance of the tracks appended in this event, in their order
   CoarseWork_t fWork;                //! per-event storage of coarse tracking
 
   ClassDefOverride(MWDC, 0) // Tree search reconstruction of Corvane MWDCs

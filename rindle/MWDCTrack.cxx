@@ -129,7 +129,7 @@ void Covariance(const Double_t factor[kNpar][kNpar], TMatrixDSym& covar)
 //---------------------------------------------------------------------------
 Int_t MWDC::CoarseTrack(TClonesArray& tracks)
 {
-  fNtrackCovar = 0;
+  fTrackCovar.Clear();
   if (!IsOK()) return -1;
   if (fFailNhits) return -1;
   if (!TestBit(kDoCoarse)) return 0;
@@ -263,13 +263,13 @@ void MWDC::KeepTrack(TClonesArray& tracks, UInt_t k, const LineFit_t& fit)
   result.ndof = fit.ndof;
   Covariance(fit.factor, result.covar);
   NewTrack(tracks, result);
-  if (fNtrackCovar == fTrackCovar.size()) fTrackCovar.emplace_back(kNpar);
-  fTrackCovar[fNtrackCovar++] = result.covar;
+  // a matrix of an earlier event has the shape already
+  fTrackCovar.Take(kNpar) = result.covar;
 }
 
 const TMatrixDSym* MWDC::GetTrackCovariance(UInt_t i) const
 {
-  return i < fNtrackCovar ? &fTrackCovar[i] : nullptr;
+  return i < fTrackCovar.size() ? &fTrackCovar[i] : nullptr;
 }
 
 void MWDC::Set3DTrackInfo(const Road* const* roads, UInt_t nroads, const Double_t* coef) const

@@ -253,16 +253,33 @@ TOxAnalysisObject::EStatus Projection::MakeTreeAndHitpattern(const TDatime&)
   TreeParam_t param(fNlevels - 1, fWidth, fMaxSlope, zpos);
   if (param.Normalize() != 0) return fInitStatus = kInitError;
   assert(fPatternTree == 0);
-  fPatternTree.reset(PatternTree::Read("test.tree", param));
-  if (!fPatternTree) {
+  std::unique_ptr<PatternTree> tree(PatternTree::Read("test.tree", param));
+  if (!tree) {
     PatternGenerator generator;
-    fPatternTree.reset(generator.Generate(param));
+    tree.reset(generator.Generate(param));
   }
-  if (!fPatternTree) return fInitStatus = kInitError;
-  // a generated tree always has a link table; without one the search walks the tree
-  fLinkTable = std::make_unique<LinkTable>(*fPatternTree);
-  if (!fLinkTable->IsOK()) fLinkTable.reset();
+  if (!tree) return fInitStatus = kInitError;
   assert(fHitpattern == 0);
+  return UseTree(std::move(tree));
+}
+
+// The tree search runs over the link table only. The generator always makes
+// a tree that has one; any other tree without one is refused here rather than
+// searched with nothing found.
+TOxAnalysisObject::EStatus Projection::UseTree(std::unique_ptr<PatternTree> tree)
+{
+  assert(tree);
+  fHitpattern.reset();
+  fLinkTable.reset();
+  fPatternTree = std::move(tree);
+  fLinkTable = std::make_unique<LinkTable>(*fPatternTree);
+  if (!fLinkTable->IsOK()) {
+    fLinkTable.reset();
+    Error(Here("InitLevel2"),
+          "Pattern tree cannot be laid out for the tree search (a link does not refine its parent's bins). "
+          "Call expert.");
+    return fInitStatus = kInitError;
+  }
   fHitpattern = std::make_unique<Hitpattern>(*fPatternTree);
   if (fHitpattern->IsError() || fHitpattern->GetNplanes() == 0) {
     fHitpattern.reset();
@@ -374,7 +391,8 @@ void Projection::Clear(Option_t*)
 {
   if (fHitpattern) fHitpattern->Clear();
   ClearRoads();
-  fMatchPool.Recycle(fPatternsFound);
+  fPatternsFound.clear();
+  fMatchPool.Recycle();
   n_hits = n_bins = n_binhits = maxhits_bin = n_test = n_pat = 0;
   t_rindle = t_roads = t_fit = t_track = 0;
 }

@@ -13,6 +13,7 @@
 
 #include "Hit.h"
 #include "ProjType.h"
+#include "Recycler.h"
 #include "TOxAnalysisObject.h"
 #include "TVector2.h"
 #include "TreeWalk.h"
@@ -112,11 +113,6 @@ public:
   const PatternTree* GetPatternTree() const { return fPatternTree.get(); }
 
 protected:
-  /// Storage of the match records kept across events: the tree nodes of
-  /// earlier events' found-pattern sets and of their hit sets, emptied and
-  /// waiting for reuse, so that recording a match allocates nothing once the
-  /// pools hold as many records as the busiest event so far. Owned by the
-  /// projection.
   /// Sort key of a match record (see ComparePattern::Finish).
   struct SortKey {
     UInt_t nplanes;   // planes with hits
@@ -126,53 +122,53 @@ protected:
     Bool_t more;      // the pattern has more than four planes
   };
 
+  /// Storage of the match records kept across events: the records of the
+  /// event, and the tree nodes of earlier events' hit sets, emptied and
+  /// waiting for reuse, so that recording a match allocates nothing once the
+  /// pool holds as many records and nodes as the busiest event so far. Owned
+  /// by the projection.
   struct MatchPool {
-    // takes back every record of found (and its hits), leaving found empty;
+    // takes back every record handed out (and the tree nodes of its hits);
     // time proportional to the records and hits taken back
-    void Recycle(std::vector<NodeSet_t::node_type>& found);
-    // an empty record of pattern nd, reused when one is spare
-    NodeSet_t::node_type Take(const NodeDescriptor& nd);
+    void Recycle();
+    // a record of pattern nd without hits, valid until Recycle
+    Node_t& Take(const NodeDescriptor& nd);
     // appends hit at the end of hits, reusing a spare tree node
     void AppendHit(Hset_t& hits, Hit* hit);
 
-    std::vector<NodeSet_t::node_type> fSpareRecords;  // owned
-    std::vector<Hset_t::node_type> fSpareHits;        // owned
-    std::vector<SortKey> fSortKeys;                   // the running sort's keys
+    Recycler<Node_t> fRecords;                  // owned; those of this event in use
+    std::vector<Hset_t::node_type> fSpareHits;  // owned
+    std::vector<SortKey> fSortKeys;             // the running sort's keys
   };
 
-  /// The tree-search visitor: records every deepest-level template that the
-  /// hits match in an allowed combination of planes; stops the walk once
-  /// more than maxmatches are recorded. The matches are collected in walk
-  /// order and handed over sorted, by Finish.
-  class ComparePattern final : public NodeVisitor {
+  /// The recorder of the tree search over the link table: records every
+  /// deepest-level template that the hits match in an allowed combination
+  /// of planes, and stops the search once more than maxmatches are recorded.
+  /// The matches are collected in search order and handed over sorted, by
+  /// Finish.
+  class ComparePattern final {
   public:
     ComparePattern(const Hitpattern* hitpat, const std::vector<ULong64_t>* combos, MatchPool* pool,
-                   std::vector<NodeSet_t::node_type>* found, UInt_t maxmatches = kMaxUInt);
-    ETreeOp operator()(const NodeDescriptor& nd) override;
-    // the node test for a hit pattern of N planes (N = 0: any number)
-    template <UInt_t N>
-    inline ETreeOp Test(const NodeDescriptor& nd);
-    // walks the tree from root testing with Test<N>
-    template <UInt_t N>
-    void WalkFrom(const TreeWalk& walk, Link* root);
-    // the same walk and tests over the tree's link table
+                   std::vector<Node_t*>* found, UInt_t maxmatches = kMaxUInt);
+    // the search over the tree's link table for a hit pattern of N planes
+    // (N = 0: any number)
     template <UInt_t N>
     void SearchLinks(const LinkTable& tree);
     UInt_t GetNtest() const { return fNtest; }
-    // moves the matches into matches (which must be empty) in the order of
-    // the found-pattern set, MostPlanes
-    void Finish(std::vector<NodeSet_t::node_type>& matches);
+    // hands the matches over to matches (which must be empty) in the order
+    // of the found-pattern set, MostPlanes
+    void Finish(std::vector<Node_t*>& matches);
 
   private:
     // records a deepest-level match with its hits
-    ETreeOp Record(const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match);
+    NodeVisitor::ETreeOp Record(const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match);
 
     const Hitpattern* fHitpattern;  // the event's hit pattern; not owned
     const ULong64_t* fPlaneCombos;  // allowed plane patterns, bit p of word p/64; not owned
     MatchPool* fPool;               // record storage; not owned
-    std::vector<NodeSet_t::node_type>* fFound;  // the matches in walk order; not owned
+    std::vector<Node_t*>* fFound;   // the matches in search order; not owned
     UInt_t fNtest;                  // nodes tested
-    UInt_t fMaxMatches;             // the walk stops above this many matches
+    UInt_t fMaxMatches;             // the search stops above this many matches
   };
 
   Bool_t FitRoads();
@@ -187,6 +183,9 @@ protected:
 
   // steps of InitLevel2
   EStatus MakeTreeAndHitpattern(const TDatime& date);
+  // takes tree as the template database and makes its link table and the
+  // hit pattern; a tree that cannot be laid out as a link table fails
+  EStatus UseTree(std::unique_ptr<PatternTree> tree);
   void SetBinWindows();
   EStatus CheckPlaneLimits();
   void MakePlaneCombos();
@@ -201,7 +200,7 @@ protected:
   TVector2 fAxis;                    // unit vector of the axis normal to the wires
   TOxDetectorBase* fDetector;        //! the chamber; not owned
   std::unique_ptr<PatternTree> fPatternTree;  //! template database; owned
-  std::unique_ptr<LinkTable> fLinkTable;        //! the same laid out for the search, none if it cannot be; owned
+  std::unique_ptr<LinkTable> fLinkTable;        //! the same laid out for the search; owned
   UInt_t fMinFitPlanes;              // planes with hits needed for a road fit
   UInt_t fMaxMiss;                   // planes allowed without hits in a pattern
   Bool_t fRequire1of2;               // one plane of each partner pair must have hits
@@ -214,11 +213,11 @@ protected:
   Double_t fConfLevel;               // confidence level of the chi-square window
   vec_pdbl_t fChisqLimits;           // (low, high) chi-square by degrees of freedom
   std::unique_ptr<Hitpattern> fHitpattern;  //! hit pattern of the event; owned
-  // the records of a NodeSet_t in its order, held by their tree nodes
-  // outside any set, so that the event's patterns need no set insertion
-  std::vector<NodeSet_t::node_type> fPatternsFound;  //! patterns found in the event, MostPlanes order; owned
+  // the records in the order of a NodeSet_t, held by the match pool instead
+  // of a set, so that the event's patterns need no set insertion
+  std::vector<Node_t*> fPatternsFound;  //! patterns found in the event, MostPlanes order; in fMatchPool
   MatchPool fMatchPool;              //! storage of match records across events
-  std::vector<NodeSet_t::node_type> fMatchesInWalk;  //! matches of the running search, in walk order
+  std::vector<Node_t*> fMatchesInWalk;  //! matches of the running search, in search order; in fMatchPool
   TClonesArray* fRoads;              // roads of the event; owned
   std::vector<Node_t*> fUnclaimed;   //! MakeRoads: the patterns no road has taken yet, in set order
   UInt_t fNgoodRoads;                // roads whose fit succeeded

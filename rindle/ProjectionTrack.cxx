@@ -6,7 +6,6 @@
 
 #include "Hitpattern.h"
 #include "LinkTable.h"
-#include "PatternTree.h"
 #include "Road.h"
 #include "WirePlane.h"
 
@@ -15,6 +14,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <tuple>
 #include <utility>
 #include <sys/time.h>
 
@@ -38,29 +38,21 @@ Double_t MicrosecondsSince(const timeval& start)
 } // namespace
 
 //---------------------------------------------------------------------------
-void Projection::MatchPool::Recycle(std::vector<NodeSet_t::node_type>& found)
+void Projection::MatchPool::Recycle()
 {
-  for (NodeSet_t::node_type& record : found) {
-    Hset_t& hits = record.value().second.hits;
+  for (Node_t& record : fRecords) {
+    Hset_t& hits = record.second.hits;
     while (!hits.empty()) fSpareHits.push_back(hits.extract(hits.begin()));
-    fSpareRecords.push_back(std::move(record));
   }
-  found.clear();
+  fRecords.Clear();
 }
 
-NodeSet_t::node_type Projection::MatchPool::Take(const NodeDescriptor& nd)
+Node_t& Projection::MatchPool::Take(const NodeDescriptor& nd)
 {
-  if (fSpareRecords.empty()) {
-    // a tree node outside any set, holding an empty record of pattern nd
-    NodeSet_t scratch;
-    scratch.emplace(nd, HitSet());
-    return scratch.extract(scratch.begin());
-  }
-  NodeSet_t::node_type record = std::move(fSpareRecords.back());
-  fSpareRecords.pop_back();
-  Node_t& value = record.value();
-  value.first = nd;
-  HitSet& set = value.second;
+  // a record taken back has given its hits' tree nodes to fSpareHits
+  Node_t& record = fRecords.Take(std::piecewise_construct, std::forward_as_tuple(nd), std::forward_as_tuple());
+  record.first = nd;
+  HitSet& set = record.second;
   assert(set.hits.empty());
   set.plane_pattern = set.nplanes = set.used = 0;
   return record;
@@ -82,8 +74,7 @@ void Projection::MatchPool::AppendHit(Hset_t& hits, Hit* hit)
 
 //---------------------------------------------------------------------------
 Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const std::vector<ULong64_t>* combos,
-                                           MatchPool* pool, std::vector<NodeSet_t::node_type>* found,
-                                           UInt_t maxmatches)
+                                           MatchPool* pool, std::vector<Node_t*>* found, UInt_t maxmatches)
   : fHitpattern(hitpat), fPlaneCombos(combos ? combos->data() : nullptr), fPool(pool), fFound(found),
     fNtest(0), fMaxMatches(maxmatches)
 {
@@ -91,40 +82,11 @@ Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const std::
   assert(combos->size() * 64 >= (1U << fHitpattern->GetNplanes()));
 }
 
-// A node whose planes with hits are not an allowed combination cuts off its
-// whole subtree; deepest-level matches are recorded with their hits. The
-// walk is aborted as soon as more than the allowed number of matches exist,
-// so that the limit bounds the work of a noisy event. This runs for every
-// node of the walk: the rare recording is kept out of line. A match value
-// has one bit per plane, so it always lies inside the table of
-// combinations.
-template <UInt_t N>
-inline NodeVisitor::ETreeOp Projection::ComparePattern::Test(const NodeDescriptor& nd)
-{
-  ++fNtest;
-  const std::pair<UInt_t, UInt_t> match = fHitpattern->ContainsPatternOf<N>(nd);
-  if (!((fPlaneCombos[match.first >> 6] >> (match.first & 63)) & 1)) return kSkipChildNodes;
-  if (UInt_t(nd.depth) + 1 < fHitpattern->GetNlevels()) return kRecurse;
-  return Record(nd, match);
-}
-
-// As a visitor of any walk, for any number of planes.
-NodeVisitor::ETreeOp Projection::ComparePattern::operator()(const NodeDescriptor& nd)
-{
-  return Test<0>(nd);
-}
-
-// The walk with the node test for N planes, chosen once per search.
-template <UInt_t N>
-void Projection::ComparePattern::WalkFrom(const TreeWalk& walk, Link* root)
-{
-  struct TestOfN {
-    ComparePattern& compare;  // not owned
-    ETreeOp operator()(const NodeDescriptor& nd) { return compare.Test<N>(nd); }
-  } test{*this};
-  walk.Walk(root, test);
-}
-
+// The node test is the link table's: a node whose planes with hits are not
+// an allowed combination cuts off its whole subtree, and deepest-level
+// matches are handed here. The search is aborted as soon as more than the
+// allowed number of matches exist, so that the limit bounds the work of a
+// noisy event.
 template <UInt_t N>
 void Projection::ComparePattern::SearchLinks(const LinkTable& tree)
 {
@@ -135,18 +97,17 @@ void Projection::ComparePattern::SearchLinks(const LinkTable& tree)
 NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd,
                                                          std::pair<UInt_t, UInt_t> match)
 {
-  // HitSet has no move constructor: the record is built inside a detached
-  // tree node and that node is handed over, so its hits are never copied.
-  NodeSet_t::node_type node = fPool->Take(nd);
-  HitSet& set = node.value().second;
+  // the record stays in the pool, so its hits are never copied
+  Node_t& record = fPool->Take(nd);
+  HitSet& set = record.second;
   for (UInt_t i = 0; i < fHitpattern->GetNplanes(); ++i) {
     for (Hit* hit : fHitpattern->GetHits(i, nd[i])) fPool->AppendHit(set.hits, hit);
   }
   set.plane_pattern = match.first;
   set.nplanes = match.second;
   assert(HitSet::GetMatchValue(set.hits) == match.first);
-  fFound->push_back(std::move(node));
-  return fFound->size() > fMaxMatches ? kError : kSkipChildNodes;
+  fFound->push_back(&record);
+  return fFound->size() > fMaxMatches ? NodeVisitor::kError : NodeVisitor::kSkipChildNodes;
 }
 
 // Sorted once into the order of the found-pattern set, MostPlanes. The sort
@@ -154,13 +115,13 @@ NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd
 // first four planes packed plane 0 first, so that their integer order is
 // the bins' lexicographic one; only patterns of more planes that agree in
 // those four compare their records.
-void Projection::ComparePattern::Finish(std::vector<NodeSet_t::node_type>& matches)
+void Projection::ComparePattern::Finish(std::vector<Node_t*>& matches)
 {
   assert(matches.empty());
   std::vector<SortKey>& keys = fPool->fSortKeys;
   keys.clear();
   for (UInt_t k = 0; k < fFound->size(); ++k) {
-    const Node_t& record = (*fFound)[k].value();
+    const Node_t& record = *(*fFound)[k];
     const UInt_t nbins = record.first.link->GetPattern()->GetNbits();
     ULong64_t bins = 0;
     for (UInt_t i = 0; i < 4; ++i) bins = bins << 16 | (i < nbins ? record.first[i] : 0U);
@@ -171,13 +132,13 @@ void Projection::ComparePattern::Finish(std::vector<NodeSet_t::node_type>& match
     if (a.nplanes != b.nplanes) return a.nplanes > b.nplanes;
     if (a.nhits != b.nhits) return a.nhits > b.nhits;
     if (a.bins != b.bins) return a.bins < b.bins;
-    return (a.more || b.more) && less((*fFound)[a.index].value(), (*fFound)[b.index].value());
+    return (a.more || b.more) && less(*(*fFound)[a.index], *(*fFound)[b.index]);
   });
   matches.reserve(keys.size());
   for (const SortKey& key : keys) {
-    matches.push_back(std::move((*fFound)[key.index]));
-    // two records of one pattern would be a fault of the walk
-    assert(matches.size() < 2 || less(matches[matches.size() - 2].value(), matches.back().value()));
+    matches.push_back((*fFound)[key.index]);
+    // two records of one pattern would be a fault of the search
+    assert(matches.size() < 2 || less(*matches[matches.size() - 2], *matches.back()));
   }
   fFound->clear();
 }
@@ -189,7 +150,8 @@ Int_t Projection::Track()
   // to the records taken back here, and the fit coordinates in the planes
   // to roads that are rebuilt in place
   ClearRoads();
-  fMatchPool.Recycle(fPatternsFound);
+  fPatternsFound.clear();
+  fMatchPool.Recycle();
   for (WirePlane* wp : fPlanes) wp->ClearFitCoords();
   timeval start, stageStart;
   gettimeofday(&start, nullptr);
@@ -213,27 +175,18 @@ Int_t Projection::Track()
   return fNgoodRoads;
 }
 
+// The search for the plane count fixed at compile time where there is one.
+// Every initialised projection has a link table (InitLevel2 fails without).
 void Projection::SearchTree()
 {
   ComparePattern compare(fHitpattern.get(), &fPlaneComboWords, &fMatchPool, &fMatchesInWalk, fMaxPat);
-  Link* root = fPatternTree ? fPatternTree->GetRoot() : nullptr;
-  if (fLinkTable) {
-    switch (fHitpattern->GetNplanes()) {
-    case 3: compare.SearchLinks<3>(*fLinkTable); break;
-    case 4: compare.SearchLinks<4>(*fLinkTable); break;
-    case 5: compare.SearchLinks<5>(*fLinkTable); break;
-    case 6: compare.SearchLinks<6>(*fLinkTable); break;
-    default: compare.SearchLinks<0>(*fLinkTable); break;
-    }
-  } else if (root) {
-    TreeWalk walk(fNlevels);
-    switch (fHitpattern->GetNplanes()) {
-    case 3: compare.WalkFrom<3>(walk, root); break;
-    case 4: compare.WalkFrom<4>(walk, root); break;
-    case 5: compare.WalkFrom<5>(walk, root); break;
-    case 6: compare.WalkFrom<6>(walk, root); break;
-    default: compare.WalkFrom<0>(walk, root); break;
-    }
+  assert(fLinkTable);
+  switch (fHitpattern->GetNplanes()) {
+  case 3: compare.SearchLinks<3>(*fLinkTable); break;
+  case 4: compare.SearchLinks<4>(*fLinkTable); break;
+  case 5: compare.SearchLinks<5>(*fLinkTable); break;
+  case 6: compare.SearchLinks<6>(*fLinkTable); break;
+  default: compare.SearchLinks<0>(*fLinkTable); break;
   }
   compare.Finish(fPatternsFound);
   n_test = compare.GetNtest();
@@ -246,8 +199,7 @@ void Projection::SearchTree()
 Int_t Projection::MakeRoads()
 {
   std::vector<Node_t*>& unclaimed = fUnclaimed;
-  unclaimed.clear();
-  for (const NodeSet_t::node_type& nd : fPatternsFound) unclaimed.push_back(&nd.value());
+  unclaimed.assign(fPatternsFound.begin(), fPatternsFound.end());
   while (!unclaimed.empty()) {
     Node_t& nd1 = *unclaimed.front();
     assert(!nd1.second.used);

@@ -141,6 +141,20 @@ Road::Point::Point(Double_t x_, Double_t z_, Hit* hit_) : x(x_), z(z_), hit(hit_
   assert(hit);
 }
 
+Road::Point& Road::Point::Set(Double_t x_, Double_t z_, Hit* hit_)
+{
+  assert(hit_);
+  x = x_;
+  z = z_;
+  hit = hit_;
+  coord.clear();
+  return *this;
+}
+
+Road::FitResult::FitResult() : fPos(0), fSlope(0), fChi2(0), fV{0, 0, 0}
+{
+}
+
 Road::FitResult::FitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov)
 {
   Set(pos, slope, chi2, cov);
@@ -209,7 +223,7 @@ void Road::Init(const Node_t& nd, const Projection* proj)
     fBuild->Set(nd);
   else
     fBuild = std::make_unique<BuildInfo_t>(nd);
-  fPoints.reserve(fProjection->GetNplanes());
+  fPoints.Reserve(fProjection->GetNplanes());
 }
 
 // The road stays with its projection and becomes a road under construction
@@ -236,54 +250,6 @@ void Road::AddPattern(const Node_t& nd)
   }
   fPatterns.splice(fPatterns.end(), fSparePatterns, fSparePatterns.begin());
   fPatterns.back() = const_cast<Node_t*>(&nd);
-}
-
-Road::Point* Road::NewPoint(Double_t x, Double_t z, Hit* hit)
-{
-  if (fNpointsUsed == fPointStore.size()) {
-    fPointStore.push_back(std::make_unique<Point>(x, z, hit));
-  } else {
-    assert(hit);
-    Point& p = *fPointStore[fNpointsUsed];
-    p.x = x;
-    p.z = z;
-    p.hit = hit;
-    p.coord.clear();
-  }
-  return fPointStore[fNpointsUsed++].get();
-}
-
-Road::FitResult* Road::NewFitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov)
-{
-  if (fNfitsUsed == fFitStore.size()) {
-    fFitStore.push_back(std::make_unique<FitResult>(pos, slope, chi2, cov));
-  } else {
-    fFitStore[fNfitsUsed]->Set(pos, slope, chi2, cov);
-    fFitStore[fNfitsUsed]->fFitCoordinates.clear();
-  }
-  return fFitStore[fNfitsUsed++].get();
-}
-
-// a new, empty list at the end of fPoints, with the storage of an earlier one
-void Road::NewPlaneList()
-{
-  if (fSparePlaneLists.empty()) {
-    fPoints.emplace_back();
-    return;
-  }
-  fPoints.push_back(std::move(fSparePlaneLists.back()));
-  fSparePlaneLists.pop_back();
-  assert(fPoints.back().empty());
-}
-
-void Road::RecyclePoints()
-{
-  for (Pvec_t& list : fPoints) {
-    list.clear();
-    fSparePlaneLists.push_back(std::move(list));
-  }
-  fPoints.clear();
-  fNpointsUsed = 0;
 }
 
 Road::Road(const Road& orig)
@@ -333,11 +299,14 @@ void Road::InitNumbers()
   fTrack = nullptr;
 }
 
+// The fits, points and plane lists are taken back by their recyclers, which
+// hand them out again to the next fit of this road.
 void Road::ClearPointData()
 {
   fFitData.clear();
-  fNfitsUsed = 0;
-  RecyclePoints();
+  fFitStore.Clear();
+  fPoints.Clear();
+  fPointStore.Clear();
 }
 
 //---------------------------------------------------------------------------
@@ -454,7 +423,8 @@ private:
 // polygon is cut once per plane.
 Bool_t Road::CollectCoordinates()
 {
-  RecyclePoints();
+  fPoints.Clear();
+  fPointStore.Clear();
   Double_t zc[5] = {fZL, fZL, fZU, fZU, fZL};
   UInt_t patternvalue = 0;
   UInt_t lastplane = kMaxUInt;
@@ -473,13 +443,13 @@ Bool_t Road::CollectCoordinates()
       const Double_t x = candidates[k];
       if (!slice.Contains(x)) continue;
       if (np != lastplane) {
-        NewPlaneList();
+        fPoints.Take().clear();
         // the plane pattern must fit into one number
         assert(np < 8 * sizeof(patternvalue));
         patternvalue |= 1U << np;
         lastplane = np;
       }
-      fPoints.back().push_back(NewPoint(x, z, hit));
+      fPoints.back().push_back(&fPointStore.Take().Set(x, z, hit));
     }
   }
   const TBits* combos = fProjection->GetPlaneCombos();
@@ -491,7 +461,7 @@ Bool_t Road::Fit()
 {
   assert(fGood);
   fFitData.clear();
-  fNfitsUsed = 0;
+  fFitStore.Clear();
   if (!CollectCoordinates()) return kFALSE;
   const UInt_t ncombos = SaturatedProduct(fPoints);
   if (ncombos > kMaxFitCombinations) return kFALSE;
@@ -569,14 +539,15 @@ void Road::KeepFit(const Sums& sum, Double_t pos, Double_t slope, Double_t chi2)
 {
   const Double_t D = sum.S * sum.Szz - sum.Sz * sum.Sz;
   const Double_t cov[3] = {sum.Szz / D, -sum.Sz / D, sum.S / D};
-  FitResult* result = NewFitResult(pos, slope, chi2, cov);
-  Pvec_t& points = result->fFitCoordinates;
+  FitResult& result = fFitStore.Take();
+  result.Set(pos, slope, chi2, cov);
+  Pvec_t& points = result.fFitCoordinates;
   points.clear();
   for (UInt_t k = 0; k < fPoints.size(); ++k) {
     const UInt_t first = k ? fListEnd[k - 1] : 0;
     points.push_back(fPoints[k][fSelected[k] - first]);
   }
-  fFitData.push_back(result);
+  fFitData.push_back(&result);
 }
 
 // Fit coordinates of every accepted fit, rank j for fit j; their 3D values
@@ -637,24 +608,27 @@ void Road::CopyPointData(const Road& orig)
     return;
   }
   std::map<const Point*, Point*> xref;
-  for (size_t i = 0; i < orig.fPoints.size(); ++i) {
-    NewPlaneList();
-    for (const Point* p : orig.fPoints[i]) {
-      Point* copy = NewPoint(p->x, p->z, p->hit);
-      copy->coord = p->coord;
-      fPoints[i].push_back(copy);
-      auto ins = xref.emplace(p, copy);
+  for (const Pvec_t& list : orig.fPoints) {
+    Pvec_t& copies = fPoints.Take();
+    copies.clear();
+    for (const Point* p : list) {
+      Point& copy = fPointStore.Take().Set(p->x, p->z, p->hit);
+      copy.coord = p->coord;
+      copies.push_back(&copy);
+      auto ins = xref.emplace(p, &copy);
       assert(ins.second);
     }
   }
   for (const FitResult* fit : orig.fFitData) {
-    FitResult* copy = NewFitResult(fit->fPos, fit->fSlope, fit->fChi2, fit->fV);
+    FitResult& copy = fFitStore.Take();
+    copy.Set(fit->fPos, fit->fSlope, fit->fChi2, fit->fV);
+    copy.fFitCoordinates.clear();
     for (const Point* p : fit->fFitCoordinates) {
       auto found = xref.find(p);
       assert(found != xref.end());
-      copy->fFitCoordinates.push_back(found->second);
+      copy.fFitCoordinates.push_back(found->second);
     }
-    fFitData.push_back(copy);
+    fFitData.push_back(&copy);
   }
 }
 

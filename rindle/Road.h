@@ -18,6 +18,7 @@
 
 #include "Hit.h"
 #include "Projection.h"
+#include "Recycler.h"
 #include "TreeWalk.h"
 
 #include "TObject.h"
@@ -80,6 +81,9 @@ public:
     Point() = default;
     Point(Double_t x_, Double_t z_, Hit* hit_);
     virtual ~Point() = default;
+    // the point (x_, z_) of hit_, without fit coordinates, as Point(x_, z_,
+    // hit_) makes it but keeping the storage of coord
+    Point& Set(Double_t x_, Double_t z_, Hit* hit_);
     Double_t res() const { return hit->GetResolution(); }
 
     Double_t x = 0;               // left or right position of the hit (m)
@@ -94,10 +98,13 @@ public:
   /// One accepted straight-line fit. Owned by its road.
   class FitResult {
   public:
+    // a fit of zeros without points, to be Set
+    FitResult();
     FitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov);
     // copies the numbers, not the points
     FitResult(const FitResult& orig);
     FitResult& operator=(const FitResult& rhs);
+    // the numbers of a fit; the points stay
     void Set(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov);
     const Pvec_t& GetPoints() const { return fFitCoordinates; }
     bool operator<(const FitResult& rhs) const { return fChi2 < rhs.fChi2; }
@@ -183,10 +190,6 @@ private:
   Bool_t Join(const Node_t& nd);
   void InitNumbers();
   void AddPattern(const Node_t& nd);
-  Point* NewPoint(Double_t x, Double_t z, Hit* hit);
-  FitResult* NewFitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov);
-  void NewPlaneList();
-  void RecyclePoints();
   void MakeEdges();
   void FitAllCombinations(UInt_t ncombos, Double_t lo, Double_t hi);
   struct Sums;
@@ -207,18 +210,15 @@ private:
   TOxTrack* fTrack;                 //! lowest-chi2 3D track using this road; not owned
   NodeList_t fPatterns;             //! the road's patterns; not owned
   Hset_t fHits;                     //! the road's hits; not owned
-  std::vector<Pvec_t> fPoints;      //! one list per plane with points; points in fPointStore
+  Recycler<Pvec_t> fPoints;         //! one list per plane with points, in plane order, of points in fPointStore; owned
   std::vector<FitResult*> fFitData; //! accepted fits, ascending chi-square; in fFitStore
   std::unique_ptr<BuildInfo_t> fBuild; //! working data until Finish; owned
 
   // storage kept across Clear; owned
-  std::vector<std::unique_ptr<Point>> fPointStore;    //! points, the first fNpointsUsed in use
-  std::vector<std::unique_ptr<FitResult>> fFitStore;  //! fits, the first fNfitsUsed in use
-  UInt_t fNpointsUsed = 0;                            //! points of fPointStore in use
-  UInt_t fNfitsUsed = 0;                              //! fits of fFitStore in use
-  std::vector<Pvec_t> fSparePlaneLists;               //! emptied plane lists of fPoints
-  NodeList_t fSparePatterns;                          //! list nodes for fPatterns
-  std::unique_ptr<BuildInfo_t> fSpareBuild;           //! build record after Finish
+  Recycler<Point> fPointStore;               //! the points of fPoints
+  Recycler<FitResult> fFitStore;             //! the fits of fFitData
+  NodeList_t fSparePatterns;                 //! list nodes for fPatterns
+  std::unique_ptr<BuildInfo_t> fSpareBuild;  //! build record after Finish
 
   // scratch of the fits, kept across events
   struct PointTerms {

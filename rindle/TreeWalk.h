@@ -76,9 +76,11 @@ protected:
   }
 };
 
-/// Recursive pre-order walk over a template tree, depth-first in child-list order.
-/// It runs once per event and projection: the children of a node are visited in
-/// one loop and only nodes that are descended into cost a recursion level.
+/// Recursive pre-order walk over a template tree, depth-first in child-list order:
+/// the children of a node are visited in one loop and only nodes that are
+/// descended into cost a recursion level. Trees are copied, printed and counted
+/// with it; the per-event search visits the nodes in the same order over the
+/// tree's link table (LinkTable).
 class TreeWalk {
 public:
   explicit TreeWalk(UInt_t nlevels = 0) : fNlevels(nlevels) {}
@@ -88,8 +90,8 @@ public:
   NodeVisitor::ETreeOp operator()(Link* link, NodeVisitor& action, Pattern* parent = nullptr,
                                   UInt_t depth = 0, UInt_t shift = 0, Bool_t mirrored = kFALSE) const;
   /// The same walk with the visitor's own type: a visitor class declared
-  /// final is called directly (and inlined), which the per-event search
-  /// relies on; any other visitor behaves as with operator().
+  /// final is called directly (and inlined); any other visitor behaves as
+  /// with operator().
   template <class Visitor>
   NodeVisitor::ETreeOp Walk(Link* link, Visitor& action, Pattern* parent = nullptr, UInt_t depth = 0,
                             UInt_t shift = 0, Bool_t mirrored = kFALSE) const;

@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 
 using namespace Rindle;
@@ -265,6 +266,70 @@ TEST_F(ProjectionTest, TreeLevelsWidthAndBinWindows)
   EXPECT_STREQ(X()->GetTitle(), "x projection");
 }
 
+// The tree search runs over the tree's link table alone. The generator
+// always makes a tree that has one; a tree whose links do not refine their
+// parents' bins has none, and the projection refuses it at initialisation
+// instead of searching it with nothing found. Hand-made trees of the x
+// projection's three planes and two levels stand in for a tree from
+// elsewhere.
+struct TreeAccess : Projection {
+  static constexpr auto kUseTree = &TreeAccess::UseTree;
+};
+
+TEST_F(ProjectionTest, ATreeWithoutLinkTableIsAnInitError)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::vector<UShort_t>> children;  // the root's children, added by AddChild(child, 0)
+    std::vector<UShort_t> root;                   // the root's bins
+    bool searchable;
+  };
+  const std::vector<Case> cases = {
+      // (0,0,1) at shift 0: every bin one of the two halves of the root's
+      {"refining child", {{0, 0, 1}}, {0, 0, 0}, true},
+      // (0,1,2): two bins away from the root's in the last plane
+      {"child two bins away", {{0, 1, 2}}, {0, 0, 0}, false},
+      // no child, but a root away from bin 0, which the search starts from
+      {"root off bin 0", {}, {0, 0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Init(ChamberDB()), TOxAnalysisObject::kOK);
+    ASSERT_EQ(X()->GetNplanes(), 3u);
+    Pattern root(3);
+    std::vector<std::unique_ptr<Pattern>> children;
+    for (UInt_t i = 0; i < 3; ++i) root[i] = c.root[i];
+    for (const auto& bins : c.children) {
+      children.push_back(std::make_unique<Pattern>(3));
+      for (UInt_t i = 0; i < 3; ++i) (*children.back())[i] = bins[i];
+      root.AddChild(children.back().get(), 0);
+    }
+    auto tree = std::make_unique<PatternTree>(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 1 + children.size(),
+                                              1 + children.size());
+    ASSERT_NE(tree->Fill(&root), NodeVisitor::kError);
+    const PatternTree* given = tree.get();
+    CaptureMessages messages;
+    const TOxAnalysisObject::EStatus status = (X()->*TreeAccess::kUseTree)(std::move(tree));
+    EXPECT_EQ(X()->GetPatternTree(), given);
+    if (c.searchable) {
+      EXPECT_EQ(status, TOxAnalysisObject::kOK);
+      EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
+      ASSERT_NE(X()->GetHitpattern(), nullptr);
+      EXPECT_EQ(X()->GetHitpattern()->GetNlevels(), 2u);
+      EXPECT_EQ(X()->GetHitpattern()->GetNplanes(), 3u);
+    } else {
+      EXPECT_EQ(status, TOxAnalysisObject::kInitError);
+      EXPECT_EQ(X()->Status(), TOxAnalysisObject::kInitError);
+      EXPECT_EQ(X()->GetHitpattern(), nullptr);
+      ASSERT_EQ(messages.OfLevel(kError).size(), 1u) << messages.Text(kError);
+      EXPECT_NE(messages.OfLevel(kError)[0].location.find("InitLevel2"), std::string::npos);
+      EXPECT_EQ(messages.OfLevel(kError)[0].text,
+                "Pattern tree cannot be laid out for the tree search (a link does not refine its parent's "
+                "bins). Call expert.");
+    }
+  }
+}
+
 TEST_F(ProjectionTest, DecodeSumsThePlanesAndFillsTheHitPattern)
 {
   ASSERT_EQ(Init(ChamberDB().Set("CV.mwdc.x2.maxhits", "1")), TOxAnalysisObject::kOK);
@@ -303,8 +368,9 @@ TEST_F(ProjectionTest, DecodeSumsThePlanesAndFillsTheHitPattern)
 }
 
 // The match records of one event are taken back at the next and reused:
-// a reused record holds only the hits appended since, and a hit appended
-// twice (both its positions in one bin) once.
+// a reused record is the same object, of its new pattern, holding only the
+// hits appended since, and a hit appended twice (both its positions in one
+// bin) once; the tree nodes of the old hits serve the new ones.
 struct MatchPoolAccess : Projection {
   using Projection::MatchPool;
 };
@@ -320,38 +386,48 @@ TEST_F(ProjectionTest, MatchRecordsAreReusedWithOnlyTheirNewHits)
   auto descriptor = [&](UShort_t shift) { return NodeDescriptor(&link, nullptr, shift, kFALSE, 3); };
 
   MatchPoolAccess::MatchPool pool;
-  std::vector<NodeSet_t::node_type> found;
+  std::vector<Node_t*> first;
   for (UShort_t shift = 0; shift < 4; ++shift) {
-    NodeSet_t::node_type record = pool.Take(descriptor(shift));
-    for (Hit& h : hits) pool.AppendHit(record.value().second.hits, &h);
-    record.value().second.used = 1;
-    found.push_back(std::move(record));
+    Node_t& record = pool.Take(descriptor(shift));
+    for (Hit& h : hits) pool.AppendHit(record.second.hits, &h);
+    record.second.used = 1;
+    record.second.nplanes = 3;
+    first.push_back(&record);
   }
-  ASSERT_EQ(found.size(), 4u);
-  pool.Recycle(found);
-  EXPECT_TRUE(found.empty());
-  EXPECT_EQ(pool.fSpareRecords.size(), 4u);
+  EXPECT_EQ(pool.fRecords.size(), 4u);
+  EXPECT_TRUE(pool.fSpareHits.empty());
+  pool.Recycle();
+  EXPECT_TRUE(pool.fRecords.empty());
+  EXPECT_EQ(pool.fRecords.GetNkept(), 4u);
   EXPECT_EQ(pool.fSpareHits.size(), 4 * hits.size());
 
   // two records in reverse bin order, the second with a hit appended twice
+  std::vector<Node_t*> second;
   for (UShort_t shift : {7, 5}) {
-    NodeSet_t::node_type record = pool.Take(descriptor(shift));
-    const HitSet& set = record.value().second;
+    Node_t& record = pool.Take(descriptor(shift));
+    const HitSet& set = record.second;
     EXPECT_TRUE(set.hits.empty());
     EXPECT_EQ(set.used, 0u);
     EXPECT_EQ(set.nplanes, 0u);
-    EXPECT_EQ(record.value().first.shift, shift);
-    pool.AppendHit(record.value().second.hits, &hits[1]);
-    if (shift == 5) pool.AppendHit(record.value().second.hits, &hits[1]);
-    pool.AppendHit(record.value().second.hits, &hits[0]);
+    EXPECT_EQ(set.plane_pattern, 0u);
+    EXPECT_EQ(record.first.shift, shift);
+    pool.AppendHit(record.second.hits, &hits[1]);
+    if (shift == 5) pool.AppendHit(record.second.hits, &hits[1]);
+    pool.AppendHit(record.second.hits, &hits[0]);
     EXPECT_EQ(set.hits, (Hset_t{&hits[0], &hits[1]}));
-    found.push_back(std::move(record));
+    second.push_back(&record);
   }
-  EXPECT_EQ(pool.fSpareRecords.size(), 2u);
+  // the first records of the event before, in their order
+  EXPECT_EQ(second, (std::vector<Node_t*>{first[0], first[1]}));
+  EXPECT_EQ(pool.fRecords.size(), 2u);
+  EXPECT_EQ(pool.fRecords.GetNkept(), 4u);
   EXPECT_EQ(pool.fSpareHits.size(), 4 * hits.size() - 4);
-  ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(found[1].value().first.shift, 5);
-  EXPECT_EQ(found[1].value().second.hits.size(), 2u);
+  EXPECT_EQ(second[1]->first.shift, 5);
+  EXPECT_EQ(second[1]->second.hits.size(), 2u);
+  // a busier event adds records
+  for (int k = 0; k < 3; ++k) pool.Take(descriptor(9));
+  EXPECT_EQ(pool.fRecords.size(), 5u);
+  EXPECT_EQ(pool.fRecords.GetNkept(), 5u);
 }
 
 TEST_F(ProjectionTest, PrintSummaryAndPlanes)

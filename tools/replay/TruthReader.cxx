@@ -10,6 +10,7 @@
 #include "TSystem.h"
 #include "TTree.h"
 
+#include <memory>
 #include <sstream>
 
 namespace CorvaneReplay {
@@ -81,7 +82,8 @@ void TruthReader::ReadReferenceMap(const std::string& truthPath)
     return;
   }
   std::vector<std::string> names;
-  if (auto* note = fFile->Get<TNamed>("mwdc_planes")) {
+  // a TNamed read from a file is the caller's to delete
+  if (const std::unique_ptr<TNamed> note{fFile->Get<TNamed>("mwdc_planes")}) {
     std::istringstream in(note->GetTitle());
     for (std::string name; in >> name;) names.push_back(name);
   }

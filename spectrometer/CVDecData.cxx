@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 
 CVDecData* CVDecData::fgThis = nullptr;
@@ -21,69 +23,105 @@ Int_t      CVDecData::fgVdcEffFirst = 2;
 
 namespace {
 
-const RVarDef kStandardVars[] = {
-  {"evtypebits", "event type bit pattern", "evtypebits"},
-  {"evtype", "event type from bit pattern", "evtype"},
-  {"ctimel", "coincidence time on L-arm", "ctimel"},
-  {"ctimer", "coincidence time on R-arm", "ctimer"},
-  {"pulser1", "pulser in a TDC", "pulser1"},
-  {"synchadc1", "synch check adc 1", "synchadc1"},
-  {"synchadc2", "synch check adc 2", "synchadc2"},
-  {"synchadc3", "synch check adc 3", "synchadc3"},
-  {"synchadc4", "synch check adc 4", "synchadc4"},
-  {"synchadc14", "synch check adc 14", "synchadc14"},
-  {"times100k", "100kHz time stamp", "timestamp"},
-  {"timeroc1", "time stamp roc 1", "timeroc1"},
-  {"timeroc2", "time stamp roc 2", "timeroc2"},
-  {"timeroc3", "time stamp roc 3", "timeroc3"},
-  {"timeroc4", "time stamp roc 4", "timeroc4"},
-  {"timeroc14", "time stamp roc 14", "timeroc14"},
-  {"rftime1", "RF time copy 1", "rftime1"},
-  {"rftime2", "RF time copy 2", "rftime2"},
-  {"edtpl", "EDT pulser on L-arm", "edtpl"},
-  {"edtpr", "EDT pulser on R-arm", "edtpr"},
-  {"lenroc12", "ROC12 event length", "lenroc12"},
-  {"lenroc16", "ROC16 event length", "lenroc16"},
-  {nullptr, nullptr, nullptr}};
+// Where a published member takes its value from.
+enum class Source {
+  kEvent, // Decode sets it from the event itself
+  kSlot,  // the first value of a crate-list location named like the member
+  kWord   // the first value of a word-list location named like the member
+};
+
+/// One published member: its variable (name, description, member name for
+/// DefineVarsFromList), where its value comes from and the member itself.
+/// This table is the only list of them.
+struct Published {
+  RVarDef               var;
+  Source                source;
+  UInt_t CVDecData::*   word; // one of the two is set
+  Double_t CVDecData::* real;
+};
+
+constexpr Published Row(const char* name, const char* desc, const char* member, Source source,
+                        UInt_t CVDecData::*word)
+{
+  return {{name, desc, member}, source, word, nullptr};
+}
+constexpr Published Row(const char* name, const char* desc, const char* member, Source source,
+                        Double_t CVDecData::*real)
+{
+  return {{name, desc, member}, source, nullptr, real};
+}
+
+using CV = CVDecData;
+constexpr Published kPublished[] = {
+  Row("evtypebits", "event type bit pattern", "evtypebits", Source::kEvent, &CV::evtypebits),
+  Row("evtype", "event type from bit pattern", "evtype", Source::kEvent, &CV::evtype),
+  Row("ctimel", "coincidence time on L-arm", "ctimel", Source::kSlot, &CV::ctimel),
+  Row("ctimer", "coincidence time on R-arm", "ctimer", Source::kSlot, &CV::ctimer),
+  Row("pulser1", "pulser in a TDC", "pulser1", Source::kSlot, &CV::pulser1),
+  Row("synchadc1", "synch check adc 1", "synchadc1", Source::kSlot, &CV::synchadc1),
+  Row("synchadc2", "synch check adc 2", "synchadc2", Source::kSlot, &CV::synchadc2),
+  Row("synchadc3", "synch check adc 3", "synchadc3", Source::kSlot, &CV::synchadc3),
+  Row("synchadc4", "synch check adc 4", "synchadc4", Source::kSlot, &CV::synchadc4),
+  Row("synchadc14", "synch check adc 14", "synchadc14", Source::kSlot, &CV::synchadc14),
+  Row("times100k", "100kHz time stamp", "timestamp", Source::kWord, &CV::timestamp),
+  Row("timeroc1", "time stamp roc 1", "timeroc1", Source::kWord, &CV::timeroc1),
+  Row("timeroc2", "time stamp roc 2", "timeroc2", Source::kWord, &CV::timeroc2),
+  Row("timeroc3", "time stamp roc 3", "timeroc3", Source::kWord, &CV::timeroc3),
+  Row("timeroc4", "time stamp roc 4", "timeroc4", Source::kWord, &CV::timeroc4),
+  Row("timeroc14", "time stamp roc 14", "timeroc14", Source::kWord, &CV::timeroc14),
+  Row("rftime1", "RF time copy 1", "rftime1", Source::kSlot, &CV::rftime1),
+  Row("rftime2", "RF time copy 2", "rftime2", Source::kSlot, &CV::rftime2),
+  Row("edtpl", "EDT pulser on L-arm", "edtpl", Source::kSlot, &CV::edtpl),
+  Row("edtpr", "EDT pulser on R-arm", "edtpr", Source::kSlot, &CV::edtpr),
+  Row("lenroc12", "ROC12 event length", "lenroc12", Source::kEvent, &CV::lenroc12),
+  Row("lenroc16", "ROC16 event length", "lenroc16", Source::kEvent, &CV::lenroc16)};
+constexpr Int_t kNpublished = Int_t(std::size(kPublished));
+
+/// The variable rows in DefineVarsFromList's form, ended by a null row.
+const RVarDef* StandardVars()
+{
+  static const auto rows = [] {
+    std::array<RVarDef, kNpublished + 1> r{};
+    for (Int_t i = 0; i < kNpublished; ++i)
+      r[i] = kPublished[i].var;
+    r[kNpublished] = {nullptr, nullptr, nullptr};
+    return r;
+  }();
+  return rows.data();
+}
 
 Bool_t IsStandardName(const char* name)
 {
-  for (const RVarDef* row = kStandardVars; row->name; ++row)
-    if (!std::strcmp(row->name, name))
+  for (const Published& p : kPublished)
+    if (!std::strcmp(p.var.name, name))
       return kTRUE;
   return kFALSE;
 }
 
-// Members filled from a crate-list location's first value, and from a
-// word-list location's.
-const char* const kSlotMembers[] = {"synchadc1", "synchadc2", "synchadc3", "synchadc4",
-                                    "synchadc14", "ctimel", "ctimer", "pulser1",
-                                    "rftime1", "rftime2", "edtpl", "edtpr"};
-const char* const kWordMembers[] = {"timestamp", "timeroc1", "timeroc2",
-                                    "timeroc3", "timeroc4", "timeroc14"};
-
-template <size_t N>
-Bool_t IsOneOf(const char* const (&names)[N], const char* name)
+/// The row whose member a location of this name fills, from either list;
+/// -1 for none.
+Int_t MemberOf(const char* name)
 {
-  for (const char* n : names)
-    if (!std::strcmp(n, name))
-      return kTRUE;
-  return kFALSE;
+  for (Int_t i = 0; i < kNpublished; ++i)
+    if (kPublished[i].source != Source::kEvent && !std::strcmp(kPublished[i].var.def, name))
+      return i;
+  return -1;
 }
 
-/// Trigger bit k of a location named "bit<k>" (k written as "%u" writes it:
-/// no sign, no leading zero) with 1 <= k <= nbits, else 0.
-UInt_t TriggerBitOf(const char* name, UInt_t nbits)
+/// Trigger bit k of a location named "bit<k>" (k as "%u" writes it: no
+/// sign, no leading zero), else 0; also 0 for a k that does not fit UInt_t.
+UInt_t TriggerBitOf(const char* name)
 {
   if (std::strncmp(name, "bit", 3) != 0 || name[3] < '1' || name[3] > '9')
     return 0;
   UInt_t k = 0;
   for (const char* c = name + 3; *c; ++c) {
-    if (*c < '0' || *c > '9' || k > nbits)
+    const UInt_t digit = UInt_t(*c - '0');
+    if (*c < '0' || *c > '9' || k > (std::numeric_limits<UInt_t>::max() - digit) / 10)
       return 0;
-    k = 10 * k + UInt_t(*c - '0');
+    k = 10 * k + digit;
   }
-  return k <= nbits ? k : 0;
+  return k;
 }
 
 // The drift-chamber efficiency monitor.  Its counts belong to the process,
@@ -221,6 +259,38 @@ void CVDecData::DeleteLocations(EMode mode)
     }
     list->clear();
   }
+  ResolveTargets();
+}
+
+void CVDecData::ResolveTargets()
+{
+  // A crate-list location may drive a trigger bit; whether it does depends
+  // on the size of bits at each event, so only its number is settled here.
+  fCrateTargets.clear();
+  for (CVdataLoc* loc : fCrateLoc) {
+    const UInt_t bit = TriggerBitOf(loc->GetName());
+    Int_t        member = MemberOf(loc->GetName());
+    if (member >= 0 && kPublished[member].source != Source::kSlot)
+      member = -1;
+    if (bit || member >= 0)
+      fCrateTargets.push_back({loc, bit, member});
+  }
+  fWordTargets.clear();
+  for (CVdataLoc* loc : fWordLoc) {
+    const Int_t member = MemberOf(loc->GetName());
+    if (member >= 0 && kPublished[member].source == Source::kWord)
+      fWordTargets.push_back({loc, 0, member});
+  }
+}
+
+void CVDecData::Fill(const Target& target)
+{
+  const Published& p = kPublished[target.member];
+  const UInt_t value = target.loc->Get(0);
+  if (p.word)
+    this->*p.word = value;
+  else
+    this->*p.real = value;
 }
 
 void CVDecData::BookHist()
@@ -237,7 +307,7 @@ void CVDecData::BookHist()
 Int_t CVDecData::SetupDecData(const TDatime* runTime, EMode mode)
 {
   const Bool_t reinit = (mode == kDefine && fVarsDefined);
-  Int_t retval = reinit ? 0 : DefineVarsFromList(kStandardVars, mode, "");
+  Int_t retval = reinit ? 0 : DefineVarsFromList(StandardVars(), mode, "");
   fVarsDefined = (mode == kDefine);
 
   if (mode == kDelete) {
@@ -305,6 +375,7 @@ Int_t CVDecData::SetupDecData(const TDatime* runTime, EMode mode)
       break;
   }
   std::fclose(file);
+  ResolveTargets();
   // A map that cannot work is said at every debug level: an empty
   // decdata.map in the working directory would otherwise silently win over
   // the database and the built-in map.
@@ -341,8 +412,9 @@ CVdataLoc* CVDecData::ParseMapLine(const char* line, const char* file, Int_t lin
     }
     loc = new CVdataLoc(name.c_str(), crate, header_str_to_base16(words[3].c_str()), ntoskip);
   }
-  const Bool_t fillsOther = isSlot ? IsOneOf(kWordMembers, name.c_str())
-                                   : IsOneOf(kSlotMembers, name.c_str());
+  const Int_t  member = MemberOf(name.c_str());
+  const Bool_t fillsOther =
+    member >= 0 && kPublished[member].source != (isSlot ? Source::kSlot : Source::kWord);
   // said at every debug level, like an empty map: the member would stay 0
   if (fillsOther)
     Warning(Here("SetupDecData()"), "%s line %d: %s is a %s location but its member is "
@@ -420,6 +492,7 @@ Int_t CVDecData::DefaultMap()
     fCrateLoc.push_back(new CVdataLoc(s.name, s.crate, s.slot, s.chan));
   for (UInt_t n = 1; n <= bits.GetNbits(); ++n)
     fCrateLoc.push_back(new CVdataLoc(TString::Format("bit%u", n).Data(), 3, 5, Int_t(63 + n)));
+  ResolveTargets();
   return 0;
 }
 
@@ -464,36 +537,14 @@ Int_t CVDecData::Decode(const TOxEvData& evdata)
 
   evtype = UInt_t(evdata.GetEvType());
 
-  for (CVdataLoc* loc : fCrateLoc) {
-    if (const UInt_t k = TriggerBitOf(loc->GetName(), bits.GetNbits())) {
-      TrigBits(k, loc);
-      continue;
-    }
-    const char* name = loc->GetName();
-    const UInt_t value = loc->Get(0);
-    if (!std::strcmp(name, "synchadc1")) synchadc1 = value;
-    else if (!std::strcmp(name, "synchadc2")) synchadc2 = value;
-    else if (!std::strcmp(name, "synchadc3")) synchadc3 = value;
-    else if (!std::strcmp(name, "synchadc4")) synchadc4 = value;
-    else if (!std::strcmp(name, "synchadc14")) synchadc14 = value;
-    else if (!std::strcmp(name, "ctimel")) ctimel = value;
-    else if (!std::strcmp(name, "ctimer")) ctimer = value;
-    else if (!std::strcmp(name, "pulser1")) pulser1 = value;
-    else if (!std::strcmp(name, "rftime1")) rftime1 = value;
-    else if (!std::strcmp(name, "rftime2")) rftime2 = value;
-    else if (!std::strcmp(name, "edtpl")) edtpl = value;
-    else if (!std::strcmp(name, "edtpr")) edtpr = value;
+  for (const Target& t : fCrateTargets) {
+    if (t.bit && t.bit <= bits.GetNbits()) // TrigBits may have grown bits for the next one
+      TrigBits(t.bit, t.loc);
+    else if (t.member >= 0)
+      Fill(t);
   }
-  for (CVdataLoc* loc : fWordLoc) {
-    const char* name = loc->GetName();
-    const UInt_t value = loc->Get(0);
-    if (!std::strcmp(name, "timestamp")) timestamp = value;
-    else if (!std::strcmp(name, "timeroc1")) timeroc1 = value;
-    else if (!std::strcmp(name, "timeroc2")) timeroc2 = value;
-    else if (!std::strcmp(name, "timeroc3")) timeroc3 = value;
-    else if (!std::strcmp(name, "timeroc4")) timeroc4 = value;
-    else if (!std::strcmp(name, "timeroc14")) timeroc14 = value;
-  }
+  for (const Target& t : fWordTargets)
+    Fill(t);
 
   VdcEff();
   return 0;

@@ -81,6 +81,19 @@ private:
   CVdataLoc* ParseMapLine(const char* line, const char* file, Int_t lineno) const;
   void       AddOrUpdate(CVdataLoc* loc, Bool_t reinit, EMode mode);
   void       DeleteLocations(EMode mode);
+  /// Settles what each location fills; run whenever the lists change.
+  void       ResolveTargets();
+
+  /// What a location's first value fills at each event.
+  struct Target {
+    CVdataLoc* loc;
+    UInt_t     bit;    // n of a crate-list location named "bit<n>", else 0
+    Int_t      member; // row of the published member it fills, -1 for none
+  };
+  void Fill(const Target& target);
+  std::vector<Target> fCrateTargets; //! crate-list ones with a bit or a member, in list order
+  std::vector<Target> fWordTargets;  //! word-list ones with a member, in list order
+
   /// Refreshes the efficiency histograms from the monitor's counts.
   void       FillEfficiencies();
 

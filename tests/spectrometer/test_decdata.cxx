@@ -201,6 +201,74 @@ TEST_F(DecDataTest, BuiltInMapDecodesAHandBuiltEvent)
   EXPECT_EQ(gOxVars->FindByName("D.bit3"), nullptr); // the built-in map defines no channels
 }
 
+// A "bit<n>" location counts only while n lies within bits, which starts
+// with 8 bits and grows by one each time the highest bit is evaluated: bit9
+// needs bit8 evaluated first, earlier in the same event or in an earlier one.
+TEST_F(DecDataTest, BitNineCountsOnceTheBitsHaveGrown)
+{
+  struct Case {
+    const char*         name;
+    const char*         map;
+    std::vector<UInt_t> evtypebits; // of two events, each with bit9's channel at 500
+    UInt_t              nbits;      // after them
+  };
+  const std::vector<Case> cases = {
+    {"bit9 alone", "bit9 crate 3 5 72\n", {0, 0}, 8},
+    {"bit8 before bit9", "bit8 crate 3 5 71\nbit9 crate 3 5 72\n", {0x200, 0x200}, 10},
+    {"bit9 before bit8", "bit9 crate 3 5 72\nbit8 crate 3 5 71\n", {0, 0x200}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fDir.Dir().Write("decdata.map", c.map);
+    CVDecData dd("D");
+    ASSERT_EQ(dd.Init(kDate), TOxAnalysisObject::kOK);
+    for (size_t ev = 0; ev < c.evtypebits.size(); ++ev) {
+      TOxRawEvent raw(1, Int_t(ev + 1));
+      raw.AddHit(3, 5, 72, 500);
+      Decode(dd, raw);
+      EXPECT_EQ(dd.evtypebits, c.evtypebits[ev]) << "event " << ev + 1;
+      EXPECT_EQ(Var("D.bit9"), 500) << "event " << ev + 1; // its channel variable either way
+    }
+    EXPECT_EQ(dd.bits.GetNbits(), c.nbits);
+  }
+}
+
+// Each member named in a map fills from its own location, whatever else
+// the map holds: a member swapped with another would show here.
+TEST_F(DecDataTest, EveryMemberFromALocationOfItsName)
+{
+  const struct { const char* location; const char* variable; } slots[] = {
+    {"synchadc1", "synchadc1"}, {"synchadc2", "synchadc2"}, {"synchadc3", "synchadc3"},
+    {"synchadc4", "synchadc4"}, {"synchadc14", "synchadc14"}, {"ctimel", "ctimel"},
+    {"ctimer", "ctimer"},       {"pulser1", "pulser1"},       {"rftime1", "rftime1"},
+    {"rftime2", "rftime2"},     {"edtpl", "edtpl"},           {"edtpr", "edtpr"}};
+  const struct { const char* location; const char* variable; } words[] = {
+    {"timestamp", "times100k"}, {"timeroc1", "timeroc1"}, {"timeroc2", "timeroc2"},
+    {"timeroc3", "timeroc3"},   {"timeroc4", "timeroc4"}, {"timeroc14", "timeroc14"}};
+  // slot location i at crate 5, slot 1, channel i, value 1000 + i; word
+  // location i behind header 0xfab00000 + i in crate 6, value 0x100 + i
+  std::string map;
+  TOxRawEvent raw(1, 1);
+  for (Int_t i = 0; i < Int_t(std::size(slots)); ++i) {
+    map += std::string(slots[i].location) + " crate 5 1 " + std::to_string(i) + "\n";
+    raw.AddHit(5, 1, i, 1000 + i);
+  }
+  for (Int_t i = 0; i < Int_t(std::size(words)); ++i) {
+    map += std::string(words[i].location) + " header 6 0x" +
+           TString::Format("%x", 0xfab00000u + UInt_t(i)).Data() + " 1\n";
+    raw.AddWord(6, 0xfab00000u + UInt_t(i));
+    raw.AddWord(6, 0x100u + UInt_t(i));
+  }
+  fDir.Dir().Write("decdata.map", map);
+  CVDecData dd("D");
+  ASSERT_EQ(dd.Init(kDate), TOxAnalysisObject::kOK);
+  Decode(dd, raw);
+  for (Int_t i = 0; i < Int_t(std::size(slots)); ++i)
+    EXPECT_EQ(Var(TString::Format("D.%s", slots[i].variable)), 1000 + i) << slots[i].location;
+  for (Int_t i = 0; i < Int_t(std::size(words)); ++i)
+    EXPECT_EQ(Var(TString::Format("D.%s", words[i].variable)), 0x100 + i) << words[i].location;
+}
+
 TEST_F(DecDataTest, HeaderSearchTakesEveryMatchAndStaysInsideTheEvent)
 {
   CVDecData dd("D");

@@ -4,29 +4,35 @@
 
 namespace GroupFitDB {
 
+namespace {
+TString AsTString(const std::string& text)
+{
+  return TString(text.data(), static_cast<Ssiz_t>(text.size()));
+}
+
+std::string AsString(const TString& text)
+{
+  return std::string(text.Data(), static_cast<size_t>(text.Length()));
+}
+} // namespace
+
 Bool_t LineReader::Next(TString& line)
 {
   line.Clear();
   fTooLong = kFALSE;
   if (!fFile || fAtEnd)
     return kFALSE;
-  int c;
-  while ((c = std::fgetc(fFile)) != EOF) {
-    line.Append(char(c));
-    if (c == '\n')
-      break;
-  }
-  if (line.IsNull()) {
+  std::string text;
+  const TextDB::LineStatus status = TextDB::LineSource(fFile, kLineRules).Next(text);
+  if (status == TextDB::LineStatus::kEnd) {
     fAtEnd = kTRUE;
     return kFALSE;
   }
+  line = AsTString(text);
   ++fLine;
   fLineEnd = std::ftell(fFile);
-  if (WithoutLineEnd(line).Length() > kMaxLineLength) {
-    fTooLong = kTRUE;
-    return kFALSE;
-  }
-  return kTRUE;
+  fTooLong = status == TextDB::LineStatus::kTooLong;
+  return !fTooLong;
 }
 
 void LineReader::Mark()
@@ -65,30 +71,20 @@ Int_t LineReader::LineOfPosition(long pos)
 
 TString WithoutLineEnd(const TString& line)
 {
-  TString text = line;
-  if (text.EndsWith("\n"))
-    text.Chop();
-  if (text.EndsWith("\r"))
-    text.Chop();
-  return text;
+  return AsTString(TextDB::WithoutLineEnd(AsString(line), kLineRules.carriageReturn));
 }
 
 TString HeaderText(const TString& line)
 {
-  TString text = line;
-  text.ReplaceAll(" ", "");
-  text = WithoutLineEnd(text);
-  text.ToLower();
-  return text;
+  return AsTString(TextDB::HeaderText(AsString(line), kLineRules.carriageReturn));
 }
 
 Bool_t FindHeader(LineReader& reader, const TString& header)
 {
-  TString wanted = header;
-  wanted.ToLower();
+  const std::string wanted = AsString(header);
   TString line;
   while (reader.Next(line) || reader.IsTooLong())
-    if (!reader.IsTooLong() && HeaderText(line) == wanted)
+    if (!reader.IsTooLong() && TextDB::HeaderMatches(AsString(line), wanted, kLineRules.carriageReturn))
       return kTRUE;
   return kFALSE;
 }

@@ -2,7 +2,11 @@
 #define Corvane_GroupFitSection_h
 
 // Line reading of the group-fit chamber's bracketed database sections,
-// shared by the chamber (its plane list) and its planes (their sections).
+// shared by the chamber (its plane list) and its planes (their sections),
+// on the library's text-database reader.  A "\r" before a line end belongs
+// to the line end, so files written with "\r\n" read as with "\n".
+
+#include "TextDBReader.h"
 
 #include "TString.h"
 
@@ -13,6 +17,10 @@ namespace GroupFitDB {
 /// Longest line the sections may hold (the rest of a longer line would be
 /// read as a line of its own, so such a line is refused instead).
 constexpr Int_t kMaxLineLength = 199;
+
+/// The format's line settings.
+constexpr TextDB::LineRules kLineRules{TextDB::LongLine::kRefuse, kMaxLineLength,
+                                       TextDB::CarriageReturn::kCut};
 
 /// A database file read line by line, counting lines for messages.  Does
 /// not own the file.  A reader that starts somewhere in the file (a

@@ -1,12 +1,17 @@
 #ifndef Corvane_SectionFile_h
 #define Corvane_SectionFile_h
 
-/// Helpers of the bracketed-section database readers of the scintillator
-/// planes and the trigger plane: whole-line reading, header matching,
-/// comment skipping and strict number fields.  No state; nothing owned.
+/// The bracketed-section database format of the scintillator planes and
+/// the trigger plane, on the library's text-database reader: whole-line
+/// reading, header matching, comment skipping and strict number fields.
+/// No state; nothing owned.
 ///
 /// Lines are read whole, whatever their length: a long comment never
-/// arrives in pieces whose tail would be taken for a data line.
+/// arrives in pieces whose tail would be taken for a data line.  A carriage
+/// return belongs to the line, so a header line written with "\r\n" does
+/// not match.
+
+#include "TextDBReader.h"
 
 #include "TString.h"
 
@@ -14,6 +19,9 @@
 #include <string>
 
 namespace SectionFile {
+
+/// The format's line settings.
+constexpr TextDB::LineRules kLineRules{TextDB::LongLine::kWhole, 0, TextDB::CarriageReturn::kKeep};
 
 /// Reads the next line whole, its newline included when it has one; false
 /// at the end of the file.
@@ -47,20 +55,8 @@ constexpr const char* kImpossibleFormat = "%s in section %s of %s: %s";
 /// The line without its last character (its newline); empty for an empty line.
 TString WithoutLastChar(const std::string& line);
 
-/// Reads numbers one after another from a line.  An integer field must end
-/// at a blank, the end of the line or a '#' (a comment glued to the last
-/// number): "100.5" or "7x" is not an integer.  A real field takes what
-/// strtod takes ("nan" and "inf" included: the callers judge the value).
-/// Text after the last field read is not looked at.
-class LineScanner {
-public:
-  explicit LineScanner(const std::string& line) : fPos(line.c_str()) {}
-  bool Int(Int_t& value);
-  bool Real(Double_t& value);
-
-private:
-  const char* fPos; // into the caller's line, not owned
-};
+/// Strict number fields of a data line.
+using LineScanner = TextDB::NumberScanner;
 
 } // namespace SectionFile
 

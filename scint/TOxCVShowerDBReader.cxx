@@ -1,5 +1,7 @@
 #include "TOxCVShowerDBReader.h"
 
+#include "TextDBReader.h"
+
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -12,13 +14,18 @@ TOxCVShowerDBReader::TOxCVShowerDBReader(FILE* file, const char* filename)
 {
 }
 
+namespace {
+// The format's lines: read whole however long, a carriage return kept.
+constexpr TextDB::LineRules kLineRules{TextDB::LongLine::kWhole, 0, TextDB::CarriageReturn::kKeep};
+} // namespace
+
 bool TOxCVShowerDBReader::Skip(int n)
 {
+  std::string line;
   for (int i = 0; i < n; ++i) {
-    int c;
-    while ((c = std::getc(fFile)) != EOF && c != '\n') {
-    }
-    if (c == EOF)
+    // a last line without its line end is not passed over
+    if (TextDB::LineSource(fFile, kLineRules).Next(line) != TextDB::LineStatus::kLine ||
+        line.back() != '\n')
       return Fail("a further line", "the end of the file");
   }
   return true;
@@ -26,12 +33,9 @@ bool TOxCVShowerDBReader::Skip(int n)
 
 bool TOxCVShowerDBReader::ReadLine(std::string& line)
 {
-  line.clear();
-  int c = std::getc(fFile);
-  if (c == EOF)
+  if (TextDB::LineSource(fFile, kLineRules).Next(line) != TextDB::LineStatus::kLine)
     return Fail("a further line", "the end of the file");
-  for (; c != EOF && c != '\n'; c = std::getc(fFile))
-    line.push_back(char(c));
+  line = TextDB::WithoutLineEnd(line, kLineRules.carriageReturn);
   return true;
 }
 

@@ -1,11 +1,11 @@
 #include "TOxOpticsZPN.h"
 
 #include "TOxString.h"
+#include "TextDBReader.h"
 
 #include "TError.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,22 +20,17 @@ using Element = TOxOpticsZPN::TOxMatrixElement;
 
 const char* const kSectionHeader = "[matrix]";
 
-// One line of any length, without its final newline (a carriage return
-// stays); false at end of file.
+// The format's lines: read whole however long; a carriage return stays in
+// the line, so a header written with "\r\n" does not match.
+constexpr TextDB::LineRules kLineRules{TextDB::LongLine::kWhole, 0, TextDB::CarriageReturn::kKeep};
+
+// One line of any length, without its final newline; false at end of file.
 bool ReadWholeLine(FILE* file, std::string& line)
 {
-  line.clear();
-  char buf[256];
-  bool got = false;
-  while (std::fgets(buf, sizeof(buf), file)) {
-    got = true;
-    line += buf;
-    if (line.back() == '\n') {
-      line.pop_back();
-      break;
-    }
-  }
-  return got;
+  if (TextDB::LineSource(file, kLineRules).Next(line) != TextDB::LineStatus::kLine)
+    return false;
+  line = TextDB::WithoutLineEnd(line, kLineRules.carriageReturn);
+  return true;
 }
 
 // A power word: decimal digits up to the first non-digit, none gives 0; a
@@ -62,11 +57,7 @@ double PolynomialAt(const Element& element, double x)
 // stays and so prevents the match.
 bool IsSectionHeader(const std::string& line)
 {
-  std::string text;
-  for (char c : line)
-    if (c != ' ')
-      text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text == kSectionHeader;
+  return TextDB::HeaderMatches(line, kSectionHeader, kLineRules.carriageReturn);
 }
 
 } // namespace

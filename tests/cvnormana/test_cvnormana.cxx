@@ -2,8 +2,9 @@
 // times per trigger at the latest read, the checkpoints, and what it
 // reports when its set-up or its file is wrong.
 
-#include "../framework/CaptureMessages.h"
-#include "../framework/TempDir.h"
+#include "CaptureMessages.h"
+#include "FileContents.h"
+#include "TempDir.h"
 
 #include "CVNormAna.h"
 #include "TOxDB.h"
@@ -16,9 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,13 +63,6 @@ protected:
     TOxEvData ev;
     ASSERT_EQ(ev.LoadEvent(words.data(), words.size()), 0);
     ASSERT_EQ(fGroup->LoadScalers(ev), int(counts.size()));
-  }
-  std::string FileText(const std::string& path)
-  {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
 
   TempDir fDir{"normana"};

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace fs = std::filesystem;
 
 namespace EvgenTest {
@@ -55,14 +52,6 @@ RawRun ReadRaw(const std::string& dir, int run)
     out.segmentEvents.push_back(n);
   }
   return out;
-}
-
-std::string FileContent(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 } // namespace EvgenTest

@@ -9,7 +9,8 @@
 
 #include "TOxEvData.h"
 
-#include "../framework/TempDir.h"
+#include "FileContents.h"
+#include "TempDir.h"
 
 #include <filesystem>
 #include <memory>
@@ -35,9 +36,6 @@ struct RawRun {
   std::vector<long> segmentEvents;              // per segment
 };
 RawRun ReadRaw(const std::string& dir, int run);
-
-/// Whole file content (for byte comparisons).
-std::string FileContent(const std::string& path);
 
 } // namespace EvgenTest
 

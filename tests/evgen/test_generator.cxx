@@ -4,6 +4,7 @@
 
 #include "EventGenerator.h"
 #include "EvgenTestRun.h"
+#include "FileContents.h"
 
 #include "TFile.h"
 #include "TOxDB.h"
@@ -345,11 +346,11 @@ TEST(EventGenerator, SameSeedSameRun)
   ASSERT_TRUE(EvgenTest::Generate(cc));
   for (int seg = 0; seg < 2; ++seg) {
     const std::string fa = EventGenerator::SegmentName(a.Path(), 4711, seg);
-    EXPECT_EQ(EvgenTest::FileContent(fa), EvgenTest::FileContent(EventGenerator::SegmentName(b.Path(), 4711, seg)));
-    EXPECT_NE(EvgenTest::FileContent(fa), EvgenTest::FileContent(EventGenerator::SegmentName(other.Path(), 4711, seg)));
+    EXPECT_EQ(FileText(fa), FileText(EventGenerator::SegmentName(b.Path(), 4711, seg)));
+    EXPECT_NE(FileText(fa), FileText(EventGenerator::SegmentName(other.Path(), 4711, seg)));
   }
   for (const char* db : {"db_run.dat", "db_CV.mwdc.dat", "db_CV.optics.dat", "db_CV.dat"})
-    EXPECT_EQ(EvgenTest::FileContent(a.Path() + "/DB/" + db), EvgenTest::FileContent(b.Path() + "/DB/" + db));
+    EXPECT_EQ(FileText(a.Path() + "/DB/" + db), FileText(b.Path() + "/DB/" + db));
   EXPECT_EQ(ReadBranch<double>(a.Path() + "/truth_4711.root", "mwdc_hit_time"),
             ReadBranch<double>(b.Path() + "/truth_4711.root", "mwdc_hit_time"));
 }
@@ -377,7 +378,7 @@ TEST(EventGenerator, WritesTheDatabaseOfItsRun)
   ASSERT_TRUE(EvgenTest::Generate(ce));
   const std::string sample = CORVANE_SAMPLE_DB;
   for (const char* db : {"db_CV.mwdc.dat", "db_CV.optics.dat", "db_CV.dat"})
-    EXPECT_EQ(EvgenTest::FileContent(pi0.Path() + "/DB/" + db), EvgenTest::FileContent(sample + "/" + db));
+    EXPECT_EQ(FileText(pi0.Path() + "/DB/" + db), FileText(sample + "/" + db));
   EXPECT_DOUBLE_EQ(RunKey(pi0.Path(), "CV.theta"), -41.4);
   EXPECT_DOUBLE_EQ(RunKey(pi0.Path(), "CV.pcentral"), 0.52);
   EXPECT_DOUBLE_EQ(RunKey(pi0.Path(), "CV.off_x"), 0.001);

@@ -6,6 +6,7 @@
 // position, and the live time of the scaler reads.
 
 #include "EvgenTestRun.h"
+#include "FileContents.h"
 
 #include "CVNormAna.h"
 #include "TOxADCHelicity.h"
@@ -33,7 +34,6 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -224,14 +224,12 @@ TEST_F(PhysicsReplayRun, LiveTimeOfTheScalersIsTheTrueLiveTime)
     << note->GetTitle();
   EXPECT_EQ(accepted, unsigned(kEvents));
   EXPECT_NEAR(truthLive, 0.8, 4 * std::sqrt(0.2 * 0.8 / raw)); // dead time 0.2
-  std::ifstream in(Path("livetime.dat"));
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text = FileText(Path("livetime.dat"));
   char expected[80];
   std::snprintf(expected, sizeof(expected), "\nT5 %lu %lu %.6f\n", accepted, raw,
                 double(accepted) / double(raw));
-  EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
-  EXPECT_NE(text.str().find("at scaler read 3 after 1200 events"), std::string::npos) << text.str();
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_NE(text.find("at scaler read 3 after 1200 events"), std::string::npos) << text;
 }
 
 TEST_F(PhysicsReplayRun, ScalerReadsCountUpAndCloseTheRun)

@@ -5,6 +5,7 @@
 #include "RunDatabase.h"
 
 #include "EvgenTestRun.h"
+#include "FileContents.h"
 #include "TOxDB.h"
 
 #include "TDatime.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 
 using namespace Evgen;
@@ -21,14 +21,6 @@ using namespace Evgen;
 namespace {
 
 const TDatime kDate(2024, 3, 15, 12, 0, 0);
-
-std::string ReadText(const std::string& path)
-{
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 double Value(const std::string& dir, const char* key)
 {
@@ -67,7 +59,7 @@ TEST(RunDatabaseWriter, ChangedValuesReplaceTheirKeyLinesOnly)
   EXPECT_NEAR(Value(out.Path(), "L.theta"), 25, 1e-9);
   EXPECT_NEAR(Value(out.Path(), "L.pcentral"), 0.8, 1e-12);
   EXPECT_EQ(Value(out.Path(), "CV.colldist"), 1.10);  // untouched
-  const std::string text = ReadText(out.Path() + "/db_run.dat");
+  const std::string text = FileText(out.Path() + "/db_run.dat");
   EXPECT_NE(text.find("# CV.theta = 5 (a comment, kept)\n"), std::string::npos);
   EXPECT_NE(text.find("CV.off_x = 0.001\n"), std::string::npos);
   // every changed key written once

@@ -2,6 +2,7 @@
 // into tree "T", read back with ROOT as the physics scripts read it.
 
 #include "CaptureMessages.h"
+#include "FileContents.h"
 #include "TempDir.h"
 
 #include "ToyDetector.h"
@@ -21,8 +22,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 #include <memory>
 #include <string>
@@ -234,8 +233,7 @@ TEST_F(AnalyzerTest, CutsAreCountedAndBadCutFilesRefused)
     TearDown();
   }
   // the summary of the good run names both cuts with their counts
-  std::ifstream in(fDir / "summary/run3.log");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = FileText(fDir / "summary/run3.log");
   EXPECT_NE(text.find("5 events read"), std::string::npos) << text;
   EXPECT_NE(text.find("many"), std::string::npos) << text;
   EXPECT_NE(text.find("3 of          5 passed"), std::string::npos) << text;

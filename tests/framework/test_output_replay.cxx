@@ -3,7 +3,7 @@
 // written event by event, must hold exactly what the variables give when
 // read one value at a time.
 
-#include "../tracking/TrackingFixture.h"
+#include "TrackingFixture.h"
 #include "CaptureMessages.h"
 
 #include "ArmSetup.h"

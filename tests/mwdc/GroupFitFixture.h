@@ -6,9 +6,10 @@
 /// directory; a chamber "GF.mwdc" read from it; the standard log stream
 /// captured.
 
-#include "../framework/CaptureMessages.h"
-#include "../framework/TempDir.h"
-#include "../rindle/ChamberFixture.h"
+#include "CaptureMessages.h"
+#include "ChamberFixture.h"
+#include "FileContents.h"
+#include "TempDir.h"
 
 #include "TOxMWDC.h"
 #include "TOxMWDCHit.h"
@@ -19,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -39,18 +39,10 @@ inline std::string SourceDir()
 
 using RindleTest::RunDate;
 
-inline std::string ReadFile(const std::string& path)
-{
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 /// The fixture database as text, with whole lines replaced or removed.
 class ChamberDB {
 public:
-  explicit ChamberDB(const std::string& file = FixturePath("db_GF.mwdc.dat")) : fText(ReadFile(file))
+  explicit ChamberDB(const std::string& file = FixturePath("db_GF.mwdc.dat")) : fText(FileText(file))
   {
     EXPECT_FALSE(fText.empty()) << file;
   }

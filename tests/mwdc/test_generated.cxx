@@ -73,9 +73,9 @@ TEST(GroupFitSample, DatabaseFollowsTheTreeSearchChamber)
   options.sourceDir = kSampleDB;
   const std::string made = GroupFit::MakeDatabase(options);
   ASSERT_FALSE(made.empty());
-  EXPECT_EQ(made, ReadFile(kSampleDB + "/db_GF.mwdc.dat"))
+  EXPECT_EQ(made, FileText(kSampleDB + "/db_GF.mwdc.dat"))
     << "db/sample/db_GF.mwdc.dat is out of date: rerun build/bin/corvane-groupfit-db";
-  EXPECT_EQ(GroupFit::MakeDriftTable(5e-5, 0.004, 0.0001), ReadFile(kSampleDB + "/groupfit_drift2d.dat"))
+  EXPECT_EQ(GroupFit::MakeDriftTable(5e-5, 0.004, 0.0001), FileText(kSampleDB + "/groupfit_drift2d.dat"))
     << "rerun build/bin/corvane-groupfit-db";
 }
 

@@ -715,7 +715,7 @@ TEST(GroupFitPlaneDB, ImpossibleValuesThatAreNot)
 TEST(GroupFitPlaneDB, SampleDatabasePlanes)
 {
   const std::string sample = SourceDir() + "/db/sample";
-  const std::string text = ReadFile(sample + "/db_GF.mwdc.dat");
+  const std::string text = FileText(sample + "/db_GF.mwdc.dat");
   ASSERT_FALSE(text.empty());
   std::istringstream in(text);
   std::vector<std::string> lines;

@@ -260,5 +260,5 @@ TEST(GroupFitTTD, PrintTableWritesAllButTheLastPoints)
     EXPECT_EQ(log.Text(), "Printing data\nDone printing table\n");
   }
   gSystem->ChangeDirectory(cwd);
-  EXPECT_EQ(ReadFile(dir / "temp.dat"), "\t0\t1\t\n0\t0\t2\t\n1\t0\t2\t\n\n");
+  EXPECT_EQ(FileText(dir / "temp.dat"), "\t0\t1\t\n0\t0\t2\t\n1\t0\t2\t\n\n");
 }

@@ -5,8 +5,8 @@
 
 #include "ChildProcess.h"
 
-#include "../framework/FileContents.h"
-#include "../framework/TempDir.h"
+#include "FileContents.h"
+#include "TempDir.h"
 
 #include "TFile.h"
 #include "TTree.h"

@@ -3,7 +3,7 @@
 // initialisation, and a table of bad databases with message and status.
 
 #include "ChamberFixture.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "Hitpattern.h"
 #include "Projection.h"

@@ -3,7 +3,7 @@
 #include "PatternGenerator.h"
 #include "PatternTree.h"
 #include "TreeFile.h"
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdio>

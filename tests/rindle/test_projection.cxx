@@ -3,7 +3,7 @@
 // windows, decoding sums and hit-pattern filling, printing.
 
 #include "ChamberFixture.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "Hit.h"
 #include "Hitpattern.h"

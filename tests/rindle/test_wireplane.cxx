@@ -7,7 +7,7 @@
 // drift window -20..300 ns, drift velocity 50 um/ns.
 
 #include "ChamberFixture.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "FitCoord.h"
 #include "Hit.h"

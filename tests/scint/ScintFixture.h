@@ -10,7 +10,7 @@
 ///   crate 1 slot 3 ch 0..3   left ADCs,  ch 4..7 right ADCs (pedestal 100, gain 1)
 /// bars at x = 0, y = -0.3 + 0.2 i, z = 0, widths 0.1 0.6 0.05, c = 0.15 m/ns.
 
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 
 #include "TOxApparatus.h"
 #include "TOxDB.h"

@@ -5,7 +5,8 @@
 // few numbers, a database directory holding them, and raw events built
 // from (crate, slot, channel, value) hits.
 
-#include "../framework/TempDir.h"
+#include "FileContents.h"
+#include "TempDir.h"
 
 #include "TOxDB.h"
 #include "TOxEvData.h"
@@ -16,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,14 +29,6 @@ inline TDatime RunDate() { return TDatime(2024, 3, 15, 12, 0, 0); }
 inline std::string FixturePath(const std::string& name)
 {
   return std::string(CORVANE_TEST_DATA) + "/scint/shower/" + name;
-}
-
-inline std::string ReadText(const std::string& path)
-{
-  std::ifstream in(path);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 /// A layer with pedestal 0 and gain 1 everywhere unless given, one ADC
@@ -78,7 +70,7 @@ public:
     return Write("db_" + name + ".dat", text);
   }
   /// Copies a fixture file of tests/data/scint/shower.
-  void CopyFixture(const std::string& file) const { Write(file, ReadText(FixturePath(file))); }
+  void CopyFixture(const std::string& file) const { Write(file, FileText(FixturePath(file))); }
 };
 
 struct Hit {

@@ -3,7 +3,8 @@
 // repeated reads.
 
 #include "ScintFixture.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
+#include "FileContents.h"
 
 #include "TOxDetMap.h"
 #include "TOxScintBar.h"
@@ -12,8 +13,6 @@
 #include "SectionFile.h"
 #include "TError.h"
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 using namespace ScintTest;
@@ -22,10 +21,7 @@ namespace {
 
 std::string ReadFixture(const std::string& name)
 {
-  std::ifstream in(std::string(CORVANE_TEST_DATA) + "/scint/" + name);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return FileText(std::string(CORVANE_TEST_DATA) + "/scint/" + name);
 }
 
 class PlaneDB : public ::testing::Test {

@@ -3,7 +3,7 @@
 // correction, bar hits and their references across events.
 
 #include "ScintFixture.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TOxAdcHit.h"
 #include "TOxPartialHit.h"

@@ -9,7 +9,7 @@
 #include "TOxCVShowerBlock.h"
 #include "TOxCVTotalShower.h"
 
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TOxApparatus.h"
 #include "TOxDetMap.h"
@@ -39,7 +39,7 @@ std::string Join(const std::vector<std::string>& lines)
 /// The fixture layer "CV.ts.sh" with line `line` (from 1) replaced.
 std::string FixtureWithLine(int line, const std::string& replacement)
 {
-  auto lines = Lines(ReadText(FixturePath("db_CV.ts.sh.dat")));
+  auto lines = Lines(FileText(FixturePath("db_CV.ts.sh.dat")));
   lines.at(line - 1) = replacement;
   return Join(lines);
 }
@@ -47,7 +47,7 @@ std::string FixtureWithLine(int line, const std::string& replacement)
 /// The fixture layer cut after `nlines` lines.
 std::string FixtureCutAfter(size_t nlines)
 {
-  auto lines = Lines(ReadText(FixturePath("db_CV.ts.sh.dat")));
+  auto lines = Lines(FileText(FixturePath("db_CV.ts.sh.dat")));
   lines.resize(nlines);
   return Join(lines);
 }
@@ -175,7 +175,7 @@ TEST(ShowerDatedCalibration, TheBlockInForceIsRead)
 // marker holds the calibration.
 TEST_F(ShowerDatabase, ConfigurationSelectsItsBlock)
 {
-  auto lines = Lines(ReadText(FixturePath("db_CV.ts.sh.dat")));
+  auto lines = Lines(FileText(FixturePath("db_CV.ts.sh.dat")));
   lines.resize(23);
   for (const char* block : {"[ 2024-01-01 00:00:00 ]", "[ config = other ]", "# pedestals",
                             "1 1 1 1 1 1 1 1 1 1 1 1", "# gains", "3 3 3 3 3 3 3 3 3 3 3 3",
@@ -190,7 +190,7 @@ TEST_F(ShowerDatabase, ConfigurationSelectsItsBlock)
 
 TEST_F(ShowerDatabase, LongCommentLinesAreSkippedWhole)
 {
-  auto lines = Lines(ReadText(FixturePath("db_CV.ts.sh.dat")));
+  auto lines = Lines(FileText(FixturePath("db_CV.ts.sh.dat")));
   for (int line : {1, 4, 9, 21, 24})
     lines[line - 1] = "# " + std::string(5000, line % 2 ? 'x' : ' ') + " 1 2 3";
   ASSERT_EQ(InitWith(Join(lines)), TOxAnalysisObject::kOK);
@@ -366,7 +366,7 @@ TEST(TotalShowerDatabase, LayerFailureIsTheResult)
 
 TEST_F(ShowerDatabase, CommentsGluedToTheLastNumberAreIgnored)
 {
-  auto lines = Lines(ReadText(FixturePath("db_CV.ts.sh.dat")));
+  auto lines = Lines(FileText(FixturePath("db_CV.ts.sh.dat")));
   const std::pair<int, const char*> glued[] = {
     {3, "3 4# columns rows"},     {5, "5 2 0 11# module"},   {6, "-1 0 0 0#end"},
     {8, "12 11 10 9 8 7 6 5 4 3 2 1# map"}, {10, "0.5 -0.25 1.8# origin"},

@@ -9,7 +9,7 @@
 #include "TOxCVShowerCluster.h"
 #include "TOxCVTotalShower.h"
 
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TOxApparatus.h"
 
@@ -210,9 +210,9 @@ TEST(TotalShowerSetup, NamedLayersAndConstructionErrors)
     EXPECT_STREQ(ts.GetTitle(), "Total shower counter");
     EXPECT_STREQ(ts.GetShower()->GetName(), "sh");
     EXPECT_STREQ(ts.GetPreShower()->GetTitle(), "Total shower counter preshower subdetector");
-    dir.Write("db_CV.sh.dat", ReadText(FixturePath("db_CV.ts.sh.dat")));
-    dir.Write("db_CV.ps.dat", ReadText(FixturePath("db_CV.ts.ps.dat")));
-    dir.Write("db_CV.cal.dat", ReadText(FixturePath("db_CV.ts.dat")));
+    dir.Write("db_CV.sh.dat", FileText(FixturePath("db_CV.ts.sh.dat")));
+    dir.Write("db_CV.ps.dat", FileText(FixturePath("db_CV.ts.ps.dat")));
+    dir.Write("db_CV.cal.dat", FileText(FixturePath("db_CV.ts.dat")));
     EXPECT_EQ(ts.Init(RunDate()), TOxAnalysisObject::kOK);
     EXPECT_STREQ(ts.GetShower()->GetPrefix(), "CV.sh.");
   }

@@ -4,7 +4,7 @@
 // track is matched with the paired hit the proton made; with all noise on
 // the replay runs through and the variables stay bounded.
 
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 
 #include "ArmSetup.h"
 #include "EventGenerator.h"

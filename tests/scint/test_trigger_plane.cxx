@@ -2,7 +2,7 @@
 // matching of tracks with the paired hits, as tables of hand-placed hits.
 
 #include "ScintFixture.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TOxScintBar.h"
 #include "TOxScintHit.h"

@@ -15,7 +15,7 @@
 #include "TFile.h"
 #include "TTree.h"
 
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "ReplayScratch.h"
 
-#include "../replay/ChildProcess.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 

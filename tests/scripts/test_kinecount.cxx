@@ -13,8 +13,9 @@
 #include "ReplaySetUp.h"
 #include "kinecount.h"
 
-#include "../framework/CaptureMessages.h"
-#include "../framework/TempDir.h"
+#include "CaptureMessages.h"
+#include "FileContents.h"
+#include "TempDir.h"
 
 #include "TEnv.h"
 #include "TH1F.h"
@@ -34,7 +35,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <sys/resource.h>
 
 namespace {
@@ -54,14 +54,6 @@ void ForgetOutcome()
   gEnv->SetValue("Corvane.LastOutcome", -1);
 }
 
-std::string Bytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::set<std::string> Listing(const std::string& dir)
 {
   std::set<std::string> names;
@@ -79,7 +71,7 @@ struct Snapshot {
 
 Snapshot Take(const std::string& path)
 {
-  return {Bytes(path), fs::file_size(path), fs::last_write_time(path)};
+  return {FileText(path), fs::file_size(path), fs::last_write_time(path)};
 }
 
 void ExpectUntouched(const std::string& path, const Snapshot& before)

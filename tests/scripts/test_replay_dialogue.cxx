@@ -8,8 +8,9 @@
 #include "ReplayScratch.h"
 #include "replaykit.h"
 
-#include "../framework/CaptureMessages.h"
-#include "../framework/LockHolder.h"
+#include "CaptureMessages.h"
+#include "FileContents.h"
+#include "LockHolder.h"
 
 #include "TOxAnalyzer.h"
 #include "TOxGlobals.h"
@@ -38,12 +39,6 @@ sReplaySetUp Record(Int_t nevents)
 bool Has(const std::string& out, const std::string& text)
 {
   return out.find(text) != std::string::npos;
-}
-
-std::string Bytes(const std::string& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // What the last call left for batch use.
@@ -420,13 +415,13 @@ TEST_F(ReplayDialogue, ASegmentOfTheRunIsRefusedAsTheOutput)
   for (const char* name : {"./r58213_1001.dat.2", "./r58213_1001.dat.4", "r58213_1001.dat.1"}) {
     SCOPED_TRACE(name);
     fScratch.WriteRootFile("ROOTfiles/r58213_test_1001.root", 5);
-    const std::string before = Bytes(fScratch / name);
+    const std::string before = FileText(fScratch / name);
     CaptureMessages messages;
     const std::string out = Replay(kRun, -1, DefaultReplay, std::string("n\n") + name + "\ny\n");
     EXPECT_TRUE(Has(out, std::string("        Outputs : ") + name + "\n"));
     EXPECT_NE(messages.Text(kError).find("is the input file"), std::string::npos)
       << messages.Text(kError);
-    EXPECT_EQ(Bytes(fScratch / name), before);
+    EXPECT_EQ(FileText(fScratch / name), before);
     EXPECT_FALSE(std::filesystem::exists(fScratch / (std::string(name) + ".partial")));
     EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
     EXPECT_TRUE(Has(out, "nothing was written"));
@@ -566,7 +561,7 @@ TEST_F(ReplayDialogue, ASecondReplayOfTheSameOutputAsksAndNeverTouchesTheOthersF
     << out;
   EXPECT_TRUE(Has(out, "YOU JUST ANALYZED RUN number 1001."));
   EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 3);
-  EXPECT_EQ(Bytes(fScratch / partial), "the other replay's events");
+  EXPECT_EQ(FileText(fScratch / partial), "the other replay's events");
   EXPECT_FALSE(std::filesystem::exists(fScratch / own));
 }
 

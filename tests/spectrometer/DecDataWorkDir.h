@@ -6,7 +6,7 @@
 /// "decdata.map" in the working directory).  Test helper; owns the
 /// directory and restores the previous working directory.
 
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 
 #include "TOxDB.h"
 

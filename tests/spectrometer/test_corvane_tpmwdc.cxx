@@ -3,8 +3,8 @@
 // generated run that gives every "CV." variable the values of the arm the
 // replay builds from outside.
 
-#include "../framework/CaptureMessages.h"
-#include "../tracking/TrackingFixture.h"
+#include "CaptureMessages.h"
+#include "TrackingFixture.h"
 
 #include "ArmSetup.h"
 #include "TOxAnalyzer.h"

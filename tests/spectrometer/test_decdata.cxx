@@ -2,7 +2,7 @@
 // raw events, reference subtraction, trigger bits, re-initialisation and
 // the single-instance rule.
 
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 #include "DecDataWorkDir.h"
 
 #include "CVDecData.h"

@@ -4,7 +4,7 @@
 #include "CorvaneSetup.h"
 #include "ForwardTracer.h"
 #include "TestDatabase.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TEnv.h"
 

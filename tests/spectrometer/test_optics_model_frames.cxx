@@ -4,7 +4,7 @@
 // refuses (not finite, too large) fails the model's Init.
 
 #include "TestDatabase.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TOxCorvane.h"
 #include "TOxOpticsAnalytical.h"

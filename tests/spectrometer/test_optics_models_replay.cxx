@@ -6,7 +6,7 @@
 
 #include "MatrixFit.h"
 
-#include "../tracking/TrackingFixture.h"
+#include "TrackingFixture.h"
 
 #include "ArmSetup.h"
 #include "TOxAnalyzer.h"

@@ -2,7 +2,7 @@
 // message, and the start values it leaves in every track.
 
 #include "TestDatabase.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TOxCorvane.h"
 #include "TOxOpticsNoFeild.h"

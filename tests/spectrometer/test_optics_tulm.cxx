@@ -8,7 +8,7 @@
 // along transport -y: transport (x, y, z) = (-y, -z, x) of the hall.
 
 #include "TestDatabase.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "TOxCorvane.h"
 #include "TOxOpticsTulm.h"

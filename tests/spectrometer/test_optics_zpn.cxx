@@ -4,7 +4,8 @@
 // polynomials worked out by hand.
 
 #include "TestDatabase.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
+#include "FileContents.h"
 
 #include "TOxCorvane.h"
 #include "TOxOpticsZPN.h"
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,11 +48,8 @@ protected:
     db.reset(); // it unsets the database directory as it goes
     db = std::make_unique<TestDatabase>();
     const std::string path = db->Dir() + "/db_CV.optics.dat";
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    std::ofstream(path) << text.str() << "\n" << section;
+    const std::string text = FileText(path);
+    std::ofstream(path) << text << "\n" << section;
     messages.Clear();
     return spec.Init(TestDate());
   }

@@ -4,7 +4,7 @@
 // hits are chosen event by event, so that every count the summaries print
 // is known by hand.
 
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 
 #include "ReconSummary.h"
 #include "TriggerPlaneSummary.h"

@@ -3,7 +3,7 @@
 // and the fast/full 3D match choice by the u/v angle difference.
 
 #include "TrackingFixture.h"
-#include "../framework/CaptureMessages.h"
+#include "CaptureMessages.h"
 
 #include "FitCoord.h"
 #include "Hit.h"

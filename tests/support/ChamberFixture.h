@@ -6,7 +6,7 @@
 /// temporary database directory; a chamber "CV.mwdc" read from it; raw
 /// events built hit by hit and loaded as the event loop loads them.
 
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 
 #include "MWDC.h"
 #include "TDatime.h"

@@ -12,7 +12,7 @@
 
 #include "TOxEvData.h"
 
-#include "../framework/TempDir.h"
+#include "TempDir.h"
 
 #include "TDatime.h"
 

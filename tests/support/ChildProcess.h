@@ -7,7 +7,7 @@
 /// a limit on the size of the files it writes; its exit status, or the
 /// signal that ended it.
 
-#include "../framework/FileContents.h"
+#include "FileContents.h"
 
 #include <string>
 #include <utility>

@@ -3,6 +3,7 @@
 // refused), a carriage return part of the line end, lines counted.
 
 #include "GroupFitSection.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File FileWith(const std::string& text)
-{
-  File file(std::tmpfile());
-  if (file) {
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    std::rewind(file.get());
-  }
-  return file;
-}
 
 struct HeaderCase {
   const char* name;

@@ -3,6 +3,7 @@
 // line, '#' and empty lines skipped before data lines only.
 
 #include "SectionFile.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,6 @@
 #include <vector>
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File FileWith(const std::string& text)
-{
-  File file(std::tmpfile());
-  if (file) {
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    std::rewind(file.get());
-  }
-  return file;
-}
 
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)

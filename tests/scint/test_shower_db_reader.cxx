@@ -3,6 +3,7 @@
 // with its carriage return, and a last line without its end is not passed.
 
 #include "TOxCVShowerDBReader.h"
+#include "TextFile.h"
 
 #include "TString.h"
 
@@ -14,21 +15,6 @@
 #include <vector>
 
 namespace {
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-File FileWith(const std::string& text)
-{
-  File file(std::tmpfile());
-  if (file) {
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    std::rewind(file.get());
-  }
-  return file;
-}
 
 const char* const kEndError = "File db_test.dat, line %d: expected a further line, found the end of the file.";
 

@@ -3,6 +3,7 @@
 // inputs with outcomes worked out by hand.
 
 #include "TextDBReader.h"
+#include "TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,6 @@ using TextDB::LineRules;
 using TextDB::LineSource;
 using TextDB::LineStatus;
 using TextDB::LongLine;
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-// A temporary file holding text (binary-safe), positioned at its start.
-File FileWith(const std::string& text)
-{
-  File file(std::tmpfile());
-  if (file) {
-    std::fwrite(text.data(), 1, text.size(), file.get());
-    std::rewind(file.get());
-  }
-  return file;
-}
 
 // The settings under test: the readers' own and two made up to reach the
 // combinations between them.

@@ -33,17 +33,22 @@ function(corvane_add_library name)
       list(APPEND linked_headers ${headers})
     endif()
   endforeach()
-  set_property(TARGET ${name} PROPERTY CORVANE_DICT_HEADERS ${own_headers} ${linked_headers})
-
   corvane_header_closure(installed "${own_headers}" "${ARG_INCLUDES}")
   set_property(TARGET ${name} PROPERTY CORVANE_INSTALL_HEADERS ${installed})
+  # the dictionary records the layouts of what its headers include too
+  set(closure_headers)
+  foreach(entry ${installed})
+    string(REGEX REPLACE "\\|.*" "" path "${entry}")
+    list(APPEND closure_headers ${path})
+  endforeach()
+  set_property(TARGET ${name} PROPERTY CORVANE_DICT_HEADERS ${closure_headers} ${linked_headers})
   # installed libraries find each other beside themselves
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN;${ROOT_LIBRARY_DIR}")
 
   ROOT_GENERATE_DICTIONARY(G__${name} ${included_names}
                            MODULE ${name}
                            LINKDEF ${ARG_LINKDEF}
-                           EXTRA_DEPENDENCIES ${linked_headers}
+                           EXTRA_DEPENDENCIES ${closure_headers} ${linked_headers}
                            NO_CXXMODULE NOINSTALL)
   # the generated dictionary source is not ours to keep warning-free
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/G__${name}.cxx PROPERTIES COMPILE_OPTIONS "-w")

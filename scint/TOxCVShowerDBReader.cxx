@@ -120,24 +120,26 @@ bool TOxCVShowerDBReader::ReadAnyBase(Int_t& value, const char* what)
 
 bool TOxCVShowerDBReader::ReadFinite(Float_t& value, const char* what)
 {
-  std::string word;
-  if (!NextWord(word, what))
-    return false;
-  if (!Parse(word, value))
-    return Fail(what, "\"" + word + "\"");
-  return std::isfinite(value) ||
-         Fail((std::string(what) + " (a finite number)").c_str(), "\"" + word + "\"");
+  return ReadChecked(value, what, [](Float_t v) { return std::isfinite(v); }, "a finite number");
 }
 
 bool TOxCVShowerDBReader::ReadNotNegative(Float_t& value, const char* what)
+{
+  return ReadChecked(value, what, [](Float_t v) { return v >= 0; }, "a number not below 0");
+}
+
+// A number that reads and passes the check; the failure names what was
+// expected with the check's description.
+bool TOxCVShowerDBReader::ReadChecked(Float_t& value, const char* what, bool (*check)(Float_t),
+                                      const char* description)
 {
   std::string word;
   if (!NextWord(word, what))
     return false;
   if (!Parse(word, value))
     return Fail(what, "\"" + word + "\"");
-  return value >= 0 ||
-         Fail((std::string(what) + " (a number not below 0)").c_str(), "\"" + word + "\"");
+  return check(value) ||
+         Fail((std::string(what) + " (" + description + ")").c_str(), "\"" + word + "\"");
 }
 
 bool TOxCVShowerDBReader::Parse(const std::string& word, Float_t& value)

@@ -45,6 +45,8 @@ public:
 
 private:
   bool NextWord(std::string& word, const char* what);
+  bool ReadChecked(Float_t& value, const char* what, bool (*check)(Float_t),
+                   const char* description);
   /// The whole word as a float; false (value untouched) when it is not one.
   static bool Parse(const std::string& word, Float_t& value);
   bool Fail(const char* what, const std::string& found);

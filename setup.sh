@@ -7,6 +7,7 @@ top="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$top"
 
 ROOT_VERSION="0.1a12"          # ROOT 6.40.00 as packaged on PyPI
+CLANG_FORMAT_VERSION="20.1.8"  # the formatter the house style is checked with
 BUILD_DIR="${BUILD_DIR:-$top/build}"
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 
@@ -30,6 +31,10 @@ fi
 if ! .venv/bin/python -c "import importlib.metadata as m; assert m.version('root') == '$ROOT_VERSION'" 2>/dev/null; then
   echo "setup: installing ROOT $ROOT_VERSION from PyPI"
   .venv/bin/pip install -q --disable-pip-version-check "ROOT==$ROOT_VERSION"
+fi
+if [ "$(.venv/bin/clang-format --version 2>/dev/null | awk '{print $NF}')" != "$CLANG_FORMAT_VERSION" ]; then
+  echo "setup: installing clang-format $CLANG_FORMAT_VERSION from PyPI"
+  .venv/bin/pip install -q --disable-pip-version-check "clang-format==$CLANG_FORMAT_VERSION"
 fi
 
 # The wheel's CMake targets and root-config point at a 'mock_site_packages'

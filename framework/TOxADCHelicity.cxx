@@ -12,11 +12,13 @@ TOxADCHelicity::TOxADCHelicity(const char* name, const char* description, TOxApp
 
 Int_t TOxADCHelicity::ReadDatabase(const TDatime& date)
 {
+  // clang-format off
   const DBRequest request[] = {
     {"adc",       fChannel,    kInt,    3, kFALSE, 0, "crate slot channel of the helicity ADC"},
     {"threshold", &fThreshold, kDouble, 0, kFALSE, 0, "ADC value between the two states"},
     {nullptr, nullptr}
   };
+  // clang-format on
   return ReadDBRequest(date, request, "ReadDatabase");
 }
 
@@ -24,11 +26,13 @@ Int_t TOxADCHelicity::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"helicity", "Beam helicity (+1, -1, 0 unknown)", "fHelicity"},
     {"adc",      "Helicity ADC value",                "fAdc"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

@@ -49,12 +49,14 @@ Int_t TOxAdcCounter::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   const RVarDef vars[] = {
     {"nhit",    "Elements with an ADC hit",  "fNhits"},
     {"a",       "ADC value per element",     "fAdc"},
     {SumName(), SumDescription(),            "fSum"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

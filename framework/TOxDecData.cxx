@@ -16,12 +16,14 @@ TOxDecData::TOxDecData(const char* name, const char* description)
 
 Int_t TOxDecData::ReadDatabase(const TDatime& date)
 {
+  // clang-format off
   const DBRequest request[] = {
     {"trigbits", fTrigBits, kInt, 4, kFALSE, 0, "crate slot channel-of-bit-0 nbits"},
     {"t6",       fT6Chan,   kInt, 3, kFALSE, 0, "crate slot channel of coincidence time t6"},
     {"t7",       fT7Chan,   kInt, 3, kFALSE, 0, "crate slot channel of coincidence time t7"},
     {nullptr, nullptr}
   };
+  // clang-format on
   const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
   if (status != kOK)
     return status;
@@ -37,6 +39,7 @@ Int_t TOxDecData::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"evtypebits", "Trigger bit pattern (bit n: trigger n)", "fEvTypeBits"},
     {"evtype",     "Event type",                             "fEvType"},
@@ -44,6 +47,7 @@ Int_t TOxDecData::DefineVariables(EMode mode)
     {"t7",         "Coincidence time TDC t7",                "fT7"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

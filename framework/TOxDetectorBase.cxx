@@ -28,11 +28,13 @@ Int_t TOxDetectorBase::ReadGeometry(FILE* file, const TDatime& date, Bool_t requ
 {
   Double_t position[3] = {fOrigin.X(), fOrigin.Y(), fOrigin.Z()};
   Double_t size[3] = {fDetSize[0], fDetSize[1], fDetSize[2]};
+  // clang-format off
   const DBRequest request[] = {
     {"position", position, kDouble, 3, !required, 0, "detector position (m)"},
     {"size",     size,     kDouble, 3, !required, 0, "detector size (m)"},
     {nullptr, nullptr}
   };
+  // clang-format on
   // LoadDB reports missing required keys and bad values itself
   if (LoadDB(file, date, request, GetPrefix()) != 0)
     return kInitError;

@@ -39,6 +39,7 @@ Int_t TOxExtTarCor::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"x_tg", "Target x of the track from the reaction point (m)", "fXtg"},
     {"p",    "Corrected momentum (GeV)",           "fP"},
@@ -51,6 +52,7 @@ Int_t TOxExtTarCor::DefineVariables(EMode mode)
     {"ok",   "The track was corrected",            "fOK"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

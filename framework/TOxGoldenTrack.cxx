@@ -32,6 +32,7 @@ Int_t TOxGoldenTrack::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"index", "Index of the golden track, -1 none", "fIndex"},
     {"p",     "Momentum (GeV)",                    "fP"},
@@ -45,6 +46,7 @@ Int_t TOxGoldenTrack::DefineVariables(EMode mode)
     {"pz",    "Momentum z, hall (GeV)",            "fPz"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

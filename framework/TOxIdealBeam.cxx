@@ -16,6 +16,7 @@ Int_t TOxIdealBeam::ReadRunDatabase(const TDatime& date)
     return kFileError;
   }
   Double_t energy = 0, x = 0, y = 0, dxdz = 0, dydz = 0;
+  // clang-format off
   const DBRequest request[] = {
     {"energy", &energy, kDouble, 0, kFALSE, 0, "beam energy (GeV)"},
     {"x",      &x,      kDouble, 0, kTRUE,  0, "beam x at z = 0 (m)"},
@@ -24,6 +25,7 @@ Int_t TOxIdealBeam::ReadRunDatabase(const TDatime& date)
     {"dydz",   &dydz,   kDouble, 0, kTRUE,  0, "beam slope dy/dz"},
     {nullptr, nullptr}
   };
+  // clang-format on
   const Int_t err = LoadDB(file, date, request, GetPrefix());
   fclose(file);
   if (err != 0)
@@ -42,12 +44,14 @@ Int_t TOxIdealBeam::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"x",      "Beam x at z = 0 (m)", "fPosition.fX"},
     {"y",      "Beam y at z = 0 (m)", "fPosition.fY"},
     {"energy", "Beam energy (GeV)",   "fEnergy"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

@@ -39,6 +39,7 @@ Int_t TOxPrimaryKine::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"Q2",    "Four-momentum transfer squared (GeV^2)", "fQ2"},
     {"nu",    "Energy transfer (GeV)",                  "fNu"},
@@ -55,6 +56,7 @@ Int_t TOxPrimaryKine::DefineVariables(EMode mode)
     {"ok",    "Kinematics computed",                    "fOK"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

@@ -12,12 +12,14 @@ TOxRasteredBeam::TOxRasteredBeam(const char* name, const char* description)
 
 Int_t TOxRasteredBeam::ReadDatabase(const TDatime& date)
 {
+  // clang-format off
   const DBRequest request[] = {
     {"raster",       fChannels, kInt,    3, kFALSE, 0, "crate slot channel of the x ADC"},
     {"raster.ped",   fPed,      kDouble, 2, kFALSE, 0, "ADC pedestals x y"},
     {"raster.slope", fSlope,    kDouble, 2, kFALSE, 0, "position per ADC count x y (m)"},
     {nullptr, nullptr}
   };
+  // clang-format on
   return ReadDBRequest(date, request, "ReadDatabase");
 }
 
@@ -25,6 +27,7 @@ Int_t TOxRasteredBeam::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"x",      "Beam x at the target (m)",  "fPosition.fX"},
     {"y",      "Beam y at the target (m)",  "fPosition.fY"},
@@ -32,6 +35,7 @@ Int_t TOxRasteredBeam::DefineVariables(EMode mode)
     {"ok",     "Both raster ADCs were read", "fOK"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

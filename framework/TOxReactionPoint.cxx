@@ -33,6 +33,7 @@ Int_t TOxReactionPoint::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"x",  "Reaction point x, hall (m)", "fVertex.fX"},
     {"y",  "Reaction point y, hall (m)", "fVertex.fY"},
@@ -40,6 +41,7 @@ Int_t TOxReactionPoint::DefineVariables(EMode mode)
     {"ok", "A reaction point was found", "fVertexOK"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

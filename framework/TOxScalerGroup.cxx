@@ -16,11 +16,13 @@ Int_t TOxScalerGroup::ReadDatabase(const TDatime& date)
 {
   Int_t crate = -1;
   std::string counters;
+  // clang-format off
   const DBRequest request[] = {
     {"crate",    &crate,    kInt,    0, kFALSE, 0, "bank of the scaler record"},
     {"counters", &counters, kString, 0, kFALSE, 0, "counter names in bank order"},
     {nullptr, nullptr}
   };
+  // clang-format on
   const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
   if (status != kOK)
     return status;

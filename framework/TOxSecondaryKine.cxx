@@ -40,6 +40,7 @@ Int_t TOxSecondaryKine::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"Emiss",   "Missing energy nu + M_target - E (GeV)", "fEmiss"},
     {"pmiss",   "Missing momentum |q - p| (GeV)",          "fPmissMag"},
@@ -53,6 +54,7 @@ Int_t TOxSecondaryKine::DefineVariables(EMode mode)
     {"ok",      "Kinematics computed",                     "fOK"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

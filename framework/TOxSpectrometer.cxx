@@ -86,6 +86,7 @@ Int_t TOxSpectrometer::ReadRunDatabase(const TDatime& date)
     return kFileError;
   }
   Double_t theta = 0, phi = 0, pcentral = 0, colldist = fCollDist;
+  // clang-format off
   const DBRequest request[] = {
     {"theta",    &theta,    kDouble, 0, kFALSE, 0, "central angle (deg)"},
     {"pcentral", &pcentral, kDouble, 0, kFALSE, 0, "central momentum (GeV)"},
@@ -93,6 +94,7 @@ Int_t TOxSpectrometer::ReadRunDatabase(const TDatime& date)
     {"colldist", &colldist, kDouble, 0, kTRUE,  0, "collimator distance (m)"},
     {nullptr, nullptr}
   };
+  // clang-format on
   const Int_t err = LoadDB(file, date, request, GetPrefix()); // reports what is missing
   fclose(file);
   if (err != 0)
@@ -126,6 +128,7 @@ Int_t TOxSpectrometer::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"tr.n",     "Number of tracks",                     "GetNTracks()"},
     {"tr.x",     "Track x in tracking frame (m)",        "fTracks.TOxTrack.fX"},
@@ -153,6 +156,7 @@ Int_t TOxSpectrometer::DefineVariables(EMode mode)
     {"tr.ndof",  "Track fit degrees of freedom",         "fTracks.TOxTrack.fNDoF"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

@@ -14,12 +14,14 @@ TOxUnRasteredBeam::TOxUnRasteredBeam(const char* name, const char* description,
 
 Int_t TOxUnRasteredBeam::ReadDatabase(const TDatime& date)
 {
+  // clang-format off
   const DBRequest request[] = {
     {"bpm",    fChannels, kInt,    3, kFALSE, 0, "crate slot first channel of the monitors"},
     {"bpma.z", &fZa,      kDouble, 0, kFALSE, 0, "monitor A position along the beam (m)"},
     {"bpmb.z", &fZb,      kDouble, 0, kFALSE, 0, "monitor B position along the beam (m)"},
     {nullptr, nullptr}
   };
+  // clang-format on
   const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
   if (status != kOK)
     return status;
@@ -39,6 +41,7 @@ Int_t TOxUnRasteredBeam::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"x",    "Beam x at z = 0 (m)",          "fPosition.fX"},
     {"y",    "Beam y at z = 0 (m)",          "fPosition.fY"},
@@ -48,6 +51,7 @@ Int_t TOxUnRasteredBeam::DefineVariables(EMode mode)
     {"ok",   "The monitors gave the beam",   "fOK"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

@@ -45,12 +45,14 @@ Int_t TOxVDCPlane::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined)
     return kOK;
+  // clang-format off
   static const RVarDef vars[] = {
     {"nhit",    "Wires hit",                "fNhits"},
     {"wire",    "Wire numbers hit",         "fWire"},
     {"rawtime", "TDC values of those wires", "fRawTime"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   fVarsDefined = (mode == kDefine);
   return DefineVarsFromList(vars, mode);
 }

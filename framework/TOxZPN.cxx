@@ -26,11 +26,13 @@ TOxZPN::~TOxZPN() = default;
 Int_t TOxZPN::ReadDatabase(const TDatime& date)
 {
   Int_t maxTracks = 0;
+  // clang-format off
   const DBRequest request[] = {
     {"bank",      fBank,      kInt, 2, kFALSE, 0, "crate and slot of the track bank"},
     {"maxtracks", &maxTracks, kInt, 0, kFALSE, 0, "tracks per event at most"},
     {nullptr, nullptr}
   };
+  // clang-format on
   const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
   if (status != kOK)
     return status;

@@ -185,6 +185,7 @@ Int_t TOxMWDC::DefineVariables(EMode mode)
   if (mode == kDefine && fVarsDefined)
     return kOK;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   static const RVarDef vars[] = {
     {"trackskipped", "Tracking skipped or truncated", "fTooBusy"},
     {"cproctime",    "Coarse Processing Time",        "fCoarseProcTime"},
@@ -195,6 +196,7 @@ Int_t TOxMWDC::DefineVariables(EMode mode)
     {"ncall",        "Number of recursive calls",     "fNCalls"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   DefineVarsFromList(vars, mode, "");
   return kOK;
 }

@@ -67,6 +67,7 @@ Int_t TOxMWDCPlane::DefineVariables(EMode mode)
   if (mode == kDefine && fVarsDefined)
     return kOK;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   static const RVarDef vars[] = {
     {"nhit",        "Number of hits",                            "GetNHits()"},
     {"wire",        "Active wire numbers",                       "fHits.TOxMWDCHit.GetWireNum()"},
@@ -88,6 +89,7 @@ Int_t TOxMWDCPlane::DefineVariables(EMode mode)
     {"wirepos",     "Wire position in plane coords",             "fHits.TOxMWDCHit.GetPos()"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   return DefineVarsFromList(vars, mode, "");
 }
 

@@ -622,6 +622,7 @@ Int_t MWDC::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined) return 0;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   const RVarDef vars[] = {
     {"fail.nhits", "Too many hits in wire plane(s)", "fFailNhits"},
     {"fail.npat",  "Too many rindle patterns",       "fFailNpat"},
@@ -629,6 +630,7 @@ Int_t MWDC::DefineVariables(EMode mode)
     {"nfits",      "Number of 3D track fits done",   "fN3dFits"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   DefineVarsFromList(vars, mode, "");
   return 0;
 }

@@ -133,6 +133,7 @@ Int_t Projection::ReadDatabase(const TDatime& date)
   Double_t angle = kBig;
   UInt_t depth = 0;
   Int_t req1of2 = 1;
+  // clang-format off
   const DBRequest request[] = {
     {"angle",           &angle,         kDouble, 0, kTRUE,  0,  "projection angle (deg)"},
     {"maxslope",        &fMaxSlope,     kDouble, 0, kTRUE,  -1, "maximum track slope"},
@@ -145,6 +146,7 @@ Int_t Projection::ReadDatabase(const TDatime& date)
     {"maxpat",          &fMaxPat,       kUInt,   0, kTRUE,  -1, "pattern limit per event"},
     {nullptr, nullptr}
   };
+  // clang-format on
   Int_t err = LoadDB(file, date, request, GetPrefix());
   fclose(file);
   if (err) return kInitError;
@@ -180,6 +182,7 @@ Int_t Projection::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined) return 0;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   const RVarDef vars[] = {
     {"n_hits",          "Number of hits used for filling hitpattern", "n_hits"},
     {"n_bins",          "Number of bins set in hitpattern",           "n_bins"},
@@ -204,8 +207,10 @@ Int_t Projection::DefineVariables(EMode mode)
     {"rd.good",         "Road has valid data",                        "fRoads.Rindle::Road.fGood"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   DefineVarsFromList(vars, mode, "");
   if (TestBit(kEventDisplay)) {
+    // clang-format off
     const RVarDef corners[] = {
       {"rd.xLL", "Lower left corner x coordinate (m)",  "fRoadCorners.Rindle::Road::Corners.fXLL"},
       {"rd.xLR", "Lower right corner x coordinate (m)", "fRoadCorners.Rindle::Road::Corners.fXLR"},
@@ -215,6 +220,7 @@ Int_t Projection::DefineVariables(EMode mode)
       {"rd.zU",  "Upper edge z coordinate (m)",         "fRoadCorners.Rindle::Road::Corners.fZU"},
       {nullptr, nullptr, nullptr}
     };
+    // clang-format on
     DefineVarsFromList(corners, mode, "");
   }
   return 0;

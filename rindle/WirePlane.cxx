@@ -123,6 +123,7 @@ Int_t WirePlane::ReadKeys(FILE* file, const TDatime& date)
   fMaxTime = kBig;
   fMaxHits = kMaxUInt;
   fTDCOffset.clear();
+  // clang-format off
   const DBRequest request[] = {
     {"detmap",        &detmap,       kIntV,    0, kFALSE, 0,  "detector map"},
     {"nwires",        &fNelem,       kInt,     0, kFALSE, 0,  "number of wires"},
@@ -140,6 +141,7 @@ Int_t WirePlane::ReadKeys(FILE* file, const TDatime& date)
     {"maxhits",       &fMaxHits,     kUInt,    0, kTRUE,  -1, "hit limit"},
     {nullptr, nullptr}
   };
+  // clang-format on
   // LoadDB and FillDetMap report what they find wrong themselves
   if (LoadDB(file, date, request, GetPrefix()) != 0) return kInitError;
   Int_t nmodules = fDetMap->FillDetMap(detmap, TOxDetMap::kFillTreeSearch, Here("ReadDatabase"));
@@ -336,6 +338,7 @@ Int_t WirePlane::DefineVariables(EMode mode)
 {
   if (mode == kDefine && fVarsDefined) return 0;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   const RVarDef vars[] = {
     {"nhits",          "Num accepted hits",                        "GetNhits()"},
     {"hit.wire",       "Hit wire number",                          "fHits.Rindle::Hit.fWireNum"},
@@ -370,6 +373,7 @@ Int_t WirePlane::DefineVariables(EMode mode)
     {"hit.tdiff",      "multi hits tdiff",                         "fHits.Rindle::Hit.fTdiff"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   Int_t status = DefineVarsFromList(vars, mode, "");
   if (status == kOK && fMCHits) {
     const RVarDef mcvars[] = {

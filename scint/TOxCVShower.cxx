@@ -74,6 +74,7 @@ Int_t TOxCVShower::DefineVariables(EMode mode)
   if (mode == kDefine && fVarsDefined)
     return kOK;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   const RVarDef vars[] = {
     {"nhit",   "Number of hits",                     "fNhits"},
     {"a",      "Raw ADC amplitudes",                 "fA"},
@@ -90,6 +91,7 @@ Int_t TOxCVShower::DefineVariables(EMode mode)
     {"eblk",   "Energies of blocks in main cluster", "fEblk"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   return DefineVarsFromList(vars, mode, "");
 }
 

@@ -104,6 +104,7 @@ Int_t TOxCVTotalShower::DefineVariables(EMode mode)
   if (mode == kDefine && fVarsDefined)
     return kOK;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   const RVarDef vars[] = {
     {"e",  "Energy (MeV) of largest cluster",    "fE"},
     {"x",  "x-position (m) of largest cluster",  "fX"},
@@ -111,6 +112,7 @@ Int_t TOxCVTotalShower::DefineVariables(EMode mode)
     {"id", "ID of Psh&Sh coincidence (1==good)", "fID"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   return DefineVarsFromList(vars, mode, "");
 }
 

@@ -185,6 +185,7 @@ Int_t TOxScintPlane::DefineVariables(EMode mode)
   if (mode == kDefine && fVarsDefined)
     return 0;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   const RVarDef vars[] = {
     {"refchokay",  "All relevant ref channels are okay", "AreRefChOkay()"},
     {"nrefhit",    "Number of ref hits",                 "GetNRefHits()"},
@@ -241,6 +242,7 @@ Int_t TOxScintPlane::DefineVariables(EMode mode)
     {"Y_dev",      "Deviation in Y actual and prediction", "Y_dev"},
     {"angle",      "angle (degrees) of bar hit from the origin", "fAngle"},
     {nullptr, nullptr, nullptr}};
+  // clang-format on
   return DefineVarsFromList(vars, mode, "");
 }
 

@@ -120,10 +120,12 @@ TEST_F(DBTest, ScalarOfEveryType)
   UShort_t us = 0;
   std::string str;
   TString  tstr;
+  // clang-format off
   const DBRequest req[] = {{"d", &d, kDouble},    {"f", &fl, kFloat},   {"i", &i, kInt},
                            {"u", &u, kUInt},      {"l", &l, kLong},     {"ul", &ul, kULong},
                            {"s", &s, kShort},     {"us", &us, kUShort}, {"str", &str, kString},
                            {"tstr", &tstr, kTString}, {nullptr, nullptr}};
+  // clang-format on
   CaptureMessages msgs;
   EXPECT_EQ(OxDB::LoadDB(f, kDate2020, req, "CV."), 0) << msgs.Text(kError);
   EXPECT_DOUBLE_EQ(d, -2.5e-3);
@@ -238,10 +240,12 @@ TEST_F(DBTest, MultiLineValueEnds)
   std::vector<Int_t> blank, comment, key, bracket;
   Int_t next = 0;
   std::string words;
+  // clang-format off
   const DBRequest req[] = {{"blank", &blank, kIntV},     {"comment", &comment, kIntV},
                            {"key", &key, kIntV},         {"next", &next, kInt},
                            {"bracket", &bracket, kIntV}, {"words", &words, kString},
                            {nullptr, nullptr}};
+  // clang-format on
   CaptureMessages msgs;
   ASSERT_EQ(OxDB::LoadDB(f, kDate2020, req), 0) << msgs.Text(kError);
   EXPECT_EQ(blank, (std::vector<Int_t>{1, 2, 3}));

@@ -32,6 +32,7 @@ std::string Fixture(const char* name)
   return std::string(CORVANE_TEST_DATA) + "/framework/" + name;
 }
 
+// clang-format off
 const RVarDef kFormVars[] = {
   {"n.int", "", "fInt"},          {"n.uint", "", "fUInt"},
   {"n.short", "", "fShort"},      {"n.ushort", "", "fUShort"},
@@ -54,6 +55,7 @@ const RVarDef kFormVars[] = {
   {"tagged.weight", "", "fTagged.VarTest::Tag.GetWeight()"},
   {"nopool", "", "fNoPool.VarTest::Hit.fTime"},
   {nullptr, nullptr, nullptr}};
+// clang-format on
 
 /// A detector with one variable of every form, and a counted array
 /// registered at an address.

@@ -28,6 +28,7 @@ void TBenchPlane::MakeEvent(Int_t event, Int_t nhits)
   fNmiss = event % 3;
 }
 
+// clang-format off
 const RVarDef kBenchPlaneVars[] = {
   {"nmiss", "", "fNmiss"},           {"nrej", "", "fNrej"},
   {"nwhit", "", "fNhitwires"},       {"nmulti", "", "fNmultihit"},
@@ -44,6 +45,7 @@ const RVarDef kBenchPlaneVars[] = {
   {"hit.posr", "", "fHits.TBenchHit.fPosR"},
   {"hit.dist", "", "fHits.TBenchHit.GetDriftDist()"},
   {nullptr, nullptr, nullptr}};
+// clang-format on
 
 const char* BenchKindName(TOxVar::EKind kind)
 {

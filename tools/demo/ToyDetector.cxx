@@ -63,6 +63,7 @@ Int_t ToyDetector::DefineVariables(EMode mode)
   if (mode == kDefine && fVarsDefined)
     return kOK;
   fVarsDefined = (mode == kDefine);
+  // clang-format off
   static const RVarDef vars[] = {
     {"nhits",     "Number of hits",        "GetNhits()"},
     {"sum",       "Sum of hit values",     "fSum"},
@@ -70,6 +71,7 @@ Int_t ToyDetector::DefineVariables(EMode mode)
     {"hit.value", "Hit raw value",         "fHits.ToyHit.fValue"},
     {nullptr, nullptr, nullptr}
   };
+  // clang-format on
   return DefineVarsFromList(vars, mode);
 }
 

@@ -63,6 +63,7 @@ bool ChamberGeometry::ReadChamber(DatabaseFile& file, const std::string& prefix,
   double angle[3] = {kNotSet, kNotSet, kNotSet};
   const std::string pu = std::string(kProjNames[0]) + ".angle", pv = std::string(kProjNames[1]) + ".angle",
                     px = std::string(kProjNames[2]) + ".angle";
+  // clang-format off
   const DBRequest request[] = {
     {"planeconfig", &planeconfig, kString, 0, kFALSE, 0, "wire plane names"},
     {"cratemap",    &cratemap,    kIntM,   6, kFALSE, 0, "crate map"},
@@ -70,6 +71,7 @@ bool ChamberGeometry::ReadChamber(DatabaseFile& file, const std::string& prefix,
     {pv.c_str(), &angle[1], kDouble, 0, kTRUE, 0, "v projection angle (deg)"},
     {px.c_str(), &angle[2], kDouble, 0, kTRUE, 0, "x projection angle (deg)"},
     {nullptr, nullptr}};
+  // clang-format on
   if (file.Load(request, prefix, kHere) != 0)
     return false;
   for (int i = 0; i < 3; ++i)
@@ -116,6 +118,7 @@ bool ChamberGeometry::ReadPlane(DatabaseFile& file, const std::string& prefix,
   plane.minTime = -kNotSet;
   plane.maxTime = kNotSet;
   plane.maxHits = UINT_MAX;
+  // clang-format off
   const DBRequest request[] = {
     {"position",      position,          kDouble,  3, kFALSE, 0,  "plane position (m)"},
     {"size",          size,              kDouble,  3, kFALSE, 0,  "plane size (m)"},
@@ -132,6 +135,7 @@ bool ChamberGeometry::ReadPlane(DatabaseFile& file, const std::string& prefix,
     {"drift.max",     &plane.maxTime,    kDouble,  0, kTRUE,  -1, "drift-time maximum (ns)"},
     {"maxhits",       &plane.maxHits,    kUInt,    0, kTRUE,  -1, "hit limit"},
     {nullptr, nullptr}};
+  // clang-format on
   if (file.Load(request, prefix + plane.name + ".", kHere) != 0)
     return false;
   plane.origin.SetXYZ(position[0], position[1], position[2]);

@@ -18,11 +18,13 @@ bool RunDatabase::ReadArm(DatabaseFile& file, const char* prefix, bool corvane, 
   double theta = 0, phi = 0, off[3] = {0, 0, 0};
   arm.current = -1;
   // angles are degrees in the file
+  // clang-format off
   std::vector<DBRequest> request = {
     {"theta",    &theta,         kDouble, 0, kFALSE, 0, "central angle (deg)"},
     {"pcentral", &arm.pcentral,  kDouble, 0, kFALSE, 0, "central momentum (GeV)"},
     {"phi",      &phi,           kDouble, 0, kTRUE,  0, "central elevation (deg)"},
     {"colldist", &arm.colldist,  kDouble, 0, kTRUE,  0, "collimator distance (m)"}};
+  // clang-format on
   if (corvane) {
     request.push_back({"off_x",   &off[0],      kDouble, 0, kFALSE, 0, "transport origin x (m)"});
     request.push_back({"off_y",   &off[1],      kDouble, 0, kFALSE, 0, "transport origin y (m)"});

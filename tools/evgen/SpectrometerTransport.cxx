@@ -32,6 +32,7 @@ bool SpectrometerTransport::ReadGeometry(const std::string& dir, const TDatime& 
   fCentralRadius = -1;
   fK = -1;
   // the analytical optics' own keys carry no prefix; angles in degrees
+  // clang-format off
   const DBRequest request[] = {
     {"MagneticFieldFrontShift",      &fFrontShift,    kDouble, 0, kFALSE, 0, "front-face shift (m)"},
     {"MagneticFieldTopCrossing",     &fTopCrossing,   kDouble, 0, kFALSE, 0, "wedge corner (m)"},
@@ -45,6 +46,7 @@ bool SpectrometerTransport::ReadGeometry(const std::string& dir, const TDatime& 
     {"trans_y",     &trans[1], kDouble, 0, kTRUE, 0, "tracking origin y (m)"},
     {"trans_z",     &trans[2], kDouble, 0, kTRUE, 0, "tracking origin z (m)"},
     {nullptr, nullptr}};
+  // clang-format on
   if (file.Load(request, "", "SpectrometerTransport::Init") != 0)
     return false;
   fRearAngle = rearAngle * TMath::DegToRad();

@@ -49,6 +49,7 @@ struct Values {
 void LoadEverything(std::FILE* file, const TDatime& date, Int_t search)
 {
   Values v;
+  // clang-format off
   const DBRequest request[] = {
     {"d", &v.d, kDouble, 0, kTRUE, 0},        {"darr", v.darr, kDouble, 3, kTRUE, 0},
     {"f", &v.f, kFloat, 0, kTRUE, -1},        {"i", &v.i, kInt, 0, kTRUE, 0},
@@ -60,6 +61,7 @@ void LoadEverything(std::FILE* file, const TDatime& date, Int_t search)
     {"iv3", &v.iv3, kIntV, 3, kTRUE, 0},      {"uv", &v.uv, kUIntV, 0, kTRUE, 0},
     {"dm", &v.dm, kDoubleM, 3, kTRUE, 0},     {"im", &v.im, kIntM, 6, kFALSE, 0},
     {nullptr, nullptr}};
+  // clang-format on
   const Int_t r = OxDB::LoadDB(file, date, request, "a.b.", search);
   Require(r >= -1 && r <= 18, "LoadDB result");
   for( const auto& row : v.dm )

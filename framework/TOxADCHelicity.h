@@ -13,7 +13,7 @@ public:
   TOxADCHelicity() = default;
   virtual ~TOxADCHelicity() = default;
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   Int_t Decode(const TOxEvData& evdata) override;
   /// Reads "<prefix>adc" (crate, slot, channel) and "<prefix>threshold".
   Int_t ReadDatabase(const TDatime& date) override;
@@ -22,10 +22,10 @@ public:
   Int_t GetHelicity() const { return fHelicity; }
 
 protected:
-  Int_t    fChannel[3] = {-1, -1, -1}; // crate, slot, channel
-  Double_t fThreshold = 0;             // ADC value between the two states
-  Double_t fAdc = 0;                   // this event's ADC value
-  Int_t    fHelicity = 0;              // +1, -1, 0 unknown
+  Int_t fChannel[3] = {-1, -1, -1}; // crate, slot, channel
+  Double_t fThreshold = 0;          // ADC value between the two states
+  Double_t fAdc = 0;                // this event's ADC value
+  Int_t fHelicity = 0;              // +1, -1, 0 unknown
 
   ClassDefOverride(TOxADCHelicity, 1)
 };

@@ -25,10 +25,8 @@ TOxAdcCounter::~TOxAdcCounter()
 Int_t TOxAdcCounter::ReadDatabase(const TDatime& date)
 {
   Double_t gain = 1;
-  const DBRequest more[] = {
-    {"gain", &gain, kDouble, 0, kFALSE, 0, "sum units per ADC count"},
-    {nullptr, nullptr}
-  };
+  const DBRequest more[] = {{"gain", &gain, kDouble, 0, kFALSE, 0, "sum units per ADC count"},
+                            {nullptr, nullptr}};
   const Int_t status = ReadDetMapRows(date, more, "ReadDatabase");
   if (status != kOK)
     return status;

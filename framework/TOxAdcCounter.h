@@ -14,7 +14,7 @@ public:
   TOxAdcCounter();
   virtual ~TOxAdcCounter();
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   /// The ADC value of every element with a hit, and the sum.
   Int_t Decode(const TOxEvData& evdata) override;
   /// Reads "<prefix>detmap" (rows "crate slot lo hi", elements numbered
@@ -22,7 +22,7 @@ public:
   Int_t ReadDatabase(const TDatime& date) override;
   Int_t DefineVariables(EMode mode = kDefine) override;
 
-  Int_t    GetNhits() const { return fNhits; }
+  Int_t GetNhits() const { return fNhits; }
   Double_t GetSum() const { return fSum; }
 
 protected:
@@ -30,10 +30,10 @@ protected:
   virtual const char* SumName() const { return "asum"; }
   virtual const char* SumDescription() const { return "Sum of gain-weighted ADC values"; }
 
-  Int_t     fNhits = 0;       // elements with an ADC hit
-  Double_t* fAdc = nullptr;   //[fNelem] ADC value per element (0 without hit), owned
-  Double_t  fSum = 0;         // gain-weighted sum
-  Double_t  fGain = 1;        // sum units per ADC count
+  Int_t fNhits = 0;         // elements with an ADC hit
+  Double_t* fAdc = nullptr; //[fNelem] ADC value per element (0 without hit), owned
+  Double_t fSum = 0;        // gain-weighted sum
+  Double_t fGain = 1;       // sum units per ADC count
 
 private:
   TOxAdcCounter(const TOxAdcCounter&) = delete;

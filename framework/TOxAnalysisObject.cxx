@@ -44,9 +44,7 @@ void TOxAnalysisObject::Register()
   fgModules->Add(this);
 }
 
-void TOxAnalysisObject::Clear(Option_t*)
-{
-}
+void TOxAnalysisObject::Clear(Option_t*) {}
 
 Int_t TOxAnalysisObject::Begin(TOxRunBase*)
 {

@@ -22,7 +22,7 @@ struct RVarDef;
 class TOxAnalysisObject : public TNamed {
 public:
   enum EStatus { kOK = 0, kNotinit = 1, kInitError = 2, kFileError = 3 };
-  enum EMode   { kDefine = 0, kDelete = 1 };
+  enum EMode { kDefine = 0, kDelete = 1 };
 
   /// Marks a quantity as not set.
   static const Double_t kBig;
@@ -36,28 +36,28 @@ public:
 
   /// The per-event reset; an object's name and title are its configuration
   /// and survive it (TNamed::Clear would empty them).
-  void                Clear(Option_t* opt = "") override;
-  virtual Int_t       Begin(TOxRunBase* run = nullptr);
-  virtual Int_t       End(TOxRunBase* run = nullptr);
+  void Clear(Option_t* opt = "") override;
+  virtual Int_t Begin(TOxRunBase* run = nullptr);
+  virtual Int_t End(TOxRunBase* run = nullptr);
   virtual const char* GetDBFileName() const;
-  virtual EStatus     Init(const TDatime& date);
-  virtual void        SetDebug(Int_t level) { fDebug = level; }
-  virtual Int_t       InitOutput(TOxOutput* output);
-  virtual Int_t       DefineVariables(EMode mode = kDefine);
+  virtual EStatus Init(const TDatime& date);
+  virtual void SetDebug(Int_t level) { fDebug = level; }
+  virtual Int_t InitOutput(TOxOutput* output);
+  virtual Int_t DefineVariables(EMode mode = kDefine);
   virtual const char* Here(const char* method) const;
-  virtual void        MakePrefix();
-  virtual FILE*       OpenFile(const TDatime& date);
-  virtual FILE*       OpenRunDBFile(const TDatime& date);
-  virtual Int_t       ReadDatabase(const TDatime& date);
-  virtual Int_t       ReadRunDatabase(const TDatime& date);
-  virtual Int_t       RemoveVariables();
+  virtual void MakePrefix();
+  virtual FILE* OpenFile(const TDatime& date);
+  virtual FILE* OpenRunDBFile(const TDatime& date);
+  virtual Int_t ReadDatabase(const TDatime& date);
+  virtual Int_t ReadRunDatabase(const TDatime& date);
+  virtual Int_t RemoveVariables();
 
   const char* GetPrefix() const { return fPrefix.Data(); }
-  void        SetPrefix(const char* prefix) { fPrefix = prefix; }
-  EStatus     Status() const { return fInitStatus; }
-  Bool_t      IsOK() const { return fInitStatus == kOK; }
-  Bool_t      IsInit() const { return fInitDone; }
-  Int_t       GetDebug() const { return fDebug; }
+  void SetPrefix(const char* prefix) { fPrefix = prefix; }
+  EStatus Status() const { return fInitStatus; }
+  Bool_t IsOK() const { return fInitStatus == kOK; }
+  Bool_t IsInit() const { return fInitDone; }
+  Int_t GetDebug() const { return fDebug; }
 
   /// Registers (kDefine) or removes (kDelete) the variables of a table under
   /// this object's prefix followed by varPrefix.
@@ -66,8 +66,8 @@ public:
 
   static Int_t LoadDB(FILE* file, const TDatime& date, const DBRequest* request,
                       const char* prefix = "", Int_t search = 0);
-  static Int_t LoadDB(FILE* file, const TDatime& date, const TagDef* tags,
-                      const char* prefix = "", Int_t search = 0);
+  static Int_t LoadDB(FILE* file, const TDatime& date, const TagDef* tags, const char* prefix = "",
+                      Int_t search = 0);
   template <typename T>
   static Int_t LoadDBvalue(FILE* file, const TDatime& date, const char* key, T& value)
   {
@@ -99,10 +99,10 @@ protected:
 
   TString fPrefix;                // prefix of database keys and variable names, ends in "."
   EStatus fInitStatus = kNotinit; // result of the last Init
-  Bool_t  fInitDone = kFALSE;     // the object's database was read successfully
-  Bool_t  fVarsDefined = kFALSE;  // the output variables are registered
-  Bool_t  fOutputReady = kFALSE;  // InitOutput succeeded for the analyzer's current output
-  Int_t   fDebug = 0;             // debug level, 0 = quiet
+  Bool_t fInitDone = kFALSE;      // the object's database was read successfully
+  Bool_t fVarsDefined = kFALSE;   // the output variables are registered
+  Bool_t fOutputReady = kFALSE;   // InitOutput succeeded for the analyzer's current output
+  Int_t fDebug = 0;               // debug level, 0 = quiet
 
 private:
   friend class TOxAnalyzer; // clears fOutputReady when it closes its output

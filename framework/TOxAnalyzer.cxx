@@ -196,9 +196,10 @@ Bool_t TOxAnalyzer::AcceptRun(TOxRunBase* run)
     return kFALSE;
   }
   if (gHandlersInstalled && gInterruptSignal) {
-    const TString line = TString::Format("Run %d (%s): not analysed; interrupted by %s, output "
-                                         "incomplete", run->GetNumber(), run->GetName(),
-                                         SignalName(gInterruptSignal));
+    const TString line =
+      TString::Format("Run %d (%s): not analysed; interrupted by %s, output "
+                      "incomplete",
+                      run->GetNumber(), run->GetName(), SignalName(gInterruptSignal));
     Error("ProcessRun", "%s.", line.Data());
     AppendToSummaryFile(line);
     return kFALSE;
@@ -211,8 +212,10 @@ Bool_t TOxAnalyzer::AcceptRun(TOxRunBase* run)
     return kFALSE;
   }
   if (fFile && fOutputFileName == fOpenOutputName && run->GetNumber() != fOutputRun) {
-    Error("ProcessRun", "%s belongs to run %d, but output file %s holds run %d; segment "
-          "refused.", run->GetName(), run->GetNumber(), fOpenOutputName.Data(), fOutputRun);
+    Error("ProcessRun",
+          "%s belongs to run %d, but output file %s holds run %d; segment "
+          "refused.",
+          run->GetName(), run->GetNumber(), fOpenOutputName.Data(), fOutputRun);
     return kFALSE;
   }
   return kTRUE;
@@ -344,8 +347,10 @@ Bool_t TOxAnalyzer::IsInputName(TOxRunBase* run) const
   for (const TString& input : inputs) {
     for (const TString& output : {fOutputFileName, partial}) {
       if (SameFile(output, input)) {
-        Error("ProcessRun", "Output file %s is the input file %s of the run; refused, nothing "
-              "analysed.", output.Data(), input.Data());
+        Error("ProcessRun",
+              "Output file %s is the input file %s of the run; refused, nothing "
+              "analysed.",
+              output.Data(), input.Data());
         return kTRUE;
       }
     }
@@ -436,8 +441,10 @@ Int_t TOxAnalyzer::CreatePartialFile(const TString& partial)
   const int leftOver = ::open(partial.Data(), O_RDONLY | O_CLOEXEC);
   if (leftOver >= 0 && ::flock(leftOver, LOCK_EX | LOCK_NB) != 0) {
     ::close(leftOver);
-    Error("ProcessRun", "Output file %s is being written by another process; refused, nothing "
-          "analysed.", partial.Data());
+    Error("ProcessRun",
+          "Output file %s is being written by another process; refused, nothing "
+          "analysed.",
+          partial.Data());
     return -1;
   }
   const TString fresh = TString::Format("%s.new.%d", partial.Data(), static_cast<int>(::getpid()));
@@ -466,10 +473,13 @@ Int_t TOxAnalyzer::CreatePartialFile(const TString& partial)
     ::close(leftOver);
   if (!placed) {
     if (error == EEXIST)
-      Error("ProcessRun", "Output file %s is being written by another process; refused, "
-            "nothing analysed.", partial.Data());
+      Error("ProcessRun",
+            "Output file %s is being written by another process; refused, "
+            "nothing analysed.",
+            partial.Data());
     else
-      Error("ProcessRun", "Cannot create output file %s: %s.", partial.Data(), std::strerror(error));
+      Error("ProcessRun", "Cannot create output file %s: %s.", partial.Data(),
+            std::strerror(error));
     delete fFile;
     fFile = nullptr;
     ::unlink(fresh.Data());
@@ -647,10 +657,10 @@ void TOxAnalyzer::PrintRunSummary(TOxRunBase* run, Double_t seconds, const char*
 {
   const Double_t rate = seconds > 0 ? fNread / seconds : 0;
   fRate = rate;
-  TString line = TString::Format("Run %d (%s): %u events read, %u skipped, %u analysed, "
-                                 "%.0f events/s",
-                                 run->GetNumber(), run->GetName(), fNread, fNskipped, fNanalyzed,
-                                 rate);
+  TString line =
+    TString::Format("Run %d (%s): %u events read, %u skipped, %u analysed, "
+                    "%.0f events/s",
+                    run->GetNumber(), run->GetName(), fNread, fNskipped, fNanalyzed, rate);
   if (fNscalerReads > 0)
     line += TString::Format(", %u scaler reads", fNscalerReads);
   if (ending && *ending)
@@ -724,8 +734,9 @@ Int_t TOxAnalyzer::CloseOutput()
       Error("Finish", "Cannot write output file %s (disk full or file gone?).", partial.Data());
     if (!written || fOutputFailed) {
       Error("Finish", "The output is incomplete; it stays %s%s.", partial.Data(),
-            gSystem->AccessPathName(fOpenOutputName) ? ""
-            : TString::Format(" and %s is left as it was", fOpenOutputName.Data()).Data());
+            gSystem->AccessPathName(fOpenOutputName)
+              ? ""
+              : TString::Format(" and %s is left as it was", fOpenOutputName.Data()).Data());
       status = -1;
     } else if (gSystem->Rename(partial, fOpenOutputName) != 0) {
       Error("Finish", "Cannot rename %s to %s: %s.", partial.Data(), fOpenOutputName.Data(),

@@ -75,12 +75,12 @@ public:
   /// "<output>.partial.<pid>", so that a replay the user lets run beside
   /// another one of the same output cannot replace the other's file.
   /// Reset by Finish.
-  void   SetOwnPartialFile(Bool_t own = kTRUE) { fOwnPartial = own; }
+  void SetOwnPartialFile(Bool_t own = kTRUE) { fOwnPartial = own; }
   /// The file the output is (or will be) written to until Finish moves it
   /// over the output name.
   TString GetPartialFileName() const;
   /// -1 when the End of a module failed in the last ended run, else 0.
-  Int_t  GetEndStatus() const { return fEndStatus; }
+  Int_t GetEndStatus() const { return fEndStatus; }
 
   /// Analyses one run (one raw-data segment).  0 on success; -1 when the run
   /// cannot be opened or belongs to another run than the open output, a
@@ -109,25 +109,25 @@ public:
   /// Ends the current run: End of every module begun for it that still
   /// exists.  Nothing when no run is open.  Finish calls it first.  Returns
   /// -1 when an End failed (also kept for GetEndStatus), else 0.
-  Int_t         EndRun();
-  Bool_t        IsRunOpen() const { return fRunOpen; }
+  Int_t EndRun();
+  Bool_t IsRunOpen() const { return fRunOpen; }
 
   const char* GetOutputFileName() const { return fOutputFileName.Data(); }
-  TTree*      GetTree() const { return fTree; }
-  UInt_t      GetNread() const { return fNread; }
-  UInt_t      GetNskipped() const { return fNskipped; }
-  UInt_t      GetNanalyzed() const { return fNanalyzed; }
-  UInt_t      GetNscalerReads() const { return fNscalerReads; }
-  Double_t    GetRate() const { return fRate; }
+  TTree* GetTree() const { return fTree; }
+  UInt_t GetNread() const { return fNread; }
+  UInt_t GetNskipped() const { return fNskipped; }
+  UInt_t GetNanalyzed() const { return fNanalyzed; }
+  UInt_t GetNscalerReads() const { return fNscalerReads; }
+  Double_t GetRate() const { return fRate; }
 
 protected:
   // the phases of ProcessRun
-  Bool_t  AcceptRun(TOxRunBase* run);
-  Int_t   SetUpRun(TOxRunBase* run);
+  Bool_t AcceptRun(TOxRunBase* run);
+  Int_t SetUpRun(TOxRunBase* run);
   TString ReadEvents(TOxRunBase* run);
-  Int_t   CloseRun(TOxRunBase* run, TString ending, Double_t seconds);
-  Bool_t  IsScalerRead(TOxRunBase* run) const;
-  void    ReadScalers(TOxRunBase* run);
+  Int_t CloseRun(TOxRunBase* run, TString ending, Double_t seconds);
+  Bool_t IsScalerRead(TOxRunBase* run) const;
+  void ReadScalers(TOxRunBase* run);
 
   Int_t InitModules(TOxRunBase* run);
   Int_t OpenOutput();
@@ -135,59 +135,59 @@ protected:
   Int_t InitOutput();
   Int_t InitObjectsOutput();
   Int_t BeginModules(TOxRunBase* run);
-  void  ProcessEvent();
+  void ProcessEvent();
   /// Clear, Decode, CoarseTrack, CoarseReconstruct, Track and Reconstruct of
   /// every apparatus, then every physics module: the loop's order, in one
   /// place for ProcessEvent and AnalyzeEvent.
   static void RunModules(const TOxEvData& evdata);
-  void  PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending);
-  void  AppendToSummaryFile(const TString& line);
+  void PrintRunSummary(TOxRunBase* run, Double_t seconds, const char* ending);
+  void AppendToSummaryFile(const TString& line);
   /// A run that cannot be analysed: the open output it was meant for is
   /// marked incomplete, the run closed; returns -1.
   Int_t RefuseRun(TOxRunBase* run);
   /// Creates the output's partial file and holds its lock; -1 with an error.
   Int_t CreatePartialFile(const TString& partial);
-  void  ReleaseLock();
+  void ReleaseLock();
   Bool_t IsInputName(TOxRunBase* run) const;
   Bool_t HasWriteError() const;
-  void  ProcessScalers();
+  void ProcessScalers();
   /// True when the object still exists and went through the step.
   static Bool_t IsListed(const std::vector<TOxAnalysisObject*>& done, TOxAnalysisObject* obj);
 
-  TString     fOutputFileName;             // ROOT output file
-  TString     fOdefFileName;               // output-definition file
-  TString     fCdefFileName;               // cut-definition file
-  TString     fSummaryFileName;            // run summary, appended after each run
-  UInt_t      fEventStep = 1000;           // progress report interval (events)
-  Bool_t      fDoScalers = kFALSE;         // scaler groups wanted
-  TFile*      fFile = nullptr;             // output file, owned
-  TTree*      fTree = nullptr;             // tree "T", owned by fFile
-  TOxOutput*  fOutput = nullptr;           // variables written to fTree, owned
-  TOxCutList* fCuts = nullptr;             // cuts of the cut-definition file, owned
-  TOxEvData*  fEvData = nullptr;           // current raw event, owned
-  TOxEvent*   fEvent = nullptr;            // event header, owned
-  UInt_t      fNread = 0;                  // events read in the last run
-  UInt_t      fNskipped = 0;               // records that could not be decoded
-  UInt_t      fNanalyzed = 0;              // physics events analysed
-  Double_t    fRate = 0;                   // events read per second
-  TString     fOpenOutputName;             //! final name of the open output file
-  Int_t       fOutputRun = 0;              //! run number of the events in the open output
-  Bool_t      fOutputFailed = kFALSE;      //! the open output is incomplete: keep it partial
-  std::vector<TString> fInputFiles;        //! files the output must not replace
-  Bool_t      fOwnPartial = kFALSE;        //! next output goes to "<output>.partial.<pid>"
-  TString     fPartialName;                //! partial file of the open output
-  Int_t       fLockFd = -1;                //! holds the lock of fPartialName while it is written
-  Int_t       fEndStatus = 0;              //! result of the End calls of the last ended run
-  TString     fRefusedOutput;              //! output name of a run refused before it was open
-  UInt_t      fNscalerReads = 0;           // scaler reads analysed in the last segment
+  TString fOutputFileName;          // ROOT output file
+  TString fOdefFileName;            // output-definition file
+  TString fCdefFileName;            // cut-definition file
+  TString fSummaryFileName;         // run summary, appended after each run
+  UInt_t fEventStep = 1000;         // progress report interval (events)
+  Bool_t fDoScalers = kFALSE;       // scaler groups wanted
+  TFile* fFile = nullptr;           // output file, owned
+  TTree* fTree = nullptr;           // tree "T", owned by fFile
+  TOxOutput* fOutput = nullptr;     // variables written to fTree, owned
+  TOxCutList* fCuts = nullptr;      // cuts of the cut-definition file, owned
+  TOxEvData* fEvData = nullptr;     // current raw event, owned
+  TOxEvent* fEvent = nullptr;       // event header, owned
+  UInt_t fNread = 0;                // events read in the last run
+  UInt_t fNskipped = 0;             // records that could not be decoded
+  UInt_t fNanalyzed = 0;            // physics events analysed
+  Double_t fRate = 0;               // events read per second
+  TString fOpenOutputName;          //! final name of the open output file
+  Int_t fOutputRun = 0;             //! run number of the events in the open output
+  Bool_t fOutputFailed = kFALSE;    //! the open output is incomplete: keep it partial
+  std::vector<TString> fInputFiles; //! files the output must not replace
+  Bool_t fOwnPartial = kFALSE;      //! next output goes to "<output>.partial.<pid>"
+  TString fPartialName;             //! partial file of the open output
+  Int_t fLockFd = -1;               //! holds the lock of fPartialName while it is written
+  Int_t fEndStatus = 0;             //! result of the End calls of the last ended run
+  TString fRefusedOutput;           //! output name of a run refused before it was open
+  UInt_t fNscalerReads = 0;         // scaler reads analysed in the last segment
 
-  Bool_t      fRunOpen = kFALSE;           // a run's modules are begun
-  Int_t       fRunNumber = 0;              // number of the open run
-  TDatime     fRunDate;                    // date of the open run
-  TDatime     fInitDate;                   // date the modules were initialised for
-  std::unique_ptr<TOxRunBase> fRunRecord;  //! the open run's number, date and range, owned
+  Bool_t fRunOpen = kFALSE;                     // a run's modules are begun
+  Int_t fRunNumber = 0;                         // number of the open run
+  TDatime fRunDate;                             // date of the open run
+  TDatime fInitDate;                            // date the modules were initialised for
+  std::unique_ptr<TOxRunBase> fRunRecord;       //! the open run's number, date and range, owned
   std::vector<TOxAnalysisObject*> fInitialised; //! initialised for fInitDate, not owned
-  std::vector<TOxAnalysisObject*> fBegun;  //! begun for the open run, not owned
+  std::vector<TOxAnalysisObject*> fBegun;       //! begun for the open run, not owned
 
 private:
   TOxAnalyzer(const TOxAnalyzer&) = delete;

@@ -9,7 +9,9 @@
 class TOxCherenkov : public TOxAdcCounter {
 public:
   TOxCherenkov(const char* name, const char* description, TOxApparatus* apparatus = nullptr)
-    : TOxAdcCounter(name, description, apparatus) {}
+    : TOxAdcCounter(name, description, apparatus)
+  {
+  }
   TOxCherenkov() = default;
   virtual ~TOxCherenkov() = default;
 

@@ -27,29 +27,29 @@ public:
 
   /// Reads the cuts; 0 on success (also for a missing file), -1 after an
   /// error naming file and line.
-  Int_t  Load(const char* filename, const TOxVarList* vars);
-  void   Evaluate();
+  Int_t Load(const char* filename, const TOxVarList* vars);
+  void Evaluate();
   /// Whether the named cut passed in the current event (false if unknown).
   Bool_t Passed(const char* name) const;
   UInt_t GetNcuts() const { return static_cast<UInt_t>(fCuts.size()); }
-  void   Print(Option_t* opt = "") const override;
-  void   Print(FILE* out) const;
+  void Print(Option_t* opt = "") const override;
+  void Print(FILE* out) const;
 
 private:
   struct Cut {
-    TString                   fName;     // cut name
-    TString                   fExpr;     // expression as written
-    std::unique_ptr<TFormula> fFormula;  // expression over x[i]
-    std::vector<const TOxVar*> fVars;    // variable of x[i], not owned
-    Bool_t                    fResult = kFALSE;
-    ULong64_t                 fNpassed = 0;
-    ULong64_t                 fNtested = 0;
+    TString fName;                      // cut name
+    TString fExpr;                      // expression as written
+    std::unique_ptr<TFormula> fFormula; // expression over x[i]
+    std::vector<const TOxVar*> fVars;   // variable of x[i], not owned
+    Bool_t fResult = kFALSE;
+    ULong64_t fNpassed = 0;
+    ULong64_t fNtested = 0;
   };
   Int_t ParseLine(const TString& line, const TOxVarList* vars, const char* where);
 
-  std::vector<Cut>   fCuts;
+  std::vector<Cut> fCuts;
   std::vector<Double_t> fValues; //! argument buffer
-  TString            fFileName;
+  TString fFileName;
 
   ClassDefOverride(TOxCutList, 0)
 };

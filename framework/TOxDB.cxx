@@ -34,8 +34,8 @@ TString& DBDirOverride()
 
 struct OpenedFile {
   std::string path;
-  dev_t       device = 0;
-  ino_t       inode  = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 // Keyed by FILE*: an entry is only believed while the stream still refers to
@@ -137,7 +137,7 @@ long LineNumberAt(FILE* file, long pos)
 // Dates: a validity stamp is the number YYYYMMDDhhmmss
 
 using Stamp = long long;
-constexpr Stamp kUndated    = -1;        // before any marker: valid at all dates
+constexpr Stamp kUndated = -1;           // before any marker: valid at all dates
 constexpr Stamp kNeverValid = LLONG_MAX; // after a malformed marker
 
 Stamp StampOf(const TDatime& date)
@@ -195,8 +195,8 @@ bool ParseStamp(const std::string& text, Stamp& stamp)
 // A line whose first non-blank character is '['.
 struct Bracket {
   enum EKind { kDate, kBadDate, kConfig, kSection } kind = kSection;
-  Stamp       stamp = kUndated; // kDate
-  std::string label, tag;       // kConfig: "[ label = tag ]"
+  Stamp stamp = kUndated; // kDate
+  std::string label, tag; // kConfig: "[ label = tag ]"
 };
 
 Bracket ClassifyBracket(const std::string& trimmed)
@@ -211,9 +211,9 @@ Bracket ClassifyBracket(const std::string& trimmed)
   }
   const std::size_t eq = content.find('=');
   if (eq != std::string::npos) {
-    b.kind  = Bracket::kConfig;
+    b.kind = Bracket::kConfig;
     b.label = Trim(content.substr(0, eq));
-    b.tag   = Trim(content.substr(eq + 1));
+    b.tag = Trim(content.substr(eq + 1));
   }
   return b;
 }
@@ -230,8 +230,8 @@ void ReportBadMarker(const char* here, const char* filename, long line, const st
 // The keys of one file, each with every value given to it
 
 struct Occurrence {
-  Stamp       date;  // validity start of the block holding it
-  long        line;  // line number of the key
+  Stamp date;        // validity start of the block holding it
+  long line;         // line number of the key
   std::string value; // value text, continuation lines joined by one blank
 };
 
@@ -277,7 +277,7 @@ private:
       fBlock = b.stamp;
     } else if (b.kind == Bracket::kBadDate) {
       ReportBadMarker(fHere, fFile, lineno, whole);
-      fBlock     = kNeverValid;
+      fBlock = kNeverValid;
       fIndex.ok = false;
     } else {
       fInSection = true;
@@ -301,10 +301,10 @@ private:
 
   const char* fFile;
   const char* fHere;
-  DBIndex     fIndex;
-  Stamp       fBlock     = kUndated;
-  bool        fInSection = false;
-  Occurrence* fOpen      = nullptr; // value being continued; stable until the next key
+  DBIndex fIndex;
+  Stamp fBlock = kUndated;
+  bool fInSection = false;
+  Occurrence* fOpen = nullptr; // value being continued; stable until the next key
 };
 
 // Reads the whole file once; the caller's file position is kept.
@@ -341,11 +341,11 @@ const Occurrence* ValidAt(const DBIndex& index, const std::string& key, Stamp da
 
 struct Row {
   const char* name;
-  void*       var;
-  EDBType     type;
-  UInt_t      nelem;
-  bool        required;
-  Int_t       search;
+  void* var;
+  EDBType type;
+  UInt_t nelem;
+  bool required;
+  Int_t search;
   const char* descript;
 };
 
@@ -382,22 +382,56 @@ std::vector<std::string> CandidateKeys(const std::string& prefix, const std::str
 //--------------------------------------------------------------------------
 // Values
 
-template <typename T> const char* TypeName();
-template <> const char* TypeName<Double_t>() { return "Double_t"; }
-template <> const char* TypeName<Float_t>() { return "Float_t"; }
-template <> const char* TypeName<Int_t>() { return "Int_t"; }
-template <> const char* TypeName<UInt_t>() { return "UInt_t"; }
-template <> const char* TypeName<Long64_t>() { return "Long64_t"; }
-template <> const char* TypeName<ULong64_t>() { return "ULong64_t"; }
-template <> const char* TypeName<Short_t>() { return "Short_t"; }
-template <> const char* TypeName<UShort_t>() { return "UShort_t"; }
+template <typename T>
+const char* TypeName();
+template <>
+const char* TypeName<Double_t>()
+{
+  return "Double_t";
+}
+template <>
+const char* TypeName<Float_t>()
+{
+  return "Float_t";
+}
+template <>
+const char* TypeName<Int_t>()
+{
+  return "Int_t";
+}
+template <>
+const char* TypeName<UInt_t>()
+{
+  return "UInt_t";
+}
+template <>
+const char* TypeName<Long64_t>()
+{
+  return "Long64_t";
+}
+template <>
+const char* TypeName<ULong64_t>()
+{
+  return "ULong64_t";
+}
+template <>
+const char* TypeName<Short_t>()
+{
+  return "Short_t";
+}
+template <>
+const char* TypeName<UShort_t>()
+{
+  return "UShort_t";
+}
 
 std::string Quote(const std::string& word)
 {
   return "\"" + word + "\"";
 }
 
-template <typename T> bool ParseReal(const std::string& word, T& out, std::string& problem)
+template <typename T>
+bool ParseReal(const std::string& word, T& out, std::string& problem)
 {
   const char* b = word.data() + (word.size() > 1 && word[0] == '+' && word[1] != '-');
   const char* e = word.data() + word.size();
@@ -417,7 +451,8 @@ template <typename T> bool ParseReal(const std::string& word, T& out, std::strin
 }
 
 // Decimal, or hexadecimal after "0x"; a sign in front.
-template <typename T> bool ParseInteger(const std::string& word, T& out, std::string& problem)
+template <typename T>
+bool ParseInteger(const std::string& word, T& out, std::string& problem)
 {
   std::size_t i = 0;
   const bool negative = !word.empty() && word[0] == '-';
@@ -442,7 +477,7 @@ template <typename T> bool ParseInteger(const std::string& word, T& out, std::st
     return false;
   }
   const unsigned long long limit =
-      negative ? static_cast<unsigned long long>(Limits::max()) + 1 : Limits::max();
+    negative ? static_cast<unsigned long long>(Limits::max()) + 1 : Limits::max();
   if (ec == std::errc::result_out_of_range || magnitude > limit) {
     problem = Quote(word) + " is out of range for " + TypeName<T>();
     return false;
@@ -452,7 +487,8 @@ template <typename T> bool ParseInteger(const std::string& word, T& out, std::st
   return true;
 }
 
-template <typename T> bool ParseNumber(const std::string& word, T& out, std::string& problem)
+template <typename T>
+bool ParseNumber(const std::string& word, T& out, std::string& problem)
 {
   if constexpr (std::is_floating_point_v<T>)
     return ParseReal(word, out, problem);
@@ -510,7 +546,8 @@ bool CheckCount(std::size_t found, std::size_t expected, std::string& problem)
 }
 
 // Scalar, or a C array of nelem values when nelem > 1.
-template <typename T> bool StoreScalar(const Row& row, const std::string& text, std::string& problem)
+template <typename T>
+bool StoreScalar(const Row& row, const std::string& text, std::string& problem)
 {
   std::vector<T> values;
   const std::size_t count = std::max<UInt_t>(row.nelem, 1);
@@ -520,7 +557,8 @@ template <typename T> bool StoreScalar(const Row& row, const std::string& text, 
   return true;
 }
 
-template <typename T> bool StoreVector(const Row& row, const std::string& text, std::string& problem)
+template <typename T>
+bool StoreVector(const Row& row, const std::string& text, std::string& problem)
 {
   std::vector<T> values;
   if (!ParseNumbers(text, values, problem) ||
@@ -530,7 +568,8 @@ template <typename T> bool StoreVector(const Row& row, const std::string& text, 
   return true;
 }
 
-template <typename T> bool StoreMatrix(const Row& row, const std::string& text, std::string& problem)
+template <typename T>
+bool StoreMatrix(const Row& row, const std::string& text, std::string& problem)
 {
   if (row.nelem == 0) {
     problem = "matrix request without a column count";
@@ -563,22 +602,40 @@ std::string Unquoted(const std::string& text)
 bool StoreValue(const Row& row, const std::string& text, std::string& problem)
 {
   switch (row.type) {
-  case kDouble:  return StoreScalar<Double_t>(row, text, problem);
-  case kFloat:   return StoreScalar<Float_t>(row, text, problem);
-  case kInt:     return StoreScalar<Int_t>(row, text, problem);
-  case kUInt:    return StoreScalar<UInt_t>(row, text, problem);
-  case kLong:    return StoreScalar<Long64_t>(row, text, problem);
-  case kULong:   return StoreScalar<ULong64_t>(row, text, problem);
-  case kShort:   return StoreScalar<Short_t>(row, text, problem);
-  case kUShort:  return StoreScalar<UShort_t>(row, text, problem);
-  case kString:  *static_cast<std::string*>(row.var) = Unquoted(text); return true;
-  case kTString: *static_cast<TString*>(row.var) = Unquoted(text).c_str(); return true;
-  case kDoubleV: return StoreVector<Double_t>(row, text, problem);
-  case kFloatV:  return StoreVector<Float_t>(row, text, problem);
-  case kIntV:    return StoreVector<Int_t>(row, text, problem);
-  case kUIntV:   return StoreVector<UInt_t>(row, text, problem);
-  case kDoubleM: return StoreMatrix<Double_t>(row, text, problem);
-  case kIntM:    return StoreMatrix<Int_t>(row, text, problem);
+  case kDouble:
+    return StoreScalar<Double_t>(row, text, problem);
+  case kFloat:
+    return StoreScalar<Float_t>(row, text, problem);
+  case kInt:
+    return StoreScalar<Int_t>(row, text, problem);
+  case kUInt:
+    return StoreScalar<UInt_t>(row, text, problem);
+  case kLong:
+    return StoreScalar<Long64_t>(row, text, problem);
+  case kULong:
+    return StoreScalar<ULong64_t>(row, text, problem);
+  case kShort:
+    return StoreScalar<Short_t>(row, text, problem);
+  case kUShort:
+    return StoreScalar<UShort_t>(row, text, problem);
+  case kString:
+    *static_cast<std::string*>(row.var) = Unquoted(text);
+    return true;
+  case kTString:
+    *static_cast<TString*>(row.var) = Unquoted(text).c_str();
+    return true;
+  case kDoubleV:
+    return StoreVector<Double_t>(row, text, problem);
+  case kFloatV:
+    return StoreVector<Float_t>(row, text, problem);
+  case kIntV:
+    return StoreVector<Int_t>(row, text, problem);
+  case kUIntV:
+    return StoreVector<UInt_t>(row, text, problem);
+  case kDoubleM:
+    return StoreMatrix<Double_t>(row, text, problem);
+  case kIntM:
+    return StoreMatrix<Int_t>(row, text, problem);
   }
   problem = "unknown value type " + std::to_string(static_cast<int>(row.type));
   return false;
@@ -597,8 +654,8 @@ ELoad LoadRow(FILE* file, const DBIndex& index, Stamp date, const Row& row,
     std::string problem = row.var ? "" : "request row without a destination";
     if (row.var && StoreValue(row, occ->value, problem))
       return ELoad::kFound;
-    ::Error(here, "%s, line %ld: key \"%s\": %s", OxDB::GetFileName(file), occ->line,
-            key.c_str(), problem.c_str());
+    ::Error(here, "%s, line %ld: key \"%s\": %s", OxDB::GetFileName(file), occ->line, key.c_str(),
+            problem.c_str());
     return ELoad::kBad;
   }
   return ELoad::kMissing;
@@ -638,8 +695,8 @@ Int_t LoadRows(FILE* file, const TDatime& date, const std::vector<Row>& rows, co
   return bad ? -1 : first_missing;
 }
 
-template <typename T> Int_t LoadOneValue(FILE* file, const TDatime& date, const char* key, T& value,
-                                         EDBType type)
+template <typename T>
+Int_t LoadOneValue(FILE* file, const TDatime& date, const char* key, T& value, EDBType type)
 {
   const char* here = "LoadDBvalue";
   if (!file || !key) {
@@ -721,7 +778,8 @@ std::vector<std::string> OxDB::GetDBFileList(const char* name, const TDatime& da
     if (IsRegularFile(entry.path() / filename))
       dated.emplace_back(std::stol(sub), entry.path() / filename);
   }
-  std::sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(dated.begin(), dated.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
   for (const auto& d : dated)
     list.push_back(d.second.string());
   if (IsRegularFile(dir / filename))
@@ -739,7 +797,7 @@ FILE* OxDB::OpenDBFile(const char* name, const TDatime& date, const char* here)
     ::Error(here, "Cannot open database file %s: %s", list.front().c_str(), std::strerror(errno));
     return nullptr;
   }
-  struct stat st {};
+  struct stat st{};
   fstat(fileno(file), &st);
   OpenedFiles()[file] = {list.front(), st.st_dev, st.st_ino};
   return file;
@@ -760,7 +818,7 @@ const char* OxDB::GetFileName(FILE* file)
   const auto it = file ? OpenedFiles().find(file) : OpenedFiles().end();
   if (it == OpenedFiles().end())
     return "?";
-  struct stat st {};
+  struct stat st{};
   if (fstat(fileno(file), &st) != 0 || st.st_dev != it->second.device ||
       st.st_ino != it->second.inode)
     return "?";
@@ -821,7 +879,7 @@ Int_t OxDB::SeekDBdate(FILE* file, const TDatime& date, Bool_t end_on_tag)
       continue;
     const Bracket b = ClassifyBracket(text);
     if (b.kind == Bracket::kDate && b.stamp <= wanted && b.stamp >= best) {
-      best     = b.stamp;
+      best = b.stamp;
       best_pos = std::ftell(file);
     } else if (b.kind == Bracket::kBadDate) {
       ReportBadMarker(here, GetFileName(file), LineNumberAt(file, pos), line);
@@ -845,7 +903,8 @@ Int_t OxDB::SeekDBconfig(FILE* file, const char* tag, const char* label, Bool_t 
     if (text.empty() || text[0] != '[')
       continue;
     const Bracket b = ClassifyBracket(text);
-    if (b.kind == Bracket::kConfig && b.tag == tag && TString(b.label).EqualTo(label, TString::kIgnoreCase))
+    if (b.kind == Bracket::kConfig && b.tag == tag &&
+        TString(b.label).EqualTo(label, TString::kIgnoreCase))
       return 0;
     if (b.kind != Bracket::kConfig && end_on_tag)
       break;

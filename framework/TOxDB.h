@@ -48,22 +48,22 @@ enum EDBType {
 /// nelem columns and a value count that is a multiple of it.
 struct DBRequest {
   const char* name;               // key, without the prefix
-  void*       var;                // destination, not owned
-  EDBType     type     = kDouble; // value type
-  UInt_t      nelem    = 0;       // element count (see above)
-  Bool_t      optional = kFALSE;  // a missing optional key keeps the preset value
-  Int_t       search   = 0;       // 0: the prefixed key only; -1: also shorter prefixes
+  void* var;                      // destination, not owned
+  EDBType type = kDouble;         // value type
+  UInt_t nelem = 0;               // element count (see above)
+  Bool_t optional = kFALSE;       // a missing optional key keeps the preset value
+  Int_t search = 0;               // 0: the prefixed key only; -1: also shorter prefixes
   const char* descript = nullptr; // what the value means, for messages
 };
 
 /// One row of a tagged request; a table ends with a row whose name is null.
 /// A row with non-zero fatal is required.
 struct TagDef {
-  const char* name;             // key, without the prefix
-  void*       var;              // destination, not owned
-  Int_t       fatal    = 0;     // non-zero: missing key is an error
-  UInt_t      expected = 0;     // element count as for DBRequest::nelem
-  EDBType     type     = kDouble;
+  const char* name;    // key, without the prefix
+  void* var;           // destination, not owned
+  Int_t fatal = 0;     // non-zero: missing key is an error
+  UInt_t expected = 0; // element count as for DBRequest::nelem
+  EDBType type = kDouble;
 };
 
 namespace OxDB {
@@ -104,10 +104,10 @@ std::string KeyOfLine(const std::string& line);
 /// name; the row's own non-zero search mode overrides the call's.  Missing
 /// required DBRequest rows are reported (with their description); missing
 /// TagDef rows are not, since their callers tell them apart by the result.
-Int_t LoadDB(FILE* file, const TDatime& date, const DBRequest* request,
-             const char* prefix = "", Int_t search = 0, const char* here = "LoadDB");
-Int_t LoadDB(FILE* file, const TDatime& date, const TagDef* tags,
-             const char* prefix = "", Int_t search = 0, const char* here = "LoadDB");
+Int_t LoadDB(FILE* file, const TDatime& date, const DBRequest* request, const char* prefix = "",
+             Int_t search = 0, const char* here = "LoadDB");
+Int_t LoadDB(FILE* file, const TDatime& date, const TagDef* tags, const char* prefix = "",
+             Int_t search = 0, const char* here = "LoadDB");
 
 /// Reads one key (no prefix added): 0 when found and parsed, 1 when
 /// missing, -1 when the value does not parse.

@@ -7,8 +7,7 @@
 
 ClassImp(TOxDecData);
 
-TOxDecData::TOxDecData(const char* name, const char* description)
-  : TOxApparatus(name, description)
+TOxDecData::TOxDecData(const char* name, const char* description) : TOxApparatus(name, description)
 {
   std::fill(fT6, fT6 + kMaxHits, 0.0);
   std::fill(fT7, fT7 + kMaxHits, 0.0);
@@ -28,8 +27,10 @@ Int_t TOxDecData::ReadDatabase(const TDatime& date)
   if (status != kOK)
     return status;
   if (fTrigBits[3] < 0 || fTrigBits[3] > 32) {
-    Error(Here("ReadDatabase"), "%strigbits in db_%s.dat: %d trigger bits, 0 to 32 fit the "
-          "pattern.", GetPrefix(), GetDBFileName(), fTrigBits[3]);
+    Error(Here("ReadDatabase"),
+          "%strigbits in db_%s.dat: %d trigger bits, 0 to 32 fit the "
+          "pattern.",
+          GetPrefix(), GetDBFileName(), fTrigBits[3]);
     return kInitError;
   }
   return kOK;

@@ -37,7 +37,7 @@ std::string ModuleProblem(Int_t crate, Int_t slot, Int_t lo, Int_t hi)
 
 // The row layout that FillDetMap's flags select.
 struct RowLayout {
-  bool     first = false, model = false, refchan = false, refindex = false, reversible = false;
+  bool first = false, model = false, refchan = false, refindex = false, reversible = false;
   unsigned length = 4; // crate slot lo hi + the optional fields
 };
 
@@ -50,10 +50,10 @@ RowLayout LayoutOf(UInt_t flags)
   if (flags & TOxDetMap::kFillTreeSearch)
     flags |= TOxDetMap::kFillLogicalChannel | TOxDetMap::kFillRefChan | TOxDetMap::kReversible;
   RowLayout layout;
-  layout.first      = flags & TOxDetMap::kFillLogicalChannel;
-  layout.model      = flags & TOxDetMap::kFillModel;
-  layout.refchan    = flags & TOxDetMap::kFillRefChan;
-  layout.refindex   = flags & TOxDetMap::kFillRefIndex;
+  layout.first = flags & TOxDetMap::kFillLogicalChannel;
+  layout.model = flags & TOxDetMap::kFillModel;
+  layout.refchan = flags & TOxDetMap::kFillRefChan;
+  layout.refindex = flags & TOxDetMap::kFillRefIndex;
   layout.reversible = flags & TOxDetMap::kReversible;
   layout.length += layout.first + layout.model + layout.refchan + layout.refindex;
   return layout;
@@ -88,8 +88,8 @@ TOxDetMap::Module* TOxDetMap::GetModule(UInt_t i) const
   return i < fModules.size() ? fModules[i].get() : nullptr;
 }
 
-Int_t TOxDetMap::AppendModule(Int_t crate, Int_t slot, Int_t lo, Int_t hi, Int_t first,
-                              Int_t model, Int_t refindex, Int_t refchan)
+Int_t TOxDetMap::AppendModule(Int_t crate, Int_t slot, Int_t lo, Int_t hi, Int_t first, Int_t model,
+                              Int_t refindex, Int_t refchan)
 {
   const char* here = "TOxDetMap::AppendModule";
   std::string problem = ModuleProblem(crate, slot, lo, hi);
@@ -103,13 +103,13 @@ Int_t TOxDetMap::AppendModule(Int_t crate, Int_t slot, Int_t lo, Int_t hi, Int_t
     return -1;
   }
   auto m = std::make_unique<Module>();
-  m->crate    = crate;
-  m->slot     = slot;
-  m->lo       = lo;
-  m->hi       = hi;
-  m->first    = first;
+  m->crate = crate;
+  m->slot = slot;
+  m->lo = lo;
+  m->hi = hi;
+  m->first = first;
   m->refindex = refindex;
-  m->refchan  = refchan;
+  m->refchan = refchan;
   m->SetModel(model);
   fModules.push_back(std::move(m));
   return GetSize();
@@ -133,7 +133,7 @@ UInt_t TOxDetMap::GetTotNumChan() const
 
 // The module of one database row; empty problem when the row is sound.
 std::unique_ptr<TOxDetMap::Module> TOxDetMap::ModuleFromRow(const Int_t* v, UInt_t flags,
-                                                           UInt_t next_first, std::string& problem)
+                                                            UInt_t next_first, std::string& problem)
 {
   const RowLayout layout = LayoutOf(flags);
   Int_t lo = v[2], hi = v[3];
@@ -144,10 +144,10 @@ std::unique_ptr<TOxDetMap::Module> TOxDetMap::ModuleFromRow(const Int_t* v, UInt
   if (!problem.empty())
     return nullptr;
   auto m = std::make_unique<Module>();
-  m->crate   = v[0];
-  m->slot    = v[1];
-  m->lo      = lo;
-  m->hi      = hi;
+  m->crate = v[0];
+  m->slot = v[1];
+  m->lo = lo;
+  m->hi = hi;
   m->reverse = reversed;
   const Int_t* field = v + 4;
   if (layout.first && *field < 0) {

@@ -13,9 +13,9 @@ public:
   TOxEvent() = default;
   virtual ~TOxEvent() = default;
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   /// Copies the header of the raw event.
-  void  Fill(const TOxEvData& evdata);
+  void Fill(const TOxEvData& evdata);
 
   Int_t GetRun() const { return fRun; }
   Int_t GetEvtNum() const { return fEvtNum; }
@@ -23,10 +23,10 @@ public:
   Int_t GetEvtLen() const { return fEvtLen; }
 
 protected:
-  Int_t fRun = 0;      // run number
-  Int_t fEvtNum = 0;   // event number
-  Int_t fEvtType = 0;  // event type
-  Int_t fEvtLen = 0;   // event length (words)
+  Int_t fRun = 0;     // run number
+  Int_t fEvtNum = 0;  // event number
+  Int_t fEvtType = 0; // event type
+  Int_t fEvtLen = 0;  // event length (words)
 
   ClassDefOverride(TOxEvent, 1)
 };

@@ -30,8 +30,7 @@ Int_t TOxExtTarCor::ReadDatabase(const TDatime& date)
   const DBRequest request[] = {
     {"th_corr", &fThCorr, kDouble, 0, kFALSE, 0, "change of dx/dz per m of target x"},
     {"dp_corr", &fDpCorr, kDouble, 0, kFALSE, 0, "change of dp per m of target x"},
-    {nullptr, nullptr}
-  };
+    {nullptr, nullptr}};
   return ReadDBRequest(date, request, "ReadDatabase");
 }
 

@@ -18,12 +18,11 @@ class TOxVertexModule;
 
 class TOxExtTarCor : public TOxPhysicsModule, public TOxTrackingModule {
 public:
-  TOxExtTarCor(const char* name, const char* description, const char* spectro,
-               const char* vertex);
+  TOxExtTarCor(const char* name, const char* description, const char* spectro, const char* vertex);
   TOxExtTarCor() = default;
   virtual ~TOxExtTarCor();
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   Int_t Process(const TOxEvData& evdata) override;
   /// Finds the modules and reads "<prefix>th_corr" and "<prefix>dp_corr"
   /// (change of dx/dz and of dp per metre of target x).
@@ -31,17 +30,17 @@ public:
   Int_t DefineVariables(EMode mode = kDefine) override;
 
 protected:
-  TString          fSpectroName;         // spectrometer's name
-  TString          fVertexName;          // vertex module's name
-  TOxSpectrometer* fSpectro = nullptr;   //! found at Init, not owned
+  TString fSpectroName;                     // spectrometer's name
+  TString fVertexName;                      // vertex module's name
+  TOxSpectrometer* fSpectro = nullptr;      //! found at Init, not owned
   TOxVertexModule* fVertexModule = nullptr; //! found at Init, not owned
-  Double_t         fThCorr = 0;          // d(dx/dz) per m of target x
-  Double_t         fDpCorr = 0;          // d(dp) per m of target x
-  TOxTrack         fCorrected;           // the corrected track of the event
-  Double_t         fXtg = kBig;          // target x of the track (m)
-  Double_t         fP = kBig, fDp = kBig, fTh = kBig, fPh = kBig;
-  Double_t         fPx = kBig, fPy = kBig, fPz = kBig;
-  Bool_t           fOK = kFALSE;         // this event's track was corrected
+  Double_t fThCorr = 0;                     // d(dx/dz) per m of target x
+  Double_t fDpCorr = 0;                     // d(dp) per m of target x
+  TOxTrack fCorrected;                      // the corrected track of the event
+  Double_t fXtg = kBig;                     // target x of the track (m)
+  Double_t fP = kBig, fDp = kBig, fTh = kBig, fPh = kBig;
+  Double_t fPx = kBig, fPy = kBig, fPz = kBig;
+  Bool_t fOK = kFALSE; // this event's track was corrected
 
   ClassDefOverride(TOxExtTarCor, 1)
 };

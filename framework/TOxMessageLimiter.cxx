@@ -65,8 +65,9 @@ bool TOxMessageLimiter::Count(const char* location, const char* msg, bool& first
       firstOfFurtherKinds = fOthers++ == 0;
       return false;
     }
-    it = fCounts.emplace(kind, Seen{0, std::string(location ? location : "") + ": " +
-                                         (msg ? msg : "")}).first;
+    it = fCounts
+           .emplace(kind, Seen{0, std::string(location ? location : "") + ": " + (msg ? msg : "")})
+           .first;
   }
   return ++it->second.count <= fMaxRepeats;
 }

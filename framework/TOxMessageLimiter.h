@@ -49,15 +49,15 @@ private:
   void PrintCounts() const;
 
   struct Seen {
-    unsigned    count = 0;
+    unsigned count = 0;
     std::string example; // the first message of the kind, as printed
   };
   unsigned fMaxRepeats;
   unsigned fMaxKinds;
-  std::map<std::string, Seen> fCounts;  // per kind
-  unsigned long fOthers = 0;            // messages of kinds beyond the table
-  ErrorHandlerFunc_t fPrevious;         // handler before us, messages shown go there
-  TOxMessageLimiter* fOuter;            // limiter active before this one, not owned
+  std::map<std::string, Seen> fCounts; // per kind
+  unsigned long fOthers = 0;           // messages of kinds beyond the table
+  ErrorHandlerFunc_t fPrevious;        // handler before us, messages shown go there
+  TOxMessageLimiter* fOuter;           // limiter active before this one, not owned
   static TOxMessageLimiter* fgActive;
 };
 

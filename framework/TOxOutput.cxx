@@ -27,12 +27,12 @@ const char* const kCountPrefix = "Ndata.";
 /// The lines of a definition file and the variable names they select.
 struct TOxOutput::Selection {
   struct Directive {
-    Bool_t  fIsBlock; // "block <pattern>" rather than "variable <name>"
+    Bool_t fIsBlock; // "block <pattern>" rather than "variable <name>"
     TString fArgument;
-    Int_t   fLine;
+    Int_t fLine;
   };
   std::vector<Directive> fDirectives;
-  std::vector<TString>   fNames; // in file order, each once
+  std::vector<TString> fNames; // in file order, each once
 };
 
 TOxOutput::TOxOutput() : fPlan(std::make_unique<TOxOutputPlan>()) {}
@@ -111,8 +111,7 @@ void TOxOutput::MakeBranch(Slot& slot)
   TString count = TString(kCountPrefix) + name;
   fTree->Branch(count.Data(), slot.fCount, Form("%s/I", count.Data()));
   slot.fArray.resize(16);
-  slot.fBranch =
-    fTree->Branch(name, slot.fArray.data(), Form("%s[%s]/D", name, count.Data()));
+  slot.fBranch = fTree->Branch(name, slot.fArray.data(), Form("%s[%s]/D", name, count.Data()));
 }
 
 Int_t TOxOutput::MakeBranches(const Selection& selection)
@@ -125,8 +124,7 @@ Int_t TOxOutput::MakeBranches(const Selection& selection)
   for (const TString& name : selection.fNames) {
     // these characters carry meaning in ROOT's leaf lists
     if (name.First("[]/:* \t") != kNPOS) {
-      ::Error(kHere, "Variable \"%s\": name not usable as a branch name; not written",
-              name.Data());
+      ::Error(kHere, "Variable \"%s\": name not usable as a branch name; not written", name.Data());
       continue;
     }
     auto slot = std::make_unique<Slot>();
@@ -159,8 +157,8 @@ Int_t TOxOutput::Init(const char* odefFile, TOxVarList* vars, TTree* tree)
   Selection selection;
   Int_t nerrors = ReadDefinitions(odefFile, selection);
   if (nerrors > 0) {
-    ::Error(kHere, "%d error(s) in output definition file \"%s\"; no output variables",
-            nerrors, odefFile ? odefFile : "(null)");
+    ::Error(kHere, "%d error(s) in output definition file \"%s\"; no output variables", nerrors,
+            odefFile ? odefFile : "(null)");
     return -nerrors;
   }
   fVars = list;

@@ -46,38 +46,38 @@ public:
   /// nothing to write to.  The tree is not touched afterwards.
   Int_t End();
 
-  TTree*      GetTree() const { return fTree; }
+  TTree* GetTree() const { return fTree; }
   /// The tree the variables are written to; null before Init.
-  TTree*      GetOutputTree() const { return fTree; }
-  Long64_t    GetNEvents() const { return fNEvents; }
-  Int_t       GetNVariables() const { return static_cast<Int_t>(fSlots.size()); }
+  TTree* GetOutputTree() const { return fTree; }
+  Long64_t GetNEvents() const { return fNEvents; }
+  Int_t GetNVariables() const { return static_cast<Int_t>(fSlots.size()); }
   const char* GetVariableName(Int_t i) const;
-  Bool_t      IsArrayVariable(Int_t i) const;
+  Bool_t IsArrayVariable(Int_t i) const;
   /// Values written so far for variable i (for an array, the sum of lengths).
-  Long64_t    GetNValuesWritten(Int_t i) const;
+  Long64_t GetNValuesWritten(Int_t i) const;
   /// Lists what was written: events, then each variable with its count.
-  void        Print(Option_t* option = "") const override;
+  void Print(Option_t* option = "") const override;
 
   /// One selected variable with the buffers its branches read.
   using Slot = TOxOutputSlot;
 
 private:
   struct Selection;
-  Int_t  ReadDefinitions(const char* odefFile, Selection& selection) const;
-  void   Select(const char* odefFile, Selection& selection) const;
-  Int_t  MakeBranches(const Selection& selection);
-  void   MakeBranch(Slot& slot);
-  void   Relink();
+  Int_t ReadDefinitions(const char* odefFile, Selection& selection) const;
+  void Select(const char* odefFile, Selection& selection) const;
+  Int_t MakeBranches(const Selection& selection);
+  void MakeBranch(Slot& slot);
+  void Relink();
 
-  TOxVarList* fVars = nullptr;      //! not owned
-  TTree*      fTree = nullptr;      //! not owned (its directory owns it)
-  UInt_t      fNchanges = 0;        //! fVars change count the slots were linked at
-  Long64_t    fNEvents = 0;         //  entries filled
+  TOxVarList* fVars = nullptr;               //! not owned
+  TTree* fTree = nullptr;                    //! not owned (its directory owns it)
+  UInt_t fNchanges = 0;                      //! fVars change count the slots were linked at
+  Long64_t fNEvents = 0;                     //  entries filled
   std::vector<std::unique_ptr<Slot>> fSlots; //! stable addresses for the branches
   // one entry per slot, sized once at Init (the branches hold the addresses)
-  std::vector<Double_t> fValueBlock;   //! scalar buffers
-  std::vector<Int_t>    fCountBlock;   //! array length buffers
-  std::vector<Long64_t> fWrittenBlock; //! array values written
+  std::vector<Double_t> fValueBlock;    //! scalar buffers
+  std::vector<Int_t> fCountBlock;       //! array length buffers
+  std::vector<Long64_t> fWrittenBlock;  //! array values written
   std::unique_ptr<TOxOutputPlan> fPlan; //! the copies into fSlots, rebuilt with the links
 
   ClassDefOverride(TOxOutput, 1)

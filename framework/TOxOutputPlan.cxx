@@ -39,11 +39,8 @@ void RunCopies(const std::vector<T>& copies)
 } // namespace
 
 TOxOutputPlan::ArrayTarget::ArrayTarget(TOxOutputSlot& slot)
-  : fSlot(&slot),
-    fBuffer(slot.fArray.data()),
-    fCapacity(static_cast<Int_t>(slot.fArray.size())),
-    fCountOut(slot.fCount),
-    fWritten(slot.fNWritten)
+  : fSlot(&slot), fBuffer(slot.fArray.data()), fCapacity(static_cast<Int_t>(slot.fArray.size())),
+    fCountOut(slot.fCount), fWritten(slot.fNWritten)
 {
 }
 
@@ -73,15 +70,19 @@ Bool_t TOxOutputPlan::AddArray(TOxOutputSlot& slot, const TOxVar::Source& source
 {
   if (source.fKind == TOxVar::kFixedArray)
     slot.Reserve(source.fFixedLen);
-  ArrayCopy copy{ArrayTarget(slot), static_cast<const char*>(source.fAddr),
-                 source.fKind == TOxVar::kPointerArray, nullptr, nullptr, source.fFixedLen,
+  ArrayCopy copy{ArrayTarget(slot),
+                 static_cast<const char*>(source.fAddr),
+                 source.fKind == TOxVar::kPointerArray,
+                 nullptr,
+                 nullptr,
+                 source.fFixedLen,
                  nullptr};
   if (!OxWithNumberType(source.fType, [&](auto zero) { copy.fCopy = &CopyAs<decltype(zero)>; }))
     return kFALSE;
   if (source.fKind != TOxVar::kFixedArray) {
     copy.fCount = source.fCount;
     if (!OxWithNumberType(source.fCountType,
-                  [&](auto zero) { copy.fReadCount = &CountAs<decltype(zero)>; }))
+                          [&](auto zero) { copy.fReadCount = &CountAs<decltype(zero)>; }))
       return kFALSE;
   }
   fArrays.push_back(copy);
@@ -92,8 +93,9 @@ Bool_t TOxOutputPlan::AddPoolColumn(TOxOutputSlot& slot, const TOxVar& var)
 {
   const TOxVar::Source& source = var.GetSource();
   PoolColumn column{ArrayTarget(slot), &var, source.fOffset, nullptr};
-  if (source.fKind == TOxVar::kPoolMember &&
-      !OxWithNumberType(source.fType, [&](auto zero) { column.fGather = &GatherAs<decltype(zero)>; }))
+  if (source.fKind == TOxVar::kPoolMember && !OxWithNumberType(source.fType, [&](auto zero) {
+        column.fGather = &GatherAs<decltype(zero)>;
+      }))
     return kFALSE;
   PoolRead* pool = nullptr;
   for (auto& p : fPools)
@@ -145,9 +147,8 @@ void TOxOutputPlan::Build(const std::vector<std::unique_ptr<TOxOutputSlot>>& slo
 
 void TOxOutputPlan::RunPool(PoolRead& pool)
 {
-  const TClonesArray* array =
-    pool.fIsPointer ? *static_cast<const TClonesArray* const*>(pool.fPool)
-                    : static_cast<const TClonesArray*>(pool.fPool);
+  const TClonesArray* array = pool.fIsPointer ? *static_cast<const TClonesArray* const*>(pool.fPool)
+                                              : static_cast<const TClonesArray*>(pool.fPool);
   const Int_t n = array ? array->GetLast() + 1 : 0;
   pool.fEntries.resize(n);
   for (Int_t i = 0; i < n; ++i) {

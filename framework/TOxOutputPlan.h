@@ -43,25 +43,25 @@ public:
 private:
   template <typename T>
   struct NumberCopy {
-    const T*  fFrom;
+    const T* fFrom;
     Double_t* fTo;
   };
   template <typename T>
   using NumberCopies = std::vector<NumberCopy<T>>;
 
   struct AccessorCopy {
-    const TOxVar* fVar;   // not owned
-    const void*   fObject;
-    Double_t*     fTo;
+    const TOxVar* fVar; // not owned
+    const void* fObject;
+    Double_t* fTo;
   };
   /// Where an array's values go: the slot's buffer as last seen (the slot
   /// itself is touched only when the buffer must grow), its count and total.
   struct ArrayTarget {
-    TOxOutputSlot* fSlot;      // not owned
-    Double_t*      fBuffer;    // the slot's array buffer
-    Int_t          fCapacity;  // its size
-    Int_t*         fCountOut;  // the slot's count buffer
-    Long64_t*      fWritten;   // the slot's total
+    TOxOutputSlot* fSlot; // not owned
+    Double_t* fBuffer;    // the slot's array buffer
+    Int_t fCapacity;      // its size
+    Int_t* fCountOut;     // the slot's count buffer
+    Long64_t* fWritten;   // the slot's total
 
     explicit ArrayTarget(TOxOutputSlot& slot);
     /// Room for n values.
@@ -79,29 +79,29 @@ private:
     }
   };
   struct ArrayCopy {
-    ArrayTarget    fTarget;
-    const char*    fFirst;      // first element (fixed) or the pointer member (pointer array)
-    Bool_t         fIndirect;   // fFirst holds the address of the array
-    const void*    fCount;      // null for a fixed array
-    CountFn        fReadCount;
-    Int_t          fFixedLen;
-    CopyFn         fCopy;
+    ArrayTarget fTarget;
+    const char* fFirst; // first element (fixed) or the pointer member (pointer array)
+    Bool_t fIndirect;   // fFirst holds the address of the array
+    const void* fCount; // null for a fixed array
+    CountFn fReadCount;
+    Int_t fFixedLen;
+    CopyFn fCopy;
   };
   struct PoolColumn {
-    ArrayTarget    fTarget;
-    const TOxVar*  fVar;        // not owned; for accessors
-    Long_t         fOffset;     // member offset in the entry class part
-    GatherFn       fGather;     // null for an accessor
+    ArrayTarget fTarget;
+    const TOxVar* fVar; // not owned; for accessors
+    Long_t fOffset;     // member offset in the entry class part
+    GatherFn fGather;   // null for an accessor
   };
   struct PoolRead {
-    const void*  fPool;          // the TClonesArray, or the pointer member holding it
-    Bool_t       fIsPointer;
-    TClass*      fEntryClass;    // not owned
-    std::vector<PoolColumn>  fColumns;
-    std::vector<const char*> fEntries;  // this event's fEntryClass parts, reused
-    TClass*      fLastClass = nullptr;  // class of the last entry seen and its shift
-    Long_t       fLastShift = 0;
-    Bool_t       fLastRelated = kFALSE;
+    const void* fPool; // the TClonesArray, or the pointer member holding it
+    Bool_t fIsPointer;
+    TClass* fEntryClass; // not owned
+    std::vector<PoolColumn> fColumns;
+    std::vector<const char*> fEntries; // this event's fEntryClass parts, reused
+    TClass* fLastClass = nullptr;      // class of the last entry seen and its shift
+    Long_t fLastShift = 0;
+    Bool_t fLastRelated = kFALSE;
   };
 
   // false for a number type the plan cannot copy (nothing is added)
@@ -115,10 +115,10 @@ private:
              NumberCopies<Long_t>, NumberCopies<ULong_t>, NumberCopies<Long64_t>,
              NumberCopies<ULong64_t>, NumberCopies<Float_t>, NumberCopies<Double_t>,
              NumberCopies<Bool_t>>
-                            fNumbers;
+    fNumbers;
   std::vector<AccessorCopy> fAccessors;
-  std::vector<ArrayCopy>    fArrays;
-  std::vector<PoolRead>     fPools;
+  std::vector<ArrayCopy> fArrays;
+  std::vector<PoolRead> fPools;
 };
 
 #endif

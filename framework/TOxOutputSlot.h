@@ -16,14 +16,14 @@ class TBranch;
 class TOxVar;
 
 struct TOxOutputSlot {
-  TString               fName;
-  Bool_t                fIsArray = kFALSE;
-  TOxVar*               fVar = nullptr;       // not owned; null once removed, looked up again after removals
-  Double_t*             fValue = nullptr;     // scalar buffer, in the output's block, not owned
-  Int_t*                fCount = nullptr;     // array length buffer, in the output's block, not owned
-  Long64_t*             fNWritten = nullptr;  // array values written so far, in the output's block, not owned
-  std::vector<Double_t> fArray;               // array buffer, grows with the longest event
-  TBranch*              fBranch = nullptr;    // the value branch, not owned
+  TString fName;
+  Bool_t fIsArray = kFALSE;
+  TOxVar* fVar = nullptr;        // not owned; null once removed, looked up again after removals
+  Double_t* fValue = nullptr;    // scalar buffer, in the output's block, not owned
+  Int_t* fCount = nullptr;       // array length buffer, in the output's block, not owned
+  Long64_t* fNWritten = nullptr; // array values written so far, in the output's block, not owned
+  std::vector<Double_t> fArray;  // array buffer, grows with the longest event
+  TBranch* fBranch = nullptr;    // the value branch, not owned
 
   /// Room for `n` array values; moves the branch to the new buffer when it
   /// grows.  Returns the buffer.

@@ -9,8 +9,9 @@ class TOxEvData;
 
 class TOxPhysicsModule : public TOxAnalysisObject {
 public:
-  TOxPhysicsModule(const char* name, const char* description)
-    : TOxAnalysisObject(name, description) {}
+  TOxPhysicsModule(const char* name, const char* description) : TOxAnalysisObject(name, description)
+  {
+  }
   TOxPhysicsModule() = default;
   virtual ~TOxPhysicsModule() = default;
 

@@ -8,7 +8,9 @@
 class TOxPidDetector : public TOxNonTrackingDetector {
 public:
   TOxPidDetector(const char* name, const char* description, TOxApparatus* apparatus = nullptr)
-    : TOxNonTrackingDetector(name, description, apparatus) {}
+    : TOxNonTrackingDetector(name, description, apparatus)
+  {
+  }
   TOxPidDetector() = default;
   virtual ~TOxPidDetector() = default;
 

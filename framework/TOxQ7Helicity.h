@@ -11,7 +11,9 @@
 class TOxQ7Helicity : public TOxADCHelicity {
 public:
   TOxQ7Helicity(const char* name, const char* description, TOxApparatus* apparatus = nullptr)
-    : TOxADCHelicity(name, description, apparatus) {}
+    : TOxADCHelicity(name, description, apparatus)
+  {
+  }
   TOxQ7Helicity() = default;
   virtual ~TOxQ7Helicity() = default;
 

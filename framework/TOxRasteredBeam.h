@@ -13,7 +13,7 @@ public:
   TOxRasteredBeam() = default;
   virtual ~TOxRasteredBeam() = default;
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   Int_t Decode(const TOxEvData& evdata) override;
   /// Reads "<prefix>raster" (crate, slot, channel of x; y is the next
   /// channel), "<prefix>raster.ped" (2 ADC pedestals) and
@@ -22,11 +22,11 @@ public:
   Int_t DefineVariables(EMode mode = kDefine) override;
 
 protected:
-  Int_t    fChannels[3] = {-1, -1, -1}; // crate, slot, x channel
-  Double_t fPed[2] = {0, 0};            // ADC pedestals x, y
-  Double_t fSlope[2] = {0, 0};          // m per ADC count, x, y
-  Double_t fRawAdc[2] = {0, 0};         // this event's ADC values x, y
-  Bool_t   fOK = kFALSE;                // both ADCs had a value
+  Int_t fChannels[3] = {-1, -1, -1}; // crate, slot, x channel
+  Double_t fPed[2] = {0, 0};         // ADC pedestals x, y
+  Double_t fSlope[2] = {0, 0};       // m per ADC count, x, y
+  Double_t fRawAdc[2] = {0, 0};      // this event's ADC values x, y
+  Bool_t fOK = kFALSE;               // both ADCs had a value
 
   ClassDefOverride(TOxRasteredBeam, 1)
 };

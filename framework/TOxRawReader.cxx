@@ -34,7 +34,7 @@ bool TOxRawReader::Open(const char* path)
   fName = path ? path : "";
   errno = 0;
   std::FILE* f = std::fopen(fName.c_str(), "rb");
-  if( !f ) {
+  if (!f) {
     Report(true, "file \"" + fName + "\": cannot open raw-data file: " + std::strerror(errno));
     return false;
   }
@@ -48,7 +48,7 @@ bool TOxRawReader::Open(std::FILE* stream, const char* name)
   Close();
   ResetState();
   fName = name ? name : "(stream)";
-  if( !stream ) {
+  if (!stream) {
     Report(true, "file \"" + fName + "\": no stream to read");
     return false;
   }
@@ -59,7 +59,7 @@ bool TOxRawReader::Open(std::FILE* stream, const char* name)
 
 void TOxRawReader::Close()
 {
-  if( fFile && fOwnsFile )
+  if (fFile && fOwnsFile)
     std::fclose(fFile);
   fFile = nullptr;
   fOwnsFile = false;
@@ -69,10 +69,10 @@ void TOxRawReader::Close()
 // The window is left uninitialised: only bytes read from the file are used.
 void TOxRawReader::GrowWindow(size_t nwords)
 {
-  if( nwords <= fWinCapacity )
+  if (nwords <= fWinCapacity)
     return;
   std::unique_ptr<uint32_t[]> larger(new uint32_t[nwords]);
-  if( fWinBytes )
+  if (fWinBytes)
     std::memcpy(larger.get(), fWin.get(), fWinBytes);
   fWin = std::move(larger);
   fWinCapacity = nwords;
@@ -88,33 +88,33 @@ size_t TOxRawReader::Ensure(size_t nwords)
 {
   size_t rel = size_t(fPos - fWinStart);
   size_t have = WordsInWindow() > rel ? WordsInWindow() - rel : 0;
-  if( have >= nwords || fAtEnd || !fFile )
+  if (have >= nwords || fAtEnd || !fFile)
     return std::min(nwords, have);
-  if( rel + nwords > fWinCapacity && rel >= have ) {
-    if( fWin )  // no window yet before the first read
+  if (rel + nwords > fWinCapacity && rel >= have) {
+    if (fWin) // no window yet before the first read
       std::memmove(fWin.get(), fWin.get() + rel, have * 4 + fWinBytes % 4);
     fWinBytes -= rel * 4;
     fWinStart = fPos;
     rel = 0;
   }
-  while( !fAtEnd && WordsInWindow() < rel + nwords ) {
+  while (!fAtEnd && WordsInWindow() < rel + nwords) {
     // grow by doubling as data arrive, so that a corrupt length word costs
     // no more memory than the file really has
-    if( fWinBytes + 4 > fWinCapacity * 4 )
+    if (fWinBytes + 4 > fWinCapacity * 4)
       GrowWindow(std::min(std::max(2 * fWinCapacity, fChunkWords), rel + nwords) + 1);
     size_t oldWords = WordsInWindow();
     size_t got = std::fread(reinterpret_cast<char*>(fWin.get()) + fWinBytes, 1,
                             fWinCapacity * 4 - fWinBytes, fFile);
-    if( got == 0 ) {
+    if (got == 0) {
       fAtEnd = true;
-      if( std::ferror(fFile) ) {
+      if (std::ferror(fFile)) {
         fReadError = true;
         Report(true, Place() + ": read error: " + std::strerror(errno));
       }
     }
     fWinBytes += got;
-    if( FileToHost(1u) != 1u ) // big-endian host
-      for( size_t i = oldWords; i < WordsInWindow(); ++i )
+    if (FileToHost(1u) != 1u) // big-endian host
+      for (size_t i = oldWords; i < WordsInWindow(); ++i)
         fWin[i] = FileToHost(fWin[i]);
   }
   have = WordsInWindow() - rel;
@@ -142,7 +142,7 @@ bool TOxRawReader::HeaderAt()
 bool TOxRawReader::FollowedByRecordOrEnd(size_t length)
 {
   size_t avail = Ensure(length + 2);
-  if( avail == length )
+  if (avail == length)
     return true; // at most a stray partial word follows; reported on its own
   return avail == length + 2 && IsHeader(Word(length), Word(length + 1));
 }
@@ -154,8 +154,8 @@ uint64_t TOxRawReader::Resync()
 {
   uint64_t start = fPos;
   ++fPos;
-  while( !HeaderAt() ) {
-    if( Ensure(2) < 2 ) {
+  while (!HeaderAt()) {
+    if (Ensure(2) < 2) {
       fPos += Ensure(2);
       fStrayReported = true; // the stray bytes are part of what was skipped
       break;
@@ -172,22 +172,22 @@ std::string TOxRawReader::Place() const
 
 std::string TOxRawReader::EventLabel(size_t avail) const
 {
-  if( avail >= kEvNumPos + 1 && HasBanks(TagKind(Word(kTagPos))) )
+  if (avail >= kEvNumPos + 1 && HasBanks(TagKind(Word(kTagPos))))
     return "event number " + std::to_string(Word(kEvNumPos));
-  if( fHaveLastEvent )
+  if (fHaveLastEvent)
     return "after event number " + std::to_string(fLastEventNumber);
   return "before the first event";
 }
 
 void TOxRawReader::Report(bool error, const std::string& what)
 {
-  if( error ) {
+  if (error) {
     ++fNproblems;
     fProblem = what;
   }
-  if( fQuiet )
+  if (fQuiet)
     return;
-  if( error )
+  if (error)
     ::Error("TOxRawReader::ReadNext", "%s", what.c_str());
   else
     ::Warning("TOxRawReader::ReadNext", "%s", what.c_str());
@@ -196,31 +196,31 @@ void TOxRawReader::Report(bool error, const std::string& what)
 TOxRawReader::EResult TOxRawReader::ReadNext()
 {
   fRecordLength = 0;
-  if( !fFile )
+  if (!fFile)
     return kEOF;
   size_t avail = Ensure(2);
-  if( avail < 2 ) {
+  if (avail < 2) {
     size_t left = fWinBytes - size_t(fPos - fWinStart) * 4;
-    if( left == 0 || (avail == 0 && fStrayReported) )
+    if (left == 0 || (avail == 0 && fStrayReported))
       return kEOF;
     fStrayReported = true;
     fDamagedKind = 0;
     Report(true, Place() + ": file ends inside a record header (" + std::to_string(left) +
-                     " bytes left), " + EventLabel(0) + "; truncated file");
+                   " bytes left), " + EventLabel(0) + "; truncated file");
     fPos += avail;
     return kTruncated;
   }
-  if( !HeaderAt() )
+  if (!HeaderAt())
     return ReadHeaderProblem();
   uint32_t kind = TagKind(Word(kTagPos));
   size_t len = size_t(Word(kLengthPos)) + 1;
   avail = Ensure(len);
-  if( avail < len )
+  if (avail < len)
     return SkipTruncated(len, avail);
-  if( HasBanks(kind) ) {
+  if (HasBanks(kind)) {
     size_t where = 0;
     int status = CheckEvent(&fWin[fPos - fWinStart], len, &where);
-    if( status != kOK )
+    if (status != kOK)
       return SkipBadEvent(len, status, where);
   }
   return Accept(kind, len);
@@ -235,9 +235,9 @@ TOxRawReader::EResult TOxRawReader::ReadHeaderProblem()
   uint64_t skipped = Resync();
   char words[64];
   std::snprintf(words, sizeof(words), "0x%08x 0x%08x", lengthWord, tagWord);
-  Report(true, where + ", " + label + ": no valid record header (words " + words +
-                   "); skipped " + NumWords(skipped) + " to " +
-                   (HeaderAt() ? "the next record" : "the end of the file"));
+  Report(true, where + ", " + label + ": no valid record header (words " + words + "); skipped " +
+                 NumWords(skipped) + " to " +
+                 (HeaderAt() ? "the next record" : "the end of the file"));
   return kCorrupt;
 }
 
@@ -249,7 +249,7 @@ TOxRawReader::EResult TOxRawReader::SkipTruncated(size_t len, size_t avail)
                      EventLabel(avail) + "): truncated, record of " + std::to_string(len) +
                      " words but the file ends after " + std::to_string(avail);
   uint64_t skipped = Resync();
-  if( HeaderAt() )
+  if (HeaderAt())
     what += "; resumed at the next record header " + NumWords(skipped) + " on";
   Report(true, what);
   return kTruncated;
@@ -259,9 +259,9 @@ TOxRawReader::EResult TOxRawReader::SkipBadEvent(size_t len, int status, size_t 
 {
   fDamagedKind = kEventRecord;
   std::string what = Place() + ", record " + std::to_string(fNrecords + 1) + " (" +
-                     EventLabel(len) + "): corrupt event, " + ErrorText(status) +
-                     " at word " + std::to_string(where);
-  if( FollowedByRecordOrEnd(len) ) {
+                     EventLabel(len) + "): corrupt event, " + ErrorText(status) + " at word " +
+                     std::to_string(where);
+  if (FollowedByRecordOrEnd(len)) {
     fPos += len;
     what += "; event skipped";
   } else {
@@ -279,7 +279,7 @@ TOxRawReader::EResult TOxRawReader::Accept(uint32_t kind, size_t len)
   fPos += len;
   ++fNrecords;
   const uint32_t* rec = GetRecord();
-  switch( kind ) {
+  switch (kind) {
   case kRunStartRecord:
     fHasRunStart = true;
     fRunNumber = rec[kRunNumberPos];
@@ -289,18 +289,19 @@ TOxRawReader::EResult TOxRawReader::Accept(uint32_t kind, size_t len)
   case kRunEndRecord:
     fHasRunEnd = true;
     fRunEndCount = rec[kEventCountPos];
-    if( fRunEndCount != fNevents )
+    if (fRunEndCount != fNevents)
       Report(false, "file \"" + fName + "\": run end counts " + std::to_string(fRunEndCount) +
-                        " events, " + std::to_string(fNevents) + " read");
+                      " events, " + std::to_string(fNevents) + " read");
     return kRunEnd;
   case kScalerRecord:
     ++fNscalers;
     return kScaler;
   default:
-    if( !fHasRunStart && !fWarnedNoRunStart ) {
+    if (!fHasRunStart && !fWarnedNoRunStart) {
       fWarnedNoRunStart = true;
-      Report(false, "file \"" + fName + "\": event before any run-start record; run number "
-                    "and date unknown");
+      Report(false, "file \"" + fName +
+                      "\": event before any run-start record; run number "
+                      "and date unknown");
     }
     ++fNevents;
     fHaveLastEvent = true;

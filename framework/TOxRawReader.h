@@ -46,7 +46,7 @@ public:
   // The current record, valid after kEvent, kRunStart or kRunEnd until the
   // next ReadNext.  Words in host order, the length word included.
   const uint32_t* GetRecord() const;
-  size_t   GetRecordLength() const { return fRecordLength; }
+  size_t GetRecordLength() const { return fRecordLength; }
   uint32_t GetEventType() const;
   uint32_t GetEventNumber() const;
   /// Byte offset in the file of the current record.
@@ -56,11 +56,11 @@ public:
   uint32_t GetLastEventNumber() const { return fLastEventNumber; }
 
   // From the run-start record (latest one read) and the run-end record.
-  bool     HasRunStart() const { return fHasRunStart; }
+  bool HasRunStart() const { return fHasRunStart; }
   uint32_t GetRunNumber() const { return fRunNumber; }
-  uint32_t GetRunDate() const { return fRunDate; }  // UNIX time (s)
-  int64_t  GetRunType() const { return fRunType; }  // -1 when not given
-  bool     HasRunEnd() const { return fHasRunEnd; }
+  uint32_t GetRunDate() const { return fRunDate; } // UNIX time (s)
+  int64_t GetRunType() const { return fRunType; }  // -1 when not given
+  bool HasRunEnd() const { return fHasRunEnd; }
   uint32_t GetRunEndCount() const { return fRunEndCount; }
 
   uint64_t GetNumEvents() const { return fNevents; }   // event records handed out
@@ -82,56 +82,56 @@ public:
   void SetChunkWords(size_t n) { fChunkWords = n ? n : 1; }
 
 private:
-  void   ResetState();
+  void ResetState();
   size_t Ensure(size_t nwords);
-  void   GrowWindow(size_t nwords);
+  void GrowWindow(size_t nwords);
   size_t WordsInWindow() const { return fWinBytes / 4; }
   uint32_t Word(size_t i) const { return fWin[fPos - fWinStart + i]; }
-  bool   HeaderAt();
-  bool   FollowedByRecordOrEnd(size_t length);
+  bool HeaderAt();
+  bool FollowedByRecordOrEnd(size_t length);
   uint64_t Resync();
   EResult ReadHeaderProblem();
   EResult SkipTruncated(size_t len, size_t avail);
   EResult SkipBadEvent(size_t len, int status, size_t where);
   EResult Accept(uint32_t kind, size_t len);
-  void   Report(bool error, const std::string& what);
+  void Report(bool error, const std::string& what);
   std::string Place() const;
   std::string EventLabel(size_t avail) const;
 
-  std::FILE*  fFile = nullptr;
-  bool        fOwnsFile = false;
-  std::string fName;          // file name for messages
-  bool        fQuiet = false;
-  size_t      fChunkWords = 1 << 16;
+  std::FILE* fFile = nullptr;
+  bool fOwnsFile = false;
+  std::string fName; // file name for messages
+  bool fQuiet = false;
+  size_t fChunkWords = 1 << 16;
 
   std::unique_ptr<uint32_t[]> fWin; // read window (fWinCapacity words)
-  size_t   fWinCapacity = 0;
-  uint64_t fWinStart = 0;     // file word index of fWin[0]
-  size_t   fWinBytes = 0;     // valid bytes in fWin
-  bool     fAtEnd = false;    // the stream has no more bytes
-  bool     fStrayReported = false; // a trailing partial word was reported
-  bool     fReadError = false; // reading the stream failed
-  uint64_t fPos = 0;          // file word index of the next record
+  size_t fWinCapacity = 0;
+  uint64_t fWinStart = 0;      // file word index of fWin[0]
+  size_t fWinBytes = 0;        // valid bytes in fWin
+  bool fAtEnd = false;         // the stream has no more bytes
+  bool fStrayReported = false; // a trailing partial word was reported
+  bool fReadError = false;     // reading the stream failed
+  uint64_t fPos = 0;           // file word index of the next record
 
-  uint64_t fRecordPos = 0;    // file word index of the current record
-  size_t   fRecordLength = 0; // 0: no current record
+  uint64_t fRecordPos = 0;  // file word index of the current record
+  size_t fRecordLength = 0; // 0: no current record
 
-  bool     fHasRunStart = false;
+  bool fHasRunStart = false;
   uint32_t fRunNumber = 0;
   uint32_t fRunDate = 0;
-  int64_t  fRunType = -1;
-  bool     fHasRunEnd = false;
+  int64_t fRunType = -1;
+  bool fHasRunEnd = false;
   uint32_t fRunEndCount = 0;
-  bool     fWarnedNoRunStart = false;
+  bool fWarnedNoRunStart = false;
 
-  uint64_t fNrecords = 0;     // valid records read
+  uint64_t fNrecords = 0; // valid records read
   uint64_t fNevents = 0;
   uint64_t fNscalers = 0;
   uint64_t fNproblems = 0;
-  bool     fHaveLastEvent = false;
+  bool fHaveLastEvent = false;
   uint32_t fLastEventNumber = 0; // of the last good event, for messages
   std::string fProblem;
-  uint32_t fDamagedKind = 0;  // kind claimed by the last damaged record
+  uint32_t fDamagedKind = 0; // kind claimed by the last damaged record
 };
 
 #endif

@@ -35,17 +35,16 @@ public:
   uint32_t GetType() const { return fType; }
   uint32_t GetNumber() const { return fNumber; }
   /// Words of the whole event record, length word included.
-  size_t   GetRecordLength() const;
+  size_t GetRecordLength() const;
   /// Writes the record into out (replacing its content).
-  void     Serialize(std::vector<uint32_t>& out,
-                     OxRaw::ERecordKind kind = OxRaw::kEventRecord) const;
+  void Serialize(std::vector<uint32_t>& out, OxRaw::ERecordKind kind = OxRaw::kEventRecord) const;
   std::vector<uint32_t> GetRecord() const;
 
 private:
   std::vector<uint32_t>& Bank(int crate);
 
-  uint32_t fType;    // event type
-  uint32_t fNumber;  // event number
+  uint32_t fType;                            // event type
+  uint32_t fNumber;                          // event number
   std::vector<std::vector<uint32_t>> fBanks; // data words per crate (kNumCrates)
   std::vector<int> fCrateOrder;              // crates in order of first use
   uint32_t fUsedCrates = 0;                  // bit c: crate c has a bank
@@ -81,12 +80,12 @@ public:
 private:
   bool Fail(const char* method, const char* what);
 
-  std::FILE*  fFile = nullptr; // owned
+  std::FILE* fFile = nullptr; // owned
   std::string fPath;
-  uint64_t    fNevents = 0;    // event records written
-  uint64_t    fNscalers = 0;   // scaler records written
-  uint64_t    fNwords = 0;     // words written
-  std::vector<uint32_t> fScratch; // record being written
+  uint64_t fNevents = 0;           // event records written
+  uint64_t fNscalers = 0;          // scaler records written
+  uint64_t fNwords = 0;            // words written
+  std::vector<uint32_t> fScratch;  // record being written
   std::vector<char> fStreamBuffer; // stdio buffer of fFile
 };
 

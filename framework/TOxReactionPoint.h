@@ -19,16 +19,16 @@ public:
   TOxReactionPoint() = default;
   virtual ~TOxReactionPoint();
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   Int_t Process(const TOxEvData& evdata) override;
   Int_t ReadDatabase(const TDatime& date) override;
   Int_t DefineVariables(EMode mode = kDefine) override;
 
 protected:
-  TString          fSpectroName;        // spectrometer's name
-  TString          fBeamName;           // beam's name
-  TOxSpectrometer* fSpectro = nullptr;  //! found at Init, not owned
-  TOxBeam*         fBeam = nullptr;     //! found at Init, not owned
+  TString fSpectroName;                // spectrometer's name
+  TString fBeamName;                   // beam's name
+  TOxSpectrometer* fSpectro = nullptr; //! found at Init, not owned
+  TOxBeam* fBeam = nullptr;            //! found at Init, not owned
 
   ClassDefOverride(TOxReactionPoint, 1)
 };

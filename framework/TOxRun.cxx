@@ -74,8 +74,10 @@ Int_t TOxRun::Init()
     if (r == TOxRawReader::kRunStart) {
       const Int_t number = static_cast<Int_t>(fReader->GetRunNumber());
       if (expected && number != expected) {
-        ::Error("TOxRun::Init", "%s: the run-start record names run %d, not run %d; segment "
-                "refused.", fDataFile.Data(), number, expected);
+        ::Error("TOxRun::Init",
+                "%s: the run-start record names run %d, not run %d; segment "
+                "refused.",
+                fDataFile.Data(), number, expected);
         Close();
         return -1;
       }
@@ -92,28 +94,34 @@ Int_t TOxRun::Init()
     if (r == TOxRawReader::kEOF && !fReader->HasRunEnd()) {
       // empty, or nothing but damaged records: whatever this segment held
       // is lost, which must not pass for a segment without events
-      ::Error("TOxRun::Init", "%s: no readable record (empty or damaged file); segment not "
-              "analysed.", fDataFile.Data());
+      ::Error("TOxRun::Init",
+              "%s: no readable record (empty or damaged file); segment not "
+              "analysed.",
+              fDataFile.Data());
       Close();
       return -1;
     }
     const Bool_t record = r == TOxRawReader::kEvent || r == TOxRawReader::kScaler;
     if (record || r == TOxRawReader::kEOF || r == TOxRawReader::kRunEnd) {
       if (fIsInit) {
-        ::Warning("TOxRun::Init", "%s: no run-start record; using run %d of %s.",
-                  fDataFile.Data(), fNumber, fDate.AsString());
+        ::Warning("TOxRun::Init", "%s: no run-start record; using run %d of %s.", fDataFile.Data(),
+                  fNumber, fDate.AsString());
       } else {
         const Int_t fromName = RunNumberFromFileName(fDataFile);
         const Int_t number = fNumber > 0 ? fNumber : fromName;
         if (number <= 0) {
-          ::Error("TOxRun::Init", "%s: no readable run-start record before the first event and "
-                  "no run number given; run number and date unknown.", fDataFile.Data());
+          ::Error("TOxRun::Init",
+                  "%s: no readable run-start record before the first event and "
+                  "no run number given; run number and date unknown.",
+                  fDataFile.Data());
           Close();
           return -1;
         }
-        ::Warning("TOxRun::Init", "%s: no readable run-start record; using run %d (%s) and "
-                  "date %s.", fDataFile.Data(), number,
-                  fNumber > 0 ? "as given" : "from the file name", fDate.AsString());
+        ::Warning("TOxRun::Init",
+                  "%s: no readable run-start record; using run %d (%s) and "
+                  "date %s.",
+                  fDataFile.Data(), number, fNumber > 0 ? "as given" : "from the file name",
+                  fDate.AsString());
         fNumber = number;
         fIsInit = kTRUE;
       }
@@ -130,13 +138,14 @@ Int_t TOxRun::Init()
 void TOxRun::RefuseForeignRunStart()
 {
   fForeignRunStart = kTRUE;
-  const TString after =
-    fReader->GetNumEvents() > 0 ? TString::Format("after event %u", fReader->GetLastEventNumber())
-                                : TString("before the first event");
-  ::Error("TOxRun::ReadEvent", "%s, byte offset %llu (%s): a run-start record names run %u, not "
-          "run %d; the segment ends here, the rest is refused.", fDataFile.Data(),
-          static_cast<unsigned long long>(fReader->GetRecordOffset()), after.Data(),
-          fReader->GetRunNumber(), fNumber);
+  const TString after = fReader->GetNumEvents() > 0
+                          ? TString::Format("after event %u", fReader->GetLastEventNumber())
+                          : TString("before the first event");
+  ::Error("TOxRun::ReadEvent",
+          "%s, byte offset %llu (%s): a run-start record names run %u, not "
+          "run %d; the segment ends here, the rest is refused.",
+          fDataFile.Data(), static_cast<unsigned long long>(fReader->GetRecordOffset()),
+          after.Data(), fReader->GetRunNumber(), fNumber);
 }
 
 Int_t TOxRun::ReadEvent()

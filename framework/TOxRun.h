@@ -34,26 +34,26 @@ public:
   Int_t Init() override;
   Int_t ReadEvent() override;
   const UInt_t* GetEvBuffer() const override;
-  UInt_t        GetEvBufferLength() const override;
-  Int_t         Close() override;
-  const char*   GetLocation() const override;
+  UInt_t GetEvBufferLength() const override;
+  Int_t Close() override;
+  const char* GetLocation() const override;
 
   const char* GetDataFile() const { return fDataFile.Data(); }
   /// Uses another file (the next segment); closes the current one.
-  void        SetDataFile(const char* filename);
+  void SetDataFile(const char* filename);
   /// Closes the file after the analyzer is done with it.
-  Int_t       AfterProcessing();
+  Int_t AfterProcessing();
 
 private:
   void RefuseForeignRunStart();
 
-  TString fDataFile;                       // raw-data file name
-  std::unique_ptr<TOxRawReader> fReader;   //! open reader, null when closed
-  Bool_t  fPending = kFALSE;               //! an event was read ahead by Init
-  Bool_t  fReaderDone = kFALSE;            //! the end of the file was reached
-  Bool_t  fRunEndDamaged = kFALSE;         //! a damaged run-end record was skipped
-  Bool_t  fForeignRunStart = kFALSE;       //! a run start of another run ended the segment
-  mutable TString fLocation;               //! text returned by GetLocation
+  TString fDataFile;                     // raw-data file name
+  std::unique_ptr<TOxRawReader> fReader; //! open reader, null when closed
+  Bool_t fPending = kFALSE;              //! an event was read ahead by Init
+  Bool_t fReaderDone = kFALSE;           //! the end of the file was reached
+  Bool_t fRunEndDamaged = kFALSE;        //! a damaged run-end record was skipped
+  Bool_t fForeignRunStart = kFALSE;      //! a run start of another run ended the segment
+  mutable TString fLocation;             //! text returned by GetLocation
 
   ClassDefOverride(TOxRun, 1)
 };

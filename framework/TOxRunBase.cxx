@@ -5,12 +5,8 @@ ClassImp(TOxRunBase);
 TOxRunBase::TOxRunBase(const char* description) : TNamed("", description) {}
 
 TOxRunBase::TOxRunBase(const TOxRunBase& rhs)
-  : TNamed(rhs),
-    fNumber(rhs.fNumber),
-    fDate(rhs.fDate),
-    fFirstEvent(rhs.fFirstEvent),
-    fLastEvent(rhs.fLastEvent),
-    fIsInit(kFALSE)
+  : TNamed(rhs), fNumber(rhs.fNumber), fDate(rhs.fDate), fFirstEvent(rhs.fFirstEvent),
+    fLastEvent(rhs.fLastEvent), fIsInit(kFALSE)
 {
 }
 

@@ -28,8 +28,10 @@ Int_t TOxScalerGroup::ReadDatabase(const TDatime& date)
     return status;
   std::vector<std::string> names = vsplit(counters);
   if (crate < 0 || crate > 31 || names.empty()) {
-    Error(Here("ReadDatabase"), "db_%s.dat: %scrate = %d must be 0..31 and %scounters must name "
-          "at least one counter.", GetDBFileName(), GetPrefix(), crate, GetPrefix());
+    Error(Here("ReadDatabase"),
+          "db_%s.dat: %scrate = %d must be 0..31 and %scounters must name "
+          "at least one counter.",
+          GetDBFileName(), GetPrefix(), crate, GetPrefix());
     return kInitError;
   }
   for (size_t i = 0; i < names.size(); ++i)
@@ -58,9 +60,10 @@ Int_t TOxScalerGroup::LoadScalers(const TOxEvData& evdata)
   const Int_t n = std::min(evdata.GetRocLength(fCrate), GetNcounters());
   if (n < GetNcounters() && !fWarnedShort) {
     fWarnedShort = kTRUE;
-    Warning(Here("LoadScalers"), "Scaler read %d (event %d) has %d words in bank %d for %d "
-            "counters; the others keep their counts.", fNreads + 1, evdata.GetEvNum(),
-            evdata.GetRocLength(fCrate), fCrate, GetNcounters());
+    Warning(Here("LoadScalers"),
+            "Scaler read %d (event %d) has %d words in bank %d for %d "
+            "counters; the others keep their counts.",
+            fNreads + 1, evdata.GetEvNum(), evdata.GetRocLength(fCrate), fCrate, GetNcounters());
   }
   for (Int_t i = 0; i < n; ++i)
     fCounts[size_t(i)] = evdata.GetRawData(fCrate, i);

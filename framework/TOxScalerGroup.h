@@ -31,22 +31,22 @@ public:
   /// Forgets the counts (a new run starts).
   void Clear(Option_t* opt = "") override;
 
-  Int_t     GetNcounters() const { return Int_t(fNames.size()); }
+  Int_t GetNcounters() const { return Int_t(fNames.size()); }
   /// Index of a counter by name, -1 when the group has none of that name.
-  Int_t     GetIndex(const char* counter) const;
+  Int_t GetIndex(const char* counter) const;
   const char* GetCounterName(Int_t index) const;
   /// Count of the latest read, 0 for an unknown counter or before any read.
   ULong64_t GetCount(Int_t index) const;
   ULong64_t GetCount(const char* counter) const { return GetCount(GetIndex(counter)); }
   /// Scaler reads taken since the run start.
-  Int_t     GetNreads() const { return fNreads; }
+  Int_t GetNreads() const { return fNreads; }
 
 protected:
-  Int_t                    fCrate = -1;  // bank of the scaler record
-  std::vector<std::string> fNames;       // counter names in bank order
-  std::vector<ULong64_t>   fCounts;      // latest counts
-  Int_t                    fNreads = 0;  // scaler reads since the run start
-  Bool_t                   fWarnedShort = kFALSE; // a short bank was reported
+  Int_t fCrate = -1;               // bank of the scaler record
+  std::vector<std::string> fNames; // counter names in bank order
+  std::vector<ULong64_t> fCounts;  // latest counts
+  Int_t fNreads = 0;               // scaler reads since the run start
+  Bool_t fWarnedShort = kFALSE;    // a short bank was reported
 
   ClassDefOverride(TOxScalerGroup, 1)
 };

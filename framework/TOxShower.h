@@ -10,7 +10,9 @@
 class TOxShower : public TOxAdcCounter {
 public:
   TOxShower(const char* name, const char* description, TOxApparatus* apparatus = nullptr)
-    : TOxAdcCounter(name, description, apparatus) {}
+    : TOxAdcCounter(name, description, apparatus)
+  {
+  }
   TOxShower() = default;
   virtual ~TOxShower() = default;
 

@@ -14,17 +14,14 @@
 ClassImp(TOxSpectrometer);
 
 TOxSpectrometer::TOxSpectrometer(const char* name, const char* description)
-  : TOxApparatus(name, description),
-    fTracks(new TClonesArray("TOxTrack", 10)),
-    fTrackingDetectors(new TList),
-    fNonTrackingDetectors(new TList)
+  : TOxApparatus(name, description), fTracks(new TClonesArray("TOxTrack", 10)),
+    fTrackingDetectors(new TList), fNonTrackingDetectors(new TList)
 {
   SetCentralAngles(0, 0);
 }
 
 TOxSpectrometer::TOxSpectrometer()
-  : fTracks(new TClonesArray("TOxTrack", 10)),
-    fTrackingDetectors(new TList),
+  : fTracks(new TClonesArray("TOxTrack", 10)), fTrackingDetectors(new TList),
     fNonTrackingDetectors(new TList)
 {
 }
@@ -109,12 +106,16 @@ Int_t TOxSpectrometer::ReadRunDatabase(const TDatime& date)
     const char* key;
     Double_t value, limit;
     const char* unit;
-  } checks[] = {{"pcentral", pcentral, kMaxPcentral, "GeV"}, {"colldist", colldist, kMaxCollDist, "m"},
-                {"theta", theta, kMaxAngleDeg, "deg"},      {"phi", phi, kMaxAngleDeg, "deg"}};
+  } checks[] = {{"pcentral", pcentral, kMaxPcentral, "GeV"},
+                {"colldist", colldist, kMaxCollDist, "m"},
+                {"theta", theta, kMaxAngleDeg, "deg"},
+                {"phi", phi, kMaxAngleDeg, "deg"}};
   for (const auto& c : checks) {
     if (!(std::fabs(c.value) < c.limit)) {
-      Error(Here("ReadRunDatabase"), "Run database value %s%s = %g in db_run.dat is not finite or "
-            "not below %g %s in size. Fix database.", GetPrefix(), c.key, c.value, c.limit, c.unit);
+      Error(Here("ReadRunDatabase"),
+            "Run database value %s%s = %g in db_run.dat is not finite or "
+            "not below %g %s in size. Fix database.",
+            GetPrefix(), c.key, c.value, c.limit, c.unit);
       return kInitError;
     }
   }
@@ -236,7 +237,8 @@ Bool_t TOxSpectrometer::HasVertex() const
   return fVertexOK;
 }
 
-void TOxSpectrometer::TransportToLab(Double_t p, Double_t theta, Double_t phi, TVector3& pvect) const
+void TOxSpectrometer::TransportToLab(Double_t p, Double_t theta, Double_t phi,
+                                     TVector3& pvect) const
 {
   TVector3 dir(theta, phi, 1);
   pvect = fToLabRot * (p / dir.Mag() * dir);
@@ -247,7 +249,8 @@ void TOxSpectrometer::TrackToLab(TOxTrack& track, TVector3& pvect) const
   TransportToLab(track.GetP(), track.GetTTheta(), track.GetTPhi(), pvect);
 }
 
-void TOxSpectrometer::LabToTransport(const TVector3& vertex, const TVector3& pvect, TVectorD& ray) const
+void TOxSpectrometer::LabToTransport(const TVector3& vertex, const TVector3& pvect,
+                                     TVectorD& ray) const
 {
   const TVector3 v = fToTraRot * vertex;
   const TVector3 p = fToTraRot * pvect;

@@ -13,11 +13,11 @@
 
 namespace OxStandIn {
 
-constexpr uint32_t kZero = 1u << 19;      // the value of a zero quantity
+constexpr uint32_t kZero = 1u << 19; // the value of a zero quantity
 constexpr uint32_t kMaxValue = (1u << 20) - 1;
-constexpr double kMomentumUnit = 1e-5;    // GeV per count
-constexpr double kPositionUnit = 1e-5;    // m per count
-constexpr double kSlopeUnit = 1e-6;       // dx/dz per count
+constexpr double kMomentumUnit = 1e-5; // GeV per count
+constexpr double kPositionUnit = 1e-5; // m per count
+constexpr double kSlopeUnit = 1e-6;    // dx/dz per count
 
 /// The word value of a quantity, clamped into the 20-bit range.
 inline uint32_t Pack(double quantity, double unit)

@@ -23,8 +23,8 @@ public:
 
   TOxDetectorBase* GetParent() const { return fParent; }
   /// The first detector up the chain of parents, or null.
-  TOxDetector*     GetMainDetector() const;
-  TOxApparatus*    GetApparatus() const;
+  TOxDetector* GetMainDetector() const;
+  TOxApparatus* GetApparatus() const;
 
 protected:
   TOxDetectorBase* fParent = nullptr; // not owned

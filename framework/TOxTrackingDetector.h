@@ -16,9 +16,9 @@ public:
   TOxTrackingDetector();
   virtual ~TOxTrackingDetector();
 
-  virtual Int_t     CoarseTrack(TClonesArray& tracks);
-  virtual Int_t     FineTrack(TClonesArray& tracks);
-  virtual Int_t     FindVertices(TClonesArray& tracks);
+  virtual Int_t CoarseTrack(TClonesArray& tracks);
+  virtual Int_t FineTrack(TClonesArray& tracks);
+  virtual Int_t FindVertices(TClonesArray& tracks);
   /// Appends a track with position (m) and slopes in the tracking frame;
   /// never null.
   virtual TOxTrack* AddTrack(TClonesArray& tracks, Double_t x, Double_t y, Double_t theta,

@@ -26,8 +26,10 @@ Int_t TOxUnRasteredBeam::ReadDatabase(const TDatime& date)
   if (status != kOK)
     return status;
   if (fZa == fZb) {
-    Error(Here("ReadDatabase"), "The beam monitors %sbpma.z and %sbpmb.z in db_%s.dat stand at "
-          "the same place (%g m): no beam direction.", GetPrefix(), GetPrefix(), GetDBFileName(), fZa);
+    Error(Here("ReadDatabase"),
+          "The beam monitors %sbpma.z and %sbpmb.z in db_%s.dat stand at "
+          "the same place (%g m): no beam direction.",
+          GetPrefix(), GetPrefix(), GetDBFileName(), fZa);
     return kInitError;
   }
   if (fDepth < 1)

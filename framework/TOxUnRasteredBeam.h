@@ -18,7 +18,7 @@ public:
   TOxUnRasteredBeam() = default;
   virtual ~TOxUnRasteredBeam() = default;
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   Int_t Decode(const TOxEvData& evdata) override;
   /// Reads "<prefix>bpm" (crate, slot, first of the four channels) and
   /// "<prefix>bpma.z", "<prefix>bpmb.z" (the monitors' hall z, m).
@@ -26,14 +26,14 @@ public:
   Int_t DefineVariables(EMode mode = kDefine) override;
 
 protected:
-  Int_t    fDepth = 0;                  // events averaged
-  Int_t    fChannels[3] = {-1, -1, -1}; // crate, slot, first channel
-  Double_t fZa = 0, fZb = 0;            // monitor positions along the beam (m)
-  Double_t fBpm[4] = {0, 0, 0, 0};      // A x, A y, B x, B y of this event (m)
-  Bool_t   fOK = kFALSE;                // the monitors gave this event's beam
-  std::vector<Double_t> fHistory;       //! last positions, 4 per event
-  Int_t    fNhistory = 0;               //! events in fHistory
-  Int_t    fNext = 0;                   //! slot of the next event in fHistory
+  Int_t fDepth = 0;                  // events averaged
+  Int_t fChannels[3] = {-1, -1, -1}; // crate, slot, first channel
+  Double_t fZa = 0, fZb = 0;         // monitor positions along the beam (m)
+  Double_t fBpm[4] = {0, 0, 0, 0};   // A x, A y, B x, B y of this event (m)
+  Bool_t fOK = kFALSE;               // the monitors gave this event's beam
+  std::vector<Double_t> fHistory;    //! last positions, 4 per event
+  Int_t fNhistory = 0;               //! events in fHistory
+  Int_t fNext = 0;                   //! slot of the next event in fHistory
 
   ClassDefOverride(TOxUnRasteredBeam, 1)
 };

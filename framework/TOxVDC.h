@@ -19,8 +19,8 @@ public:
   virtual ~TOxVDC();
 
   EStatus Init(const TDatime& date) override;
-  void    Clear(Option_t* opt = "") override;
-  Int_t   Decode(const TOxEvData& evdata) override;
+  void Clear(Option_t* opt = "") override;
+  Int_t Decode(const TOxEvData& evdata) override;
 
   TOxVDCPlane* GetPlane(Int_t i) const { return (i >= 0 && i < kNplanes) ? fPlanes[i] : nullptr; }
 

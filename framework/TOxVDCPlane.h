@@ -13,7 +13,7 @@ public:
   TOxVDCPlane();
   virtual ~TOxVDCPlane();
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   Int_t Decode(const TOxEvData& evdata) override;
   /// Reads "<prefix>detmap": rows "crate slot lo hi"; wires are numbered
   /// from 0 through the rows in order.
@@ -24,9 +24,9 @@ public:
   Int_t GetWire(Int_t i) const { return (i >= 0 && i < fNhits) ? fWire[i] : -1; }
 
 protected:
-  Int_t  fNhits = 0;          // wires hit in this event
-  Int_t* fWire = nullptr;     //[fNhits] wire numbers, owned
-  Int_t* fRawTime = nullptr;  //[fNhits] their TDC values, owned
+  Int_t fNhits = 0;          // wires hit in this event
+  Int_t* fWire = nullptr;    //[fNhits] wire numbers, owned
+  Int_t* fRawTime = nullptr; //[fNhits] their TDC values, owned
 
 private:
   TOxVDCPlane(const TOxVDCPlane&) = delete;

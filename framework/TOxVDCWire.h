@@ -12,11 +12,13 @@ class TOxVDCWire : public TObject {
 public:
   TOxVDCWire(Int_t num = 0, Double_t pos = 0, Double_t offset = 0,
              TOxVDCTimeToDistConv* ttd = nullptr)
-    : fNum(num), fFlag(0), fPos(pos), fTOffset(offset), fTTDConv(ttd) {}
+    : fNum(num), fFlag(0), fPos(pos), fTOffset(offset), fTTDConv(ttd)
+  {
+  }
   virtual ~TOxVDCWire() = default;
 
-  Int_t    GetNum() const { return fNum; }
-  Int_t    GetFlag() const { return fFlag; }
+  Int_t GetNum() const { return fNum; }
+  Int_t GetFlag() const { return fFlag; }
   Double_t GetPos() const { return fPos; }
   Double_t GetTOffset() const { return fTOffset; }
   TOxVDCTimeToDistConv* GetTTDConv() const { return fTTDConv; }
@@ -28,10 +30,10 @@ public:
   void SetTTDConv(TOxVDCTimeToDistConv* ttd) { fTTDConv = ttd; }
 
 protected:
-  Int_t    fNum;      // wire number
-  Int_t    fFlag;     // status flag of the wire (0 = good)
-  Double_t fPos;      // position along the measuring direction (m)
-  Double_t fTOffset;  // time offset of its channel
+  Int_t fNum;                     // wire number
+  Int_t fFlag;                    // status flag of the wire (0 = good)
+  Double_t fPos;                  // position along the measuring direction (m)
+  Double_t fTOffset;              // time offset of its channel
   TOxVDCTimeToDistConv* fTTDConv; //! converter, not owned
 
   ClassDefOverride(TOxVDCWire, 1)

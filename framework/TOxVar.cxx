@@ -9,13 +9,10 @@
 
 ClassImp(TOxVar);
 
-TOxVar::TOxVar(const char* name, const char* description, const char* definition,
-               const void* owner, const Source& source, TMethodCall* call)
-  : TNamed(name, description),
-    fDefinition(definition ? definition : ""),
-    fOwner(owner),
-    fSource(source),
-    fCall(call)
+TOxVar::TOxVar(const char* name, const char* description, const char* definition, const void* owner,
+               const Source& source, TMethodCall* call)
+  : TNamed(name, description), fDefinition(definition ? definition : ""), fOwner(owner),
+    fSource(source), fCall(call)
 {
   if (TDataType* dt = TDataType::GetDataType(source.fType))
     fElemSize = dt->Size();

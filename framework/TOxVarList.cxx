@@ -27,9 +27,9 @@ TOxVarList* MakeGlobalList()
 
 /// A definition resolved into a variable source, or the reason it is not.
 struct Resolution {
-  TOxVar::Source               fSource;
+  TOxVar::Source fSource;
   std::unique_ptr<TMethodCall> fCall;
-  TString                      fError;
+  TString fError;
 
   template <typename... Args>
   Bool_t Fail(const char* format, Args... args)
@@ -86,8 +86,8 @@ Bool_t ResolveMethod(TClass* cl, const TString& text, Resolution& r)
   return kTRUE;
 }
 
-Bool_t ResolvePointerArray(TClass* cl, const char* start, const TString& path,
-                           TDataMember* member, Resolution& r)
+Bool_t ResolvePointerArray(TClass* cl, const char* start, const TString& path, TDataMember* member,
+                           Resolution& r)
 {
   TString fullType = member->GetFullTypeName();
   if (fullType.CountChar('*') != 1 || member->GetArrayDim() > 0)
@@ -227,8 +227,8 @@ TOxVar* TOxVarList::FindByName(const char* name) const
 void TOxVarList::AddReplacing(TOxVar* var, const char* here)
 {
   if (TOxVar* old = FindByName(var->GetName())) {
-    ::Warning(here, "Variable \"%s\" already defined (\"%s\"); replaced by \"%s\"",
-              var->GetName(), old->GetDefinition(), var->GetDefinition());
+    ::Warning(here, "Variable \"%s\" already defined (\"%s\"); replaced by \"%s\"", var->GetName(),
+              old->GetDefinition(), var->GetDefinition());
     delete Remove(old);
   }
   Add(var);
@@ -256,9 +256,9 @@ Int_t TOxVarList::DefineByRVarDef(const char* prefix, const RVarDef* list, const
       ++nfailed;
       continue;
     }
-    AddReplacing(new TOxVar(name, row->desc ? row->desc : "", row->def, owner, r.fSource,
-                            r.fCall.release()),
-                 here);
+    AddReplacing(
+      new TOxVar(name, row->desc ? row->desc : "", row->def, owner, r.fSource, r.fCall.release()),
+      here);
     ++ndefined;
   }
   return nfailed > 0 ? -nfailed : ndefined;

@@ -43,8 +43,8 @@ public:
   /// `var` whose current length is *count.  Returns the variable, or null
   /// for a null name.  The addresses must stay valid while it is defined.
   template <typename T>
-  TOxVar* Define(const char* name, const char* desc, const T& var,
-                 const Int_t* count = nullptr, const void* owner = nullptr)
+  TOxVar* Define(const char* name, const char* desc, const T& var, const Int_t* count = nullptr,
+                 const void* owner = nullptr)
   {
     static_assert(OxDataTypeOf<T>() != kNoType_t, "not a basic number type");
     return DefineAtAddress(name, desc, &var, OxDataTypeOf<T>(), count, owner);
@@ -60,15 +60,15 @@ public:
 
   using THashList::Remove;
   TObject* Remove(TObject* obj) override;
-  void     Clear(Option_t* option = "") override;
-  void     Delete(Option_t* option = "") override;
-  void     Print(Option_t* option = "") const override;
+  void Clear(Option_t* option = "") override;
+  void Delete(Option_t* option = "") override;
+  void Print(Option_t* option = "") const override;
 
 private:
-  TOxVar* DefineAtAddress(const char* name, const char* desc, const void* addr,
-                          EDataType type, const Int_t* count, const void* owner);
+  TOxVar* DefineAtAddress(const char* name, const char* desc, const void* addr, EDataType type,
+                          const Int_t* count, const void* owner);
   /// Adds `var`, replacing a variable of the same name.
-  void    AddReplacing(TOxVar* var, const char* here);
+  void AddReplacing(TOxVar* var, const char* here);
 
   UInt_t fGeneration = 0; // removals and replacements so far
   UInt_t fNchanges = 0;   // definitions, removals and replacements so far

@@ -11,11 +11,11 @@ public:
   virtual ~TOxVertexModule() = default;
 
   virtual const TVector3& GetVertex() const { return fVertex; }
-  virtual Bool_t          HasVertex() const { return fVertexOK; }
+  virtual Bool_t HasVertex() const { return fVertexOK; }
 
 protected:
-  TVector3 fVertex;            // reaction point in the hall (m)
-  Bool_t   fVertexOK = kFALSE; // fVertex holds this event's vertex
+  TVector3 fVertex;          // reaction point in the hall (m)
+  Bool_t fVertexOK = kFALSE; // fVertex holds this event's vertex
 
   ClassDef(TOxVertexModule, 1)
 };

@@ -30,10 +30,10 @@ public:
   Int_t ReadDatabase(const TDatime& date) override;
 
 protected:
-  Int_t fBank[2] = {-1, -1};          // crate, slot of the track bank
-  Int_t fMaxTracks = 0;               // tracks taken from the bank at most
-  Int_t fNbankTracks = 0;             // complete tracks of this event's bank
-  std::vector<Double_t> fBankValues;  //! per track the kTrackChannels values (GeV, m)
+  Int_t fBank[2] = {-1, -1};         // crate, slot of the track bank
+  Int_t fMaxTracks = 0;              // tracks taken from the bank at most
+  Int_t fNbankTracks = 0;            // complete tracks of this event's bank
+  std::vector<Double_t> fBankValues; //! per track the kTrackChannels values (GeV, m)
 
   ClassDefOverride(TOxZPN, 1)
 };

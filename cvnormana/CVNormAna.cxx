@@ -41,8 +41,10 @@ void CVNormAna::SetIntList(const Int_t* list)
   }
   for (Int_t i = 1; i <= list[0]; ++i) {
     if (list[i] < 0 || (!fCheckpoints.empty() && list[i] <= fCheckpoints.back())) {
-      Error("SetIntList", "Checkpoint %d (%d events) is not above the one before; the list "
-            "ends there.", i, list[i]);
+      Error("SetIntList",
+            "Checkpoint %d (%d events) is not above the one before; the list "
+            "ends there.",
+            i, list[i]);
       return;
     }
     fCheckpoints.push_back(list[i]);
@@ -53,8 +55,7 @@ Int_t CVNormAna::ReadDatabase(const TDatime& date)
 {
   const DBRequest request[] = {
     {"scalers", &fScalerName, kTString, 0, kFALSE, 0, "scaler group counting the raw triggers"},
-    {nullptr, nullptr}
-  };
+    {nullptr, nullptr}};
   const Int_t status = ReadDBRequest(date, request, "ReadDatabase");
   if (status != kOK)
     return status;
@@ -71,7 +72,7 @@ Int_t CVNormAna::ReadDatabase(const TDatime& date)
 
 Int_t CVNormAna::Begin(TOxRunBase*)
 {
-  Prepare(); // a new run
+  Prepare();             // a new run
   fCounterIndex.clear(); // looked up once the scaler group has read its names
   return 0;
 }
@@ -135,7 +136,8 @@ Double_t CVNormAna::GetLiveTime(Int_t trigger) const
 ULong64_t CVNormAna::GetAccepted(Int_t trigger) const
 {
   return (trigger >= 1 && size_t(trigger) <= fAcceptedAtRead.size())
-           ? fAcceptedAtRead[size_t(trigger - 1)] : 0;
+           ? fAcceptedAtRead[size_t(trigger - 1)]
+           : 0;
 }
 
 ULong64_t CVNormAna::GetRaw(Int_t trigger) const
@@ -158,7 +160,8 @@ Int_t CVNormAna::WriteLiveTimeFile(const TOxRunBase* run) const
     Error(Here("End"), "Cannot write the live-time file %s.", fLiveTimeFile.Data());
     return -1;
   }
-  std::fprintf(out, "# Live times of run %d: accepted triggers (events of the type in the data) "
+  std::fprintf(out,
+               "# Live times of run %d: accepted triggers (events of the type in the data) "
                "over raw triggers (scaler group \"%s\"), at scaler read %d after %llu events.\n",
                run ? run->GetNumber() : 0, fScalerName.Data(), fNreadsSeen,
                static_cast<unsigned long long>(fEventsAtRead));
@@ -169,7 +172,7 @@ Int_t CVNormAna::WriteLiveTimeFile(const TOxRunBase* run) const
                  static_cast<unsigned long long>(GetRaw(t)), GetLiveTime(t));
   if (!fCheckpoints.empty()) {
     std::fprintf(out, "# at the first scaler read after each checkpoint: events, then per "
-                 "trigger the live time\n");
+                      "trigger the live time\n");
     for (const auto& row : fCheckpointRows) {
       std::fprintf(out, "after %llu", static_cast<unsigned long long>(row[0]));
       for (size_t t = 0; t < size_t(fNtriggers); ++t)

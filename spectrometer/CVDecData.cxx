@@ -19,7 +19,7 @@
 #include <string>
 
 CVDecData* CVDecData::fgThis = nullptr;
-Int_t      CVDecData::fgVdcEffFirst = 2;
+Int_t CVDecData::fgVdcEffFirst = 2;
 
 namespace {
 
@@ -34,19 +34,19 @@ enum class Source {
 /// DefineVarsFromList), where its value comes from and the member itself.
 /// This table is the only list of them.
 struct Published {
-  RVarDef               var;
-  Source                source;
-  UInt_t CVDecData::*   word; // one of the two is set
+  RVarDef var;
+  Source source;
+  UInt_t CVDecData::* word; // one of the two is set
   Double_t CVDecData::* real;
 };
 
 constexpr Published Row(const char* name, const char* desc, const char* member, Source source,
-                        UInt_t CVDecData::*word)
+                        UInt_t CVDecData::* word)
 {
   return {{name, desc, member}, source, word, nullptr};
 }
 constexpr Published Row(const char* name, const char* desc, const char* member, Source source,
-                        Double_t CVDecData::*real)
+                        Double_t CVDecData::* real)
 {
   return {{name, desc, member}, source, nullptr, real};
 }
@@ -133,11 +133,11 @@ constexpr Int_t kRefreshSteps = 500;
 
 struct VdcMonitor {
   std::array<std::string, kNplanes> names;
-  std::array<TOxVar*, kNplanes>     varp{};    // not owned; null where not found
-  UInt_t                            generation = 0; // of gOxVars at the look-up
-  Double_t xcnt[kNplanes][kNwires] = {};        // events with both neighbours fired
-  Double_t eff[kNplanes][kNwires] = {};         // of those, with the wire fired
-  Int_t    cnt = 0;                             // steps since the counts were zeroed
+  std::array<TOxVar*, kNplanes> varp{};  // not owned; null where not found
+  UInt_t generation = 0;                 // of gOxVars at the look-up
+  Double_t xcnt[kNplanes][kNwires] = {}; // events with both neighbours fired
+  Double_t eff[kNplanes][kNwires] = {};  // of those, with the wire fired
+  Int_t cnt = 0;                         // steps since the counts were zeroed
   std::array<Bool_t, kNwires> fired{};
 };
 
@@ -161,25 +161,24 @@ struct HistDef {
   Int_t nbins;
   Double_t low, high;
 };
-const HistDef kHists[] = {
-  {"Lu1nhit", "Num Hits Left U1", 50, -1, 49},
-  {"Lu2nhit", "Num Hits Left U2", 50, -1, 49},
-  {"Lv1nhit", "Num Hits Left V1", 50, -1, 49},
-  {"Lv2nhit", "Num Hits Left V2", 50, -1, 49},
-  {"Ru1nhit", "Num Hits Right U1", 50, -1, 49},
-  {"Ru2nhit", "Num Hits Right U2", 50, -1, 49},
-  {"Rv1nhit", "Num Hits Right V1", 50, -1, 49},
-  {"Rv2nhit", "Num Hits Right V2", 50, -1, 49},
-  {"Lu1eff", "Left arm U1 efficiency", 400, 0, 400},
-  {"Lu2eff", "Left arm U2 efficiency", 400, 0, 400},
-  {"Lv1eff", "Left arm V1 efficiency", 400, 0, 400},
-  {"Lv2eff", "Left arm V2 efficiency", 400, 0, 400},
-  {"Ru1eff", "Right arm U1 efficiency", 400, 0, 400},
-  {"Ru2eff", "Right arm U2 efficiency", 400, 0, 400},
-  {"Rv1eff", "Right arm V1 efficiency", 400, 0, 400},
-  {"Rv2eff", "Right arm V2 efficiency", 400, 0, 400},
-  {"Lenroc12", "Event length in ROC12", 500, 0, 5000},
-  {"Lenroc16", "Event length in ROC16", 500, 0, 5000}};
+const HistDef kHists[] = {{"Lu1nhit", "Num Hits Left U1", 50, -1, 49},
+                          {"Lu2nhit", "Num Hits Left U2", 50, -1, 49},
+                          {"Lv1nhit", "Num Hits Left V1", 50, -1, 49},
+                          {"Lv2nhit", "Num Hits Left V2", 50, -1, 49},
+                          {"Ru1nhit", "Num Hits Right U1", 50, -1, 49},
+                          {"Ru2nhit", "Num Hits Right U2", 50, -1, 49},
+                          {"Rv1nhit", "Num Hits Right V1", 50, -1, 49},
+                          {"Rv2nhit", "Num Hits Right V2", 50, -1, 49},
+                          {"Lu1eff", "Left arm U1 efficiency", 400, 0, 400},
+                          {"Lu2eff", "Left arm U2 efficiency", 400, 0, 400},
+                          {"Lv1eff", "Left arm V1 efficiency", 400, 0, 400},
+                          {"Lv2eff", "Left arm V2 efficiency", 400, 0, 400},
+                          {"Ru1eff", "Right arm U1 efficiency", 400, 0, 400},
+                          {"Ru2eff", "Right arm U2 efficiency", 400, 0, 400},
+                          {"Rv1eff", "Right arm V1 efficiency", 400, 0, 400},
+                          {"Rv2eff", "Right arm V2 efficiency", 400, 0, 400},
+                          {"Lenroc12", "Event length in ROC12", 500, 0, 5000},
+                          {"Lenroc16", "Event length in ROC16", 500, 0, 5000}};
 
 } // namespace
 
@@ -269,7 +268,7 @@ void CVDecData::ResolveTargets()
   fCrateTargets.clear();
   for (CVdataLoc* loc : fCrateLoc) {
     const UInt_t bit = TriggerBitOf(loc->GetName());
-    Int_t        member = MemberOf(loc->GetName());
+    Int_t member = MemberOf(loc->GetName());
     if (member >= 0 && kPublished[member].source != Source::kSlot)
       member = -1;
     if (bit || member >= 0)
@@ -331,8 +330,8 @@ Int_t CVDecData::SetupDecData(const TDatime* runTime, EMode mode)
   for (const std::string& name : candidates) {
     file = std::fopen(name.c_str(), "r");
     if (fDebug > 0)
-      std::printf("<%s::%s>: Opening database file %s%s\n", ClassName(), here.Data(),
-                  name.c_str(), file ? " ... ok" : " ... failed");
+      std::printf("<%s::%s>: Opening database file %s%s\n", ClassName(), here.Data(), name.c_str(),
+                  file ? " ... ok" : " ... failed");
     if (file) {
       fileName = name;
       break;
@@ -358,7 +357,7 @@ Int_t CVDecData::SetupDecData(const TDatime* runTime, EMode mode)
 
   std::string line;
   Int_t lineno = 0, nlocations = 0;
-  for (int c; ;) {
+  for (int c;;) {
     line.clear();
     while ((c = std::fgetc(file)) != EOF && c != '\n')
       line.push_back(char(c));
@@ -406,20 +405,24 @@ CVdataLoc* CVDecData::ParseMapLine(const char* line, const char* file, Int_t lin
     if (ntoskip < 0) {
       // the data word must follow its header; a negative skip would read
       // words of another controller
-      Error(Here("SetupDecData()"), "%s line %d: location %s has a negative skip count %d; "
-            "line ignored.", file, lineno, name.c_str(), ntoskip);
+      Error(Here("SetupDecData()"),
+            "%s line %d: location %s has a negative skip count %d; "
+            "line ignored.",
+            file, lineno, name.c_str(), ntoskip);
       return nullptr;
     }
     loc = new CVdataLoc(name.c_str(), crate, header_str_to_base16(words[3].c_str()), ntoskip);
   }
-  const Int_t  member = MemberOf(name.c_str());
+  const Int_t member = MemberOf(name.c_str());
   const Bool_t fillsOther =
     member >= 0 && kPublished[member].source != (isSlot ? Source::kSlot : Source::kWord);
   // said at every debug level, like an empty map: the member would stay 0
   if (fillsOther)
-    Warning(Here("SetupDecData()"), "%s line %d: %s is a %s location but its member is "
-            "filled only from a %s location; the member stays 0.", file, lineno, name.c_str(),
-            isSlot ? "crate-slot-channel" : "header-word", isSlot ? "header-word" : "crate-slot-channel");
+    Warning(Here("SetupDecData()"),
+            "%s line %d: %s is a %s location but its member is "
+            "filled only from a %s location; the member stays 0.",
+            file, lineno, name.c_str(), isSlot ? "crate-slot-channel" : "header-word",
+            isSlot ? "header-word" : "crate-slot-channel");
   return loc;
 }
 
@@ -472,12 +475,20 @@ void CVDecData::AddOrUpdate(CVdataLoc* loc, Bool_t reinit, EMode mode)
 
 Int_t CVDecData::DefaultMap()
 {
-  struct SlotDef { const char* name; Int_t crate, slot, chan; };
-  static const SlotDef slots1[] = {
-    {"synchadc1", 1, 25, 16}, {"synchadc2", 2, 24, 48}, {"synchadc3", 3, 22, 0},
-    {"synchadc4", 4, 17, 48}, {"synchadc14", 14, 1, 5},  {"ctimel", 4, 21, 48},
-    {"ctimer", 2, 16, 32},    {"pulser1", 3, 3, 7}};
-  struct WordDef { const char* name; Int_t crate; UInt_t header; Int_t skip; };
+  struct SlotDef {
+    const char* name;
+    Int_t crate, slot, chan;
+  };
+  static const SlotDef slots1[] = {{"synchadc1", 1, 25, 16}, {"synchadc2", 2, 24, 48},
+                                   {"synchadc3", 3, 22, 0},  {"synchadc4", 4, 17, 48},
+                                   {"synchadc14", 14, 1, 5}, {"ctimel", 4, 21, 48},
+                                   {"ctimer", 2, 16, 32},    {"pulser1", 3, 3, 7}};
+  struct WordDef {
+    const char* name;
+    Int_t crate;
+    UInt_t header;
+    Int_t skip;
+  };
   static const WordDef words[] = {
     {"timestamp", 14, 0xfca56000, 2}, {"timeroc1", 1, 0xfabc0004, 4},
     {"timeroc2", 2, 0xfabc0004, 4},   {"timeroc3", 3, 0xfabc0004, 4},

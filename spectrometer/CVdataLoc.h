@@ -18,35 +18,39 @@ public:
   /// Header type.
   CVdataLoc(const char* name, Int_t crate, UInt_t header, Int_t ntoskip);
 
-  void   Clear(Option_t* = "") override { ndata = 0; loaded_once = kFALSE; }
+  void Clear(Option_t* = "") override
+  {
+    ndata = 0;
+    loaded_once = kFALSE;
+  }
   /// Appends the value while fewer than MxHits are held; marks the location
   /// loaded in either case.
-  void   Load(UInt_t data);
+  void Load(UInt_t data);
   UInt_t Get(Int_t i = 0) const { return (i >= 0 && i < ndata) ? UInt_t(rdata[i]) : 0; }
-  Int_t  NumHits() const { return ndata; }
+  Int_t NumHits() const { return ndata; }
   Bool_t DidLoad() const { return loaded_once; }
   Bool_t IsSlot() const { return search_choice == 0; }
   Bool_t ThisIs(const char* aname) const;
-  void   SetSlot(Int_t crate, Int_t slot, Int_t chan);
-  void   SetHeader(Int_t crate, UInt_t header, Int_t ntoskip);
+  void SetSlot(Int_t crate, Int_t slot, Int_t chan);
+  void SetHeader(Int_t crate, UInt_t header, Int_t ntoskip);
   /// Subtracts the reference channel's first value from every value,
   /// folding differences beyond half the TDC range back toward zero.
-  void   SubRef(const CVdataLoc* refloc);
+  void SubRef(const CVdataLoc* refloc);
 
   /// Same kind and place (the name and the flags are not compared).
   Bool_t operator==(const CVdataLoc& other) const;
   Bool_t operator!=(const CVdataLoc& other) const { return !(*this == other); }
 
-  Bool_t isRefCh = kFALSE;        // this is the reference channel
-  Bool_t needsRefChSub = kFALSE;  // the reference's first value is subtracted
-  Int_t  crate = 0;               // crate (read-out controller)
-  Int_t  slot = 0, chan = 0;      // 0 for a header type
-  UInt_t header = 0;              // header word; 0 for a slot type
-  Int_t  ntoskip = 0;             // offset from the header to the data word; 0 for a slot type
-  Int_t  rdata[MxHits] = {};      // values of the current event, in the order found
-  Int_t  ndata = 0;               // values held, 0..MxHits
-  Int_t  search_choice = 0;       // 0 slot type, 1 header type
-  Bool_t loaded_once = kFALSE;    // a value was offered this event
+  Bool_t isRefCh = kFALSE;       // this is the reference channel
+  Bool_t needsRefChSub = kFALSE; // the reference's first value is subtracted
+  Int_t crate = 0;               // crate (read-out controller)
+  Int_t slot = 0, chan = 0;      // 0 for a header type
+  UInt_t header = 0;             // header word; 0 for a slot type
+  Int_t ntoskip = 0;             // offset from the header to the data word; 0 for a slot type
+  Int_t rdata[MxHits] = {};      // values of the current event, in the order found
+  Int_t ndata = 0;               // values held, 0..MxHits
+  Int_t search_choice = 0;       // 0 slot type, 1 header type
+  Bool_t loaded_once = kFALSE;   // a value was offered this event
 
   /// Range of the folding in SubRef: a difference beyond half of it is
   /// moved toward zero by the whole of it.

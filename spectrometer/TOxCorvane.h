@@ -21,13 +21,13 @@ public:
   /// mounted optics' Init, whose result is returned.
   EStatus Init(const TDatime& date) override;
   /// The apparatus' database file only has to exist; no key is read.
-  Int_t   ReadDatabase(const TDatime& date) override;
+  Int_t ReadDatabase(const TDatime& date) override;
   /// Applies the optics to every track, in array order, and takes track 0
   /// of the spectrometer's array as the golden track.  A mounted model whose
   /// Init did not succeed is not applied (the tracks keep their unset target
   /// values); the first event after each Init says so.
-  Int_t   FindVertices(TClonesArray& tracks) override;
-  Int_t   TrackCalc() override;
+  Int_t FindVertices(TClonesArray& tracks) override;
+  Int_t TrackCalc() override;
 
   /// Takes ownership of optics; a model mounted before is deleted (unless
   /// it is the same one).  True when a model is mounted afterwards.
@@ -39,14 +39,14 @@ public:
   /// TOxOpticsAnalytical "opticstest" with an empty beam name and runs this
   /// spectrometer's Init with the current date.  Without a mounted model it
   /// warns and returns 1.
-  virtual Int_t  DebugPort(void* p);
+  virtual Int_t DebugPort(void* p);
 
   TOxOptics* GetOptics() const;
 
 protected:
   void PickGoldenTrack();
 
-  TRef   fOptics;                    // pointer to optics calculation class (owned)
+  TRef fOptics;                        // pointer to optics calculation class (owned)
   Bool_t fOpticsSkipReported = kFALSE; //! the unusable model was reported since Init
 
   static Bool_t fgDebugOpticsMounted; // DebugPort has mounted its test model (process-wide)

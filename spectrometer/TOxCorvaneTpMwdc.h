@@ -32,11 +32,11 @@ public:
   /// used.  Returns 0.
   Int_t DebugPort(void* p) override;
 
-  Rindle::MWDC*    GetMWDC() const { return fMWDC; }
+  Rindle::MWDC* GetMWDC() const { return fMWDC; }
   TOxTriggerPlane* GetTriggerPlane() const { return fTriggerPlane; }
 
 protected:
-  Rindle::MWDC*    fMWDC = nullptr;         // Pointer to drift Chamber detector (not owned)
+  Rindle::MWDC* fMWDC = nullptr;            // Pointer to drift Chamber detector (not owned)
   TOxTriggerPlane* fTriggerPlane = nullptr; // Pointer to trigger plane (not owned)
 
   ClassDefOverride(TOxCorvaneTpMwdc, 0) // Corvane class for Tessary R58-213 & R61-447

@@ -23,12 +23,12 @@ ClassImp(TOxOptics::TOpticsPos);
 // Stops the program on a broken invariant with ROOT's assertion message
 // (expression, line, file); the abort also holds when an error handler
 // that returns from Fatal is installed.
-#define OX_OPTICS_ASSERT(e)                                                                   \
-  do {                                                                                        \
-    if (!(e)) {                                                                               \
-      ::Fatal("", kAssertMsg, #e, __LINE__, __FILE__);                                        \
-      std::abort();                                                                           \
-    }                                                                                         \
+#define OX_OPTICS_ASSERT(e)                                                                        \
+  do {                                                                                             \
+    if (!(e)) {                                                                                    \
+      ::Fatal("", kAssertMsg, #e, __LINE__, __FILE__);                                             \
+      std::abort();                                                                                \
+    }                                                                                              \
   } while (false)
 
 namespace {
@@ -43,7 +43,8 @@ TVector3 PlaneCrossing(const TVector3& OSurf, const TVector3& NSurf, const TVect
                        const TVector3& DLine, Double_t along)
 {
   const Double_t s = (NSurf.X() * (OSurf.X() - OLine.X()) + NSurf.Y() * (OSurf.Y() - OLine.Y()) +
-                      NSurf.Z() * (OSurf.Z() - OLine.Z())) / along;
+                      NSurf.Z() * (OSurf.Z() - OLine.Z())) /
+                     along;
   return TVector3(OLine.X() + s * DLine.X(), OLine.Y() + s * DLine.Y(), OLine.Z() + s * DLine.Z());
 }
 
@@ -84,16 +85,16 @@ TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::operator=(const TVector3& v)
 
 TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::operator+=(const TOpticsDir& p)
 {
-  OX_OPTICS_ASSERT(fCoordSys==p.fCoordSys);
-  OX_OPTICS_ASSERT(GetOptics()==p.GetOptics());
+  OX_OPTICS_ASSERT(fCoordSys == p.fCoordSys);
+  OX_OPTICS_ASSERT(GetOptics() == p.GetOptics());
   TVector3::operator+=(p);
   return *this;
 }
 
 TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::operator-=(const TOpticsDir& p)
 {
-  OX_OPTICS_ASSERT(fCoordSys==p.fCoordSys);
-  OX_OPTICS_ASSERT(GetOptics()==p.GetOptics());
+  OX_OPTICS_ASSERT(fCoordSys == p.fCoordSys);
+  OX_OPTICS_ASSERT(GetOptics() == p.GetOptics());
   TVector3::operator-=(p);
   return *this;
 }
@@ -131,15 +132,17 @@ Bool_t TOxOptics::TOpticsDir::RotateOneStep(ECoordSys coordsys, const char* loca
     return kFALSE;
   const Bool_t up = fCoordSys < coordsys;
   const Bool_t hook = up ? fCoordSys == kTRCS : fCoordSys == kFCS;
-  const Bool_t rotation = up ? (fCoordSys == kHCS || fCoordSys == kTCS)
-                             : (fCoordSys == kTCS || fCoordSys == kTRCS);
+  const Bool_t rotation =
+    up ? (fCoordSys == kHCS || fCoordSys == kTCS) : (fCoordSys == kTCS || fCoordSys == kTRCS);
   if (!hook && !rotation) {
     ::Warning(location, "%s", kUnexpectedFrame);
     return kFALSE;
   }
   if (rotation && !optics) {
-    ::Error(location, "\tNo optics object attached to the vector (frame %d). Coordinate "
-                      "Transform request ignored.", fCoordSys);
+    ::Error(location,
+            "\tNo optics object attached to the vector (frame %d). Coordinate "
+            "Transform request ignored.",
+            fCoordSys);
     return kFALSE;
   }
   if (up) {
@@ -166,8 +169,7 @@ void TOxOptics::TOpticsDir::Rotate(const TRotation& m)
          m.ZX() * x + m.ZY() * y + m.ZZ() * z);
 }
 
-TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::TransCoordSys(ECoordSys coordsys,
-                                                            Bool_t dorecurent)
+TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::TransCoordSys(ECoordSys coordsys, Bool_t dorecurent)
 {
   if (fCoordSys == coordsys)
     return *this;
@@ -195,9 +197,8 @@ const char* TOxOptics::TOpticsDir::GetTitle() const
 
 void TOxOptics::TOpticsDir::Print(Option_t*) const
 {
-  Printf("%s %s (x,y,z)=(%f,%f,%f) (rho,theta,phi)=(%f,%f,%f) fCoordSys=%d", GetName(),
-         GetTitle(), X(), Y(), Z(), Mag(), Theta() * TMath::RadToDeg(),
-         Phi() * TMath::RadToDeg(), fCoordSys);
+  Printf("%s %s (x,y,z)=(%f,%f,%f) (rho,theta,phi)=(%f,%f,%f) fCoordSys=%d", GetName(), GetTitle(),
+         X(), Y(), Z(), Mag(), Theta() * TMath::RadToDeg(), Phi() * TMath::RadToDeg(), fCoordSys);
 }
 
 //==========================================================================
@@ -239,8 +240,7 @@ TOxOptics::TOpticsPos& TOxOptics::TOpticsPos::operator-=(const TVector3& v)
   return *this;
 }
 
-TOxOptics::TOpticsPos& TOxOptics::TOpticsPos::TransCoordSys(ECoordSys coordsys,
-                                                            Bool_t dorecurent)
+TOxOptics::TOpticsPos& TOxOptics::TOpticsPos::TransCoordSys(ECoordSys coordsys, Bool_t dorecurent)
 {
   const char* here = "TOpticsPos::TransCoordSys";
   if (fCoordSys == coordsys)
@@ -274,15 +274,15 @@ TOxOptics::TOpticsPos& TOxOptics::TOpticsPos::TransCoordSys(ECoordSys coordsys,
 
 TOxOptics::TOpticsDir operator+(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b)
 {
-  OX_OPTICS_ASSERT(a.GetOptics()==b.GetOptics());
-  OX_OPTICS_ASSERT(a.GetCoordSys()==b.GetCoordSys());
+  OX_OPTICS_ASSERT(a.GetOptics() == b.GetOptics());
+  OX_OPTICS_ASSERT(a.GetCoordSys() == b.GetCoordSys());
   return a + b.GetVector();
 }
 
 TOxOptics::TOpticsDir operator-(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b)
 {
-  OX_OPTICS_ASSERT(a.GetOptics()==b.GetOptics());
-  OX_OPTICS_ASSERT(a.GetCoordSys()==b.GetCoordSys());
+  OX_OPTICS_ASSERT(a.GetOptics() == b.GetOptics());
+  OX_OPTICS_ASSERT(a.GetCoordSys() == b.GetCoordSys());
   return a - b.GetVector();
 }
 
@@ -302,8 +302,8 @@ TOxOptics::TOpticsDir operator-(const TOxOptics::TOpticsDir& a, const TVector3& 
 
 Double_t operator*(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b)
 {
-  OX_OPTICS_ASSERT(a.GetOptics()==b.GetOptics());
-  OX_OPTICS_ASSERT(a.GetCoordSys()==b.GetCoordSys());
+  OX_OPTICS_ASSERT(a.GetOptics() == b.GetOptics());
+  OX_OPTICS_ASSERT(a.GetCoordSys() == b.GetCoordSys());
   return a.Dot(b);
 }
 
@@ -339,7 +339,7 @@ TOxSpectrometer* TOxOptics::GetSpectrometer() const
 {
   OX_OPTICS_ASSERT(fSpec.IsValid());
   auto* spec = static_cast<TOxSpectrometer*>(fSpec.GetObject());
-  OX_OPTICS_ASSERT(spec!=nullptr); // the spectrometer was deleted before its optics
+  OX_OPTICS_ASSERT(spec != nullptr); // the spectrometer was deleted before its optics
   return spec;
 }
 
@@ -379,10 +379,11 @@ Int_t TOxOptics::ReadRunDatabase(const TDatime& date)
     return kFileError;
   }
   Double_t offx = 0, offy = 0, offz = 0, current = -1;
-  const TagDef tags[] = {
-    {"off_x", &offx, 1}, {"off_y", &offy, 2}, {"off_z", &offz, 3}, {"current", &current, 4},
-    {nullptr, nullptr}
-  };
+  const TagDef tags[] = {{"off_x", &offx, 1},
+                         {"off_y", &offy, 2},
+                         {"off_z", &offz, 3},
+                         {"current", &current, 4},
+                         {nullptr, nullptr}};
   const TString prefix = GetSpectrometerPrefix();
   const Int_t err = LoadDB(file, date, tags, prefix.Data());
   fclose(file);
@@ -469,13 +470,15 @@ Bool_t TOxOptics::ReadBeamName(FILE* file, const TDatime& date)
   return kTRUE;
 }
 
-Bool_t TOxOptics::IsUsableTag(const char* method, const char* tag, const char* file,
-                              Double_t value, Double_t limit) const
+Bool_t TOxOptics::IsUsableTag(const char* method, const char* tag, const char* file, Double_t value,
+                              Double_t limit) const
 {
   if (std::isfinite(value) && std::fabs(value) < limit)
     return kTRUE;
-  Error(Here(method), "Tag %s = %g in %s is not finite or not below %g in size. "
-        "\nCorvane initialization failed.", tag, value, file, limit);
+  Error(Here(method),
+        "Tag %s = %g in %s is not finite or not below %g in size. "
+        "\nCorvane initialization failed.",
+        tag, value, file, limit);
   return kFALSE;
 }
 
@@ -486,13 +489,10 @@ Int_t TOxOptics::ReadTrackingPlacement(FILE* file, const TDatime& date)
   // transport origin.  The rows start as NaN, which the database layer never
   // stores, so a NaN after the reading marks a key the file lacks.
   const Double_t kUnread = std::numeric_limits<Double_t>::quiet_NaN();
-  Double_t rotx = kUnread, roty = kUnread, rotz = kUnread, x = kUnread, y = kUnread,
-           z = kUnread;
-  const TagDef tags[] = {
-    {"trans_rot_x", &rotx}, {"trans_rot_y", &roty}, {"trans_rot_z", &rotz},
-    {"trans_x", &x},        {"trans_y", &y},        {"trans_z", &z},
-    {nullptr, nullptr}
-  };
+  Double_t rotx = kUnread, roty = kUnread, rotz = kUnread, x = kUnread, y = kUnread, z = kUnread;
+  const TagDef tags[] = {{"trans_rot_x", &rotx}, {"trans_rot_y", &roty}, {"trans_rot_z", &rotz},
+                         {"trans_x", &x},        {"trans_y", &y},        {"trans_z", &z},
+                         {nullptr, nullptr}};
   if (LoadDB(file, date, tags, "") != 0)
     return kInitError; // a value the database layer refused, reported there
   TString missing;
@@ -513,8 +513,8 @@ Int_t TOxOptics::ReadTrackingPlacement(FILE* file, const TDatime& date)
                           std::make_pair("trans_rot_z", rotz)})
     if (!IsUsableTag("ReadDatabase", rot.first, filename, rot.second, kMaxAngleDeg))
       return kInitError;
-  for (const auto& pos : {std::make_pair("trans_x", x), std::make_pair("trans_y", y),
-                          std::make_pair("trans_z", z)})
+  for (const auto& pos :
+       {std::make_pair("trans_x", x), std::make_pair("trans_y", y), std::make_pair("trans_z", z)})
     if (!IsUsableTag("ReadDatabase", pos.first, filename, pos.second, kMaxDistance))
       return kInitError;
 
@@ -550,9 +550,9 @@ Int_t TOxOptics::ApplyOptics(TOxTrack* track, const TVector3& beampos, const TVe
   }
   TVector3 P(0, 0, 0), Vertex(0, 0, 0);
   Double_t TargetX = 0, TargetY = 0, TargetTheta = 0, TargetPhi = 0, PathLen = 0;
-  const Int_t status = ApplyOptics(track->GetX(), track->GetY(), track->GetTheta(),
-                                   track->GetPhi(), beampos, beamdir, P, Vertex, TargetX,
-                                   TargetY, TargetTheta, TargetPhi, PathLen);
+  const Int_t status =
+    ApplyOptics(track->GetX(), track->GetY(), track->GetTheta(), track->GetPhi(), beampos, beamdir,
+                P, Vertex, TargetX, TargetY, TargetTheta, TargetPhi, PathLen);
   if (status != 0)
     return status;
   const Double_t pcentral = GetPcentral();
@@ -609,10 +609,10 @@ TVector2 TOxOptics::CrossingLineLine2D(TVector2 o1, TVector2 d1, TVector2 o2, TV
     Warning(Here("Crossing"), "the two input line have crossing.");
     return TVector2(0, 0);
   }
-  const Double_t x = (o2.X() * d1.X() * d2.Y() - o1.X() * d1.Y() * d2.X() +
-                      (o1.Y() - o2.Y()) * d1.X() * d2.X()) / D;
-  const Double_t y = (o1.Y() * d1.X() * d2.Y() - o2.Y() * d1.Y() * d2.X() +
-                      (o2.X() - o1.X()) * d1.Y() * d2.Y()) / D;
+  const Double_t x =
+    (o2.X() * d1.X() * d2.Y() - o1.X() * d1.Y() * d2.X() + (o1.Y() - o2.Y()) * d1.X() * d2.X()) / D;
+  const Double_t y =
+    (o1.Y() * d1.X() * d2.Y() - o2.Y() * d1.Y() * d2.X() + (o2.X() - o1.X()) * d1.Y() * d2.Y()) / D;
   return TVector2(x, y);
 }
 
@@ -623,8 +623,7 @@ TVector3 TOxOptics::CrossingSurfLine3D(TVector3 OSurf, TVector3 NSurf, TVector3 
 }
 
 Bool_t TOxOptics::CrossSurfaceLine(const TVector3& OSurf, const TVector3& NSurf,
-                                   const TVector3& OLine, const TVector3& DLine,
-                                   TVector3& crossing)
+                                   const TVector3& OLine, const TVector3& DLine, TVector3& crossing)
 {
   const Double_t along = NSurf.Dot(DLine);
   if (along == 0 || !std::isfinite(along))

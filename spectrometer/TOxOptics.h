@@ -61,24 +61,24 @@ public:
     virtual void TRCS2FCS();
     virtual void FCS2TRCS();
 
-    TVector3   GetVector() const { return TVector3(X(), Y(), Z()); }
-    ECoordSys  GetCoordSys() const { return fCoordSys; }
+    TVector3 GetVector() const { return TVector3(X(), Y(), Z()); }
+    ECoordSys GetCoordSys() const { return fCoordSys; }
     TOxOptics* GetOptics() const;
 
     /// The class title; rootcling drops its trailing blanks, Print shows them.
     const char* GetTitle() const override;
-    void        Print(Option_t* opt = "") const override;
+    void Print(Option_t* opt = "") const override;
 
   protected:
     /// Rotates one step toward coordsys with the frames of optics (this
     /// vector's) and moves the tag; false (after the warning at location)
     /// when there is no such step.
     Bool_t RotateOneStep(ECoordSys coordsys, const char* location, const TOxOptics* optics);
-    void   Rotate(const TRotation& m);
+    void Rotate(const TRotation& m);
     static TRef ReferenceTo(TOxOptics* optics);
 
     ECoordSys fCoordSys = kNA; // specify which Coordinate System this vector is using
-    TRef      fOptics;         // optics whose frames apply, not owned
+    TRef fOptics;              // optics whose frames apply, not owned
 
     ClassDefOverride(TOpticsDir, 0) // direction vector with coordinate info attached
   };
@@ -114,7 +114,7 @@ public:
             const char* strBeamDetectorName = "");
   virtual ~TOxOptics() = default;
 
-  void  MakePrefix() override;
+  void MakePrefix() override;
   /// Offsets of the transport frame and the magnet current from the run
   /// database ("<spectrometer prefix>off_x", ... , "current").
   Int_t ReadRunDatabase(const TDatime& date) override;
@@ -148,9 +148,9 @@ public:
   virtual TOxAnalysisObject* FindModuleNoCheck(const char* name, const char* classname);
 
   /// Sets the beam apparatus' name; true when such a beam apparatus exists.
-  Bool_t   SetBeamName(const char* name);
-  Double_t GetPcentral() const;  // central momentum of the spectrometer (GeV)
-  Double_t GetCollDist() const;  // collimator distance of the spectrometer (m)
+  Bool_t SetBeamName(const char* name);
+  Double_t GetPcentral() const; // central momentum of the spectrometer (GeV)
+  Double_t GetCollDist() const; // collimator distance of the spectrometer (m)
   Double_t GetCurrent() const { return fCurrent; }
 
   /// Crossing of two lines given by a point and a direction; (0,0) with a
@@ -184,21 +184,21 @@ protected:
   static constexpr Double_t kMaxDistance = 100; // m: offsets, positions, magnet geometry
   static constexpr Double_t kMaxAngleDeg = 360; // rotation angles (deg)
 
-  TRef      fSpec;        // pointer to Corvane
-  TString   fDefBeamName; // name of the beam apparatus, may be empty
-  TRef      fBeam;        // the beam apparatus (TOxBeam) of that name, not owned
-  TRotation fHCS2TCS;     // hall to transport
-  TRotation fTCS2TRCS;    // transport to tracking
-  TRotation fTCS2HCS;     // transport to hall
-  TRotation fTRCS2TCS;    // tracking to transport
-  TVector3  fTCSOffSetInHCS;  // origin of the transport frame in the hall (m)
-  TVector3  fTRCSOffSetInTCS; // origin of the tracking frame in the transport frame (m)
-  Double_t  fCurrent = -1;    // magnet current from the run database, -1 when absent
-  TRef      fSelfRef;         //! reference to this, copied into tagged vectors (cheaper than making one)
+  TRef fSpec;                // pointer to Corvane
+  TString fDefBeamName;      // name of the beam apparatus, may be empty
+  TRef fBeam;                // the beam apparatus (TOxBeam) of that name, not owned
+  TRotation fHCS2TCS;        // hall to transport
+  TRotation fTCS2TRCS;       // transport to tracking
+  TRotation fTCS2HCS;        // transport to hall
+  TRotation fTRCS2TCS;       // tracking to transport
+  TVector3 fTCSOffSetInHCS;  // origin of the transport frame in the hall (m)
+  TVector3 fTRCSOffSetInTCS; // origin of the tracking frame in the transport frame (m)
+  Double_t fCurrent = -1;    // magnet current from the run database, -1 when absent
+  TRef fSelfRef; //! reference to this, copied into tagged vectors (cheaper than making one)
 
 private:
   Bool_t ReadBeamName(FILE* file, const TDatime& date);
-  Int_t  ReadTrackingPlacement(FILE* file, const TDatime& date);
+  Int_t ReadTrackingPlacement(FILE* file, const TDatime& date);
 
   ClassDefOverride(TOxOptics, 1) // basic class for optics calculation
 };
@@ -209,8 +209,8 @@ TOxOptics::TOpticsDir operator+(const TOxOptics::TOpticsDir& a, const TOxOptics:
 TOxOptics::TOpticsDir operator-(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b);
 TOxOptics::TOpticsDir operator+(const TOxOptics::TOpticsDir& a, const TVector3& b);
 TOxOptics::TOpticsDir operator-(const TOxOptics::TOpticsDir& a, const TVector3& b);
-Double_t              operator*(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b);
-Double_t              operator*(const TOxOptics::TOpticsDir& a, const TVector3& b);
+Double_t operator*(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b);
+Double_t operator*(const TOxOptics::TOpticsDir& a, const TVector3& b);
 TOxOptics::TOpticsDir operator*(const TOxOptics::TOpticsDir& a, Double_t s);
 TOxOptics::TOpticsDir operator*(Double_t s, const TOxOptics::TOpticsDir& a);
 

@@ -32,8 +32,8 @@ Double_t Argument(const TComplex& x)
 
 } // namespace
 
-TOxOpticsAnalytical::TOxOpticsAnalytical(const char* name, const char* desc,
-                                         TOxSpectrometer* pspec, const char* strBeamDetectorName)
+TOxOpticsAnalytical::TOxOpticsAnalytical(const char* name, const char* desc, TOxSpectrometer* pspec,
+                                         const char* strBeamDetectorName)
   : TOxOptics(name, desc, pspec, strBeamDetectorName)
 {
   SetDebug(0);
@@ -65,14 +65,12 @@ Int_t TOxOpticsAnalytical::ReadDatabase(const TDatime& date)
 Int_t TOxOpticsAnalytical::ReadMagnet(FILE* file, const TDatime& date, Double_t& K)
 {
   Double_t angle = 0; // degrees
-  const TagDef tags[] = {
-    {"MagneticFieldFrontShift", &fMagDL, 1},
-    {"MagneticFieldTopCrossing", &fMagS, 2},
-    {"MagneticFieldRearSlopeAngle", &angle, 3},
-    {"CurveRadiusOfCentralMomentum", &fRCentral, 4},
-    {"K", &K, 5}, // GeV/m per unit of current
-    {nullptr, nullptr}
-  };
+  const TagDef tags[] = {{"MagneticFieldFrontShift", &fMagDL, 1},
+                         {"MagneticFieldTopCrossing", &fMagS, 2},
+                         {"MagneticFieldRearSlopeAngle", &angle, 3},
+                         {"CurveRadiusOfCentralMomentum", &fRCentral, 4},
+                         {"K", &K, 5}, // GeV/m per unit of current
+                         {nullptr, nullptr}};
   const Int_t err = LoadDB(file, date, tags, "");
   if (err >= 1 && err <= 3) {
     Error(Here("ReadDatabase"),
@@ -116,8 +114,9 @@ Int_t TOxOpticsAnalytical::SetMomentumScale(Double_t K)
     Info(Here("ReadDatabase"), "The momentum is calculated by comparing with central momentum");
     if (!(SetRCentral() > 0)) {
       fRadius2Momentum = -1;
-      Error(Here("ReadDatabase"), "The track along the tracking axis has no solution in the "
-                                  "magnet geometry of db_%s.dat; optics calculation is off.",
+      Error(Here("ReadDatabase"),
+            "The track along the tracking axis has no solution in the "
+            "magnet geometry of db_%s.dat; optics calculation is off.",
             GetDBFileName());
       return kInitError;
     }
@@ -157,8 +156,8 @@ Double_t TOxOpticsAnalytical::SetRCentral()
   beamDir.TransCoordSys(TOpticsDir::kHCS);
   TVector3 P(0, 0, 0), Vertex(0, 0, 0);
   Double_t tx = 0, ty = 0, tth = 0, tph = 0, pathl = 0;
-  const Int_t status = ApplyOptics(0, 0, 0, 0, beamPos.GetVector(), beamDir.GetVector(), P,
-                                   Vertex, tx, ty, tth, tph, pathl);
+  const Int_t status = ApplyOptics(0, 0, 0, 0, beamPos.GetVector(), beamDir.GetVector(), P, Vertex,
+                                   tx, ty, tth, tph, pathl);
   fRadius2Momentum = saved;
   fRCentral = status == 0 ? P.Mag() / pcentral : -1;
   if (!(fRCentral > 0) || !std::isfinite(fRCentral))
@@ -217,10 +216,9 @@ Int_t TOxOpticsAnalytical::ApplyOptics(Double_t trackX, Double_t trackY, Double_
   TOpticsPos vertex(TOpticsDir::kTCS, this, SecondVertex);
   P = momentum.TransCoordSys(TOpticsDir::kHCS);
   Vertex = vertex.TransCoordSys(TOpticsDir::kHCS);
-  const Double_t toTracking =
-    std::sqrt(TMath::Sq(BackTrackOrigin.X() - ExitPoint.X()) +
-              TMath::Sq(BackTrackOrigin.Y() - ExitPoint.Y()) +
-              TMath::Sq(BackTrackOrigin.Z() - ExitPoint.Z()));
+  const Double_t toTracking = std::sqrt(TMath::Sq(BackTrackOrigin.X() - ExitPoint.X()) +
+                                        TMath::Sq(BackTrackOrigin.Y() - ExitPoint.Y()) +
+                                        TMath::Sq(BackTrackOrigin.Z() - ExitPoint.Z()));
   PathLen = toVertex + outOfPlane * ArcLen2D + toTracking;
   return 0;
 }
@@ -243,8 +241,8 @@ Bool_t TOxOpticsAnalytical::CrossFaces(const TVector3& origin, const TVector3& d
 }
 
 Bool_t TOxOpticsAnalytical::SolveBend(const TVector3& ExitPoint, const TVector3& FirstVertex,
-                                      Double_t TanF, Double_t MagFrontZ, Double_t& xA,
-                                      Double_t& R, Double_t& ArcLen2D) const
+                                      Double_t TanF, Double_t MagFrontZ, Double_t& xA, Double_t& R,
+                                      Double_t& ArcLen2D) const
 {
   // bend plane (x-z) relative to the centre of the front face
   const Double_t xx = FirstVertex.X(), zz = FirstVertex.Z() - MagFrontZ;
@@ -263,8 +261,8 @@ Bool_t TOxOpticsAnalytical::SolveBend(const TVector3& ExitPoint, const TVector3&
 }
 
 Bool_t TOxOpticsAnalytical::TargetRay(const TVector3& vertex, const TVector3& direction,
-                                      Double_t& TargetX, Double_t& TargetY,
-                                      Double_t& TargetTheta, Double_t& TargetPhi)
+                                      Double_t& TargetX, Double_t& TargetY, Double_t& TargetTheta,
+                                      Double_t& TargetPhi)
 {
   // the straight line at the target where it crosses the transport plane z = 0
   if (direction.Z() == 0)
@@ -298,8 +296,8 @@ Double_t TOxOpticsAnalytical::CalxA(Double_t xB, Double_t zB, Double_t TanF, Dou
     return kBig;
   // always the same one of the three roots, the one on the physical branch
   const TComplex i3 = Complex(0, 1) * CSqrt(3.0);
-  const TComplex u = -b / 3 + (1 - i3) * D0 / (3 * Power(2, 2.0 / 3) * K) -
-                     (1 + i3) * K / (6 * Power(2, 1.0 / 3));
+  const TComplex u =
+    -b / 3 + (1 - i3) * D0 / (3 * Power(2, 2.0 / 3) * K) - (1 + i3) * K / (6 * Power(2, 1.0 / 3));
   if (!(std::fabs(u.Im()) <= kImaginaryLimit) || !std::isfinite(u.Re()))
     return kBig;
   return u.Re();
@@ -353,16 +351,19 @@ Int_t TOxOpticsAnalytical::Fitter(const char* sInputFileName)
   Int_t rows = 0;
   for (Long64_t lineNo = 1; std::getline(in, line); ++lineNo) {
     if (rows == SwapInfo::kMaxRows) {
-      Warning("Fitter", "%s: the table holds %d rows; line %lld and the lines after it are "
-                        "ignored.", sInputFileName, SwapInfo::kMaxRows, lineNo);
+      Warning("Fitter",
+              "%s: the table holds %d rows; line %lld and the lines after it are "
+              "ignored.",
+              sInputFileName, SwapInfo::kMaxRows, lineNo);
       break;
     }
     Double_t x, y, theta, phi, p, vz;
     if (line.size() > kMaxCalibLine ||
         std::sscanf(line.c_str(), "%lg,%lg,%lg,%lg,%lg,%lg", &x, &y, &theta, &phi, &p, &vz) != 6) {
-      Warning("Fitter", "%s, line %lld: not six values \"x,y,theta,phi,p,vz\" in at most %zu "
-                        "characters; the table ends before it.", sInputFileName, lineNo,
-              kMaxCalibLine);
+      Warning("Fitter",
+              "%s, line %lld: not six values \"x,y,theta,phi,p,vz\" in at most %zu "
+              "characters; the table ends before it.",
+              sInputFileName, lineNo, kMaxCalibLine);
       break;
     }
     sSwapInfo.x[rows] = x;

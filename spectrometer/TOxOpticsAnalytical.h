@@ -87,11 +87,10 @@ private:
                     TVector3& ExitPoint, TVector3& FirstVertex);
   Bool_t SolveBend(const TVector3& ExitPoint, const TVector3& FirstVertex, Double_t TanF,
                    Double_t MagFrontZ, Double_t& xA, Double_t& R, Double_t& ArcLen2D) const;
-  static Bool_t TargetRay(const TVector3& vertex, const TVector3& direction,
-                          Double_t& TargetX, Double_t& TargetY, Double_t& TargetTheta,
-                          Double_t& TargetPhi);
-  Int_t  ReadMagnet(FILE* file, const TDatime& date, Double_t& K);
-  Int_t  SetMomentumScale(Double_t K);
+  static Bool_t TargetRay(const TVector3& vertex, const TVector3& direction, Double_t& TargetX,
+                          Double_t& TargetY, Double_t& TargetTheta, Double_t& TargetPhi);
+  Int_t ReadMagnet(FILE* file, const TDatime& date, Double_t& K);
+  Int_t SetMomentumScale(Double_t K);
 
   ClassDefOverride(TOxOpticsAnalytical, 0) // optics class with analytical calculation
 };
@@ -101,7 +100,7 @@ private:
 struct SwapInfo {
   static const Int_t kMaxRows = 10000;
   TOxOpticsAnalytical* pOptics; // model that FunToMin varies, not owned
-  Int_t    MaxIndex;            // index of the last row, -1 for none
+  Int_t MaxIndex;               // index of the last row, -1 for none
   Double_t x[kMaxRows];         // track x in the tracking frame (m)
   Double_t theta[kMaxRows];     // track dx/dz in the tracking frame
   Double_t y[kMaxRows];         // track y in the tracking frame (m)

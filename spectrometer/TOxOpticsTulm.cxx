@@ -48,15 +48,15 @@ Int_t TOxOpticsTulm::ReadDatabase(const TDatime& date)
   std::copy(std::begin(kMomentumPresets), std::end(kMomentumPresets), fC);
   std::copy(std::begin(kVertexPresets), std::end(kVertexPresets), fCv);
   Double_t bendz = 0, bendy = 0, bendx = 0, tilt = 0, rotY = 0; // m, deg
-  const TagDef tags[] = {
-    {"effbendz", &bendz},    {"effbendy", &bendy},       {"effbendx", &bendx},
-    {"effbendplanetheta", &tilt}, {"trans_rot_y", &rotY},
-    {"ciDef", &fC[0]},       {"ciDefXbend", &fC[1]},     {"cThetaTarg", &fC[2]},
-    {"cY", &fC[3]},          {"cPhi", &fC[4]},           {"ca", &fC[5]},
-    {"cV", &fCv[0]},         {"cVX", &fCv[1]},           {"cVXp", &fCv[2]},
-    {"cVY", &fCv[3]},        {"cVYp", &fCv[4]},
-    {nullptr, nullptr}
-  };
+  const TagDef tags[] = {{"effbendz", &bendz},   {"effbendy", &bendy},
+                         {"effbendx", &bendx},   {"effbendplanetheta", &tilt},
+                         {"trans_rot_y", &rotY}, {"ciDef", &fC[0]},
+                         {"ciDefXbend", &fC[1]}, {"cThetaTarg", &fC[2]},
+                         {"cY", &fC[3]},         {"cPhi", &fC[4]},
+                         {"ca", &fC[5]},         {"cV", &fCv[0]},
+                         {"cVX", &fCv[1]},       {"cVXp", &fCv[2]},
+                         {"cVY", &fCv[3]},       {"cVYp", &fCv[4]},
+                         {nullptr, nullptr}};
   const Int_t err = LoadDB(file, date, tags, "");
   fclose(file);
   if (err >= 1 && err <= 16)
@@ -84,10 +84,9 @@ void TOxOpticsTulm::WarnIfFramesDiffer()
 }
 
 Int_t TOxOpticsTulm::ApplyOptics(Double_t trackX, Double_t trackY, Double_t trackTheta,
-                                 Double_t trackPhi, TVector3 beamPos, TVector3 beamDir,
-                                 TVector3& P, TVector3& Vertex, Double_t& TargetX,
-                                 Double_t& TargetY, Double_t& TargetTheta, Double_t& TargetPhi,
-                                 Double_t& PathLen)
+                                 Double_t trackPhi, TVector3 beamPos, TVector3 beamDir, TVector3& P,
+                                 TVector3& Vertex, Double_t& TargetX, Double_t& TargetY,
+                                 Double_t& TargetTheta, Double_t& TargetPhi, Double_t& PathLen)
 {
   const Double_t x0 = trackX, y0 = trackY, xp = trackTheta, yp = trackPhi;
 

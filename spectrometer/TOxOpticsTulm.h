@@ -42,9 +42,9 @@ public:
                     Double_t& TargetPhi, Double_t& PathLen) override;
 
   const TVector3& GetBendPlaneCenter() const { return fBendPlaneCenter; }
-  Double_t        GetBendTheta() const { return fBendTheta; }
-  Double_t        GetMomentumCoefficient(Int_t i) const { return fC[i]; }
-  Double_t        GetVertexCoefficient(Int_t i) const { return fCv[i]; }
+  Double_t GetBendTheta() const { return fBendTheta; }
+  Double_t GetMomentumCoefficient(Int_t i) const { return fC[i]; }
+  Double_t GetVertexCoefficient(Int_t i) const { return fCv[i]; }
 
 protected:
   Double_t fC[10];           // Simple dipole coefficients

@@ -38,8 +38,8 @@ bool ReadWholeLine(FILE* file, std::string& line)
 int ReadPower(const std::string& word)
 {
   const long power = std::strtol(word.c_str(), nullptr, 10);
-  return static_cast<int>(std::clamp<long>(power, std::numeric_limits<int>::min(),
-                                           std::numeric_limits<int>::max()));
+  return static_cast<int>(
+    std::clamp<long>(power, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Horner's scheme from the highest non-zero coefficient; 0 for order 0.
@@ -98,16 +98,16 @@ bool TOxOpticsZPN::LookUpTag(const std::string& tag, std::vector<TOxMatrixElemen
                              int& npowers)
 {
   struct TagInfo {
-    const char*                    tag;
+    const char* tag;
     std::vector<TOxMatrixElement>* store;
-    int                            npowers;
+    int npowers;
   };
   const TagInfo tags[] = {
-    {"t", &fFPMatrixElems, 3},   {"y", &fFPMatrixElems, 3},    {"p", &fFPMatrixElems, 3},
-    {"D", &fDMatrixElems, 3},    {"T", &fTMatrixElems, 3},     {"Y", &fYMatrixElems, 3},
-    {"P", &fPMatrixElems, 3},    {"YTA", &fYTAMatrixElems, 4}, {"PTA", &fPTAMatrixElems, 4},
-    {"L", &fLMatrixElems, 4},    {"XF", nullptr, 5},           {"TF", nullptr, 5},
-    {"PF", nullptr, 5},          {"YF", nullptr, 5},
+    {"t", &fFPMatrixElems, 3}, {"y", &fFPMatrixElems, 3},    {"p", &fFPMatrixElems, 3},
+    {"D", &fDMatrixElems, 3},  {"T", &fTMatrixElems, 3},     {"Y", &fYMatrixElems, 3},
+    {"P", &fPMatrixElems, 3},  {"YTA", &fYTAMatrixElems, 4}, {"PTA", &fPTAMatrixElems, 4},
+    {"L", &fLMatrixElems, 4},  {"XF", nullptr, 5},           {"TF", nullptr, 5},
+    {"PF", nullptr, 5},        {"YF", nullptr, 5},
   };
   for (const TagInfo& info : tags) {
     if (tag == info.tag) {
@@ -121,8 +121,8 @@ bool TOxOpticsZPN::LookUpTag(const std::string& tag, std::vector<TOxMatrixElemen
 
 Int_t TOxOpticsZPN::ReadMatrix(FILE* file)
 {
-  for (auto* v : {&fTMatrixElems, &fDMatrixElems, &fPMatrixElems, &fPTAMatrixElems,
-                  &fYMatrixElems, &fYTAMatrixElems, &fFPMatrixElems, &fLMatrixElems})
+  for (auto* v : {&fTMatrixElems, &fDMatrixElems, &fPMatrixElems, &fPTAMatrixElems, &fYMatrixElems,
+                  &fYTAMatrixElems, &fFPMatrixElems, &fLMatrixElems})
     v->clear();
   fFPMatrixElems.resize(3);
 
@@ -177,8 +177,7 @@ Int_t TOxOpticsZPN::ReadMatrix(FILE* file)
                                        [&](const TOxMatrixElement& e) { return e.match(element); });
     if (duplicate)
       Warning(Here("ReadDatabase"),
-              "Duplicate definition of matrix element: %s. Using first definition.",
-              line.c_str());
+              "Duplicate definition of matrix element: %s. Using first definition.", line.c_str());
     else
       store->push_back(element);
   }
@@ -214,8 +213,9 @@ bool TOxOpticsZPN::IsUsableElement(const std::string& tag, const TOxMatrixElemen
   // the powers index a table of 0..9
   for (int power : element.pw) {
     if (power < 0 || power >= kNUM_PRECOMP_POW) {
-      Error(Here("ReadDatabase"), "Power %d of matrix element %s outside 0..%d in db_%s.dat. "
-                                  "Line looks like: %s",
+      Error(Here("ReadDatabase"),
+            "Power %d of matrix element %s outside 0..%d in db_%s.dat. "
+            "Line looks like: %s",
             power, tag.c_str(), kNUM_PRECOMP_POW - 1, GetDBFileName(), line.c_str());
       return false;
     }
@@ -224,8 +224,9 @@ bool TOxOpticsZPN::IsUsableElement(const std::string& tag, const TOxMatrixElemen
   // infinite, and so leaves every track without a result
   for (int i = 0; i < element.order; ++i) {
     if (!std::isfinite(element.poly[i])) {
-      Error(Here("ReadDatabase"), "Coefficient of x^%d of matrix element %s in db_%s.dat is not "
-                                  "finite. Line looks like: %s",
+      Error(Here("ReadDatabase"),
+            "Coefficient of x^%d of matrix element %s in db_%s.dat is not "
+            "finite. Line looks like: %s",
             i, tag.c_str(), GetDBFileName(), line.c_str());
       return false;
     }
@@ -233,8 +234,9 @@ bool TOxOpticsZPN::IsUsableElement(const std::string& tag, const TOxMatrixElemen
   // a path-length element's value is the sum of its coefficients, fixed
   // once: one that overflows would do the same to every track
   if (tag == "L" && !std::isfinite(PolynomialAt(element, 1.0))) {
-    Error(Here("ReadDatabase"), "The coefficients of matrix element L in db_%s.dat sum beyond "
-                                "the largest number. Line looks like: %s",
+    Error(Here("ReadDatabase"),
+          "The coefficients of matrix element L in db_%s.dat sum beyond "
+          "the largest number. Line looks like: %s",
           GetDBFileName(), line.c_str());
     return false;
   }
@@ -293,13 +295,13 @@ Int_t TOxOpticsZPN::ApplyOptics(Double_t trackX, Double_t trackY, Double_t track
     for (int i = 1; i < kNUM_PRECOMP_POW; ++i)
       powers[i][j] = powers[i - 1][j] * base[j];
   }
-  for (auto* matrix :
-       {&fDMatrixElems, &fTMatrixElems, &fYMatrixElems, &fYTAMatrixElems, &fPMatrixElems,
-        &fPTAMatrixElems})
+  for (auto* matrix : {&fDMatrixElems, &fTMatrixElems, &fYMatrixElems, &fYTAMatrixElems,
+                       &fPMatrixElems, &fPTAMatrixElems})
     CalcMatrix(trackX, *matrix);
 
   const Double_t theta = CalcTargetVar(fTMatrixElems, powers);
-  const Double_t phi = CalcTargetVar(fPMatrixElems, powers) + CalcTargetVar(fPTAMatrixElems, powers);
+  const Double_t phi =
+    CalcTargetVar(fPMatrixElems, powers) + CalcTargetVar(fPTAMatrixElems, powers);
   const Double_t y = CalcTargetVar(fYMatrixElems, powers) + CalcTargetVar(fYTAMatrixElems, powers);
   const Double_t delta = CalcTargetVar(fDMatrixElems, powers);
   const Double_t p = GetPcentral() * (1 + delta);

@@ -30,7 +30,7 @@
 
 class TOxOpticsZPN : public TOxOptics {
 public:
-  static const Int_t kPORDER = 7;          // coefficients of an element's x polynomial
+  static const Int_t kPORDER = 7;           // coefficients of an element's x polynomial
   static const Int_t kNUM_PRECOMP_POW = 10; // powers 0..9 of every variable
 
   /// Positions of the focal-plane elements t, y and p.
@@ -43,11 +43,11 @@ public:
     /// Same powers, in the same order.
     bool match(const TOxMatrixElement& rhs) const { return pw == rhs.pw; }
 
-    bool                iszero = true; // no non-zero coefficient read
-    std::vector<int>    pw;            // powers, one per variable of the tag
-    int                 order = 0;     // 1 + index of the highest non-zero coefficient
-    double              v = 0;         // polynomial in x as last evaluated
-    std::vector<double> poly;          // coefficients of x^0 .. x^6
+    bool iszero = true;       // no non-zero coefficient read
+    std::vector<int> pw;      // powers, one per variable of the tag
+    int order = 0;            // 1 + index of the highest non-zero coefficient
+    double v = 0;             // polynomial in x as last evaluated
+    std::vector<double> poly; // coefficients of x^0 .. x^6
   };
 
   TOxOpticsZPN(const char* name, const char* desc, TOxSpectrometer* pspec,
@@ -70,8 +70,7 @@ public:
   void CalcMatrix(const Double_t x, std::vector<TOxMatrixElement>& matrix);
   /// Sum over the elements with v != 0 of v times powers[pw[k]][k+1] for
   /// each power k (theta, y, phi, |theta|).
-  Double_t CalcTargetVar(const std::vector<TOxMatrixElement>& matrix,
-                         const Double_t powers[][5]);
+  Double_t CalcTargetVar(const std::vector<TOxMatrixElement>& matrix, const Double_t powers[][5]);
   /// Sum over the elements with v != 0 of v times the powers of x, theta, y
   /// and phi.
   Double_t CalcTarget2FPLen(const std::vector<TOxMatrixElement>& matrix,
@@ -92,18 +91,17 @@ private:
   Int_t ReadMatrix(FILE* file);
   /// The element vector of a tag and its number of powers; null vector for
   /// the tags that are not stored, false for a word that is no tag.
-  bool  LookUpTag(const std::string& tag, std::vector<TOxMatrixElement>*& store,
-                  int& npowers);
+  bool LookUpTag(const std::string& tag, std::vector<TOxMatrixElement>*& store, int& npowers);
   /// Puts a focal-plane element into its place, or drops it with a warning
   /// (powers other than 0 0 0, a place already taken); false when its
   /// coefficients are refused.
-  bool  StoreFocalPlaneElement(const std::string& tag, const TOxMatrixElement& element,
-                               const std::string& line);
+  bool StoreFocalPlaneElement(const std::string& tag, const TOxMatrixElement& element,
+                              const std::string& line);
   /// False, after an error naming the element, its line and the file, for
   /// an element to be stored with a power outside 0..9, a coefficient that
   /// is not finite, or (L) a value that overflows.
-  bool  IsUsableElement(const std::string& tag, const TOxMatrixElement& element,
-                        const std::string& line) const;
+  bool IsUsableElement(const std::string& tag, const TOxMatrixElement& element,
+                       const std::string& line) const;
 
   std::vector<TOxMatrixElement> fTMatrixElems;   //! target theta
   std::vector<TOxMatrixElement> fDMatrixElems;   //! relative momentum deviation

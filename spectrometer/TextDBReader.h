@@ -42,8 +42,8 @@ enum class CarriageReturn {
 
 /// A format's line settings.
 struct LineRules {
-  LongLine       longLine = LongLine::kWhole;
-  std::size_t    maxLength = 0; ///< characters before the line end; used by kRefuse
+  LongLine longLine = LongLine::kWhole;
+  std::size_t maxLength = 0; ///< characters before the line end; used by kRefuse
   CarriageReturn carriageReturn = CarriageReturn::kKeep;
 };
 
@@ -66,7 +66,7 @@ public:
   const LineRules& Rules() const { return fRules; }
 
 private:
-  FILE*     fFile; // not owned
+  FILE* fFile; // not owned
   LineRules fRules;
 };
 

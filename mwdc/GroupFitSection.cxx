@@ -84,7 +84,8 @@ Bool_t FindHeader(LineReader& reader, const TString& header)
   const std::string wanted = AsString(header);
   TString line;
   while (reader.Next(line) || reader.IsTooLong())
-    if (!reader.IsTooLong() && TextDB::HeaderMatches(AsString(line), wanted, kLineRules.carriageReturn))
+    if (!reader.IsTooLong() &&
+        TextDB::HeaderMatches(AsString(line), wanted, kLineRules.carriageReturn))
       return kTRUE;
   return kFALSE;
 }

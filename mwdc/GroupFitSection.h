@@ -33,28 +33,28 @@ public:
   /// for a line longer than kMaxLineLength (then IsTooLong()).
   Bool_t Next(TString& line);
   /// Remembers the position before the next line, and goes back to it.
-  void   Mark();
-  void   Rewind();
+  void Mark();
+  void Rewind();
   Bool_t AtEnd() const { return fAtEnd; }
   Bool_t IsTooLong() const { return fTooLong; }
-  Int_t  GetLineNumber() const { return fLine; }
-  FILE*  GetFile() const { return fFile; }
+  Int_t GetLineNumber() const { return fLine; }
+  FILE* GetFile() const { return fFile; }
   /// "line N of <path>", for messages (the path alone when not counting).
   TString Where() const;
   /// Number of the line holding the byte before file position pos, for a
   /// position at or after the end of the line read last (the file stays
   /// at pos).
-  Int_t  LineOfPosition(long pos);
+  Int_t LineOfPosition(long pos);
 
 private:
-  FILE*  fFile;             // not owned
+  FILE* fFile;              // not owned
   Bool_t fCounting;         // line numbers count from the start of the file
-  Int_t  fLine = 0;         // number of the line read last (from 1)
-  long   fLineEnd = 0;      // file position after the line read last
+  Int_t fLine = 0;          // number of the line read last (from 1)
+  long fLineEnd = 0;        // file position after the line read last
   Bool_t fAtEnd = kFALSE;   // the end of the file was met
   Bool_t fTooLong = kFALSE; // the last line was too long
-  long   fMarkPos = 0;
-  Int_t  fMarkLine = 0;
+  long fMarkPos = 0;
+  Int_t fMarkLine = 0;
 };
 
 /// The text of a header line as it is compared: every blank removed (tabs

@@ -99,8 +99,8 @@ Int_t TOxMWDC::ReadPlanePairs(GroupFitDB::LineReader& reader, const TString& end
   TString name, description;
   while (reader.Next(name) || reader.IsTooLong()) {
     if (reader.IsTooLong()) {
-      Error(Here("ReadDatabase"), "Plane list: %s is longer than %d characters.", reader.Where().Data(),
-            GroupFitDB::kMaxLineLength);
+      Error(Here("ReadDatabase"), "Plane list: %s is longer than %d characters.",
+            reader.Where().Data(), GroupFitDB::kMaxLineLength);
       return kInitError;
     }
     name = GroupFitDB::HeaderText(name);
@@ -109,14 +109,16 @@ Int_t TOxMWDC::ReadPlanePairs(GroupFitDB::LineReader& reader, const TString& end
     const Int_t line = reader.GetLineNumber();
     const Bool_t described = reader.Next(description);
     if (!described || GroupFitDB::HeaderText(description) == end) {
-      Error(Here("ReadDatabase"), "Plane list: plane \"%s\" (%s) has no description line: %s.", name.Data(),
+      Error(Here("ReadDatabase"), "Plane list: plane \"%s\" (%s) has no description line: %s.",
+            name.Data(),
             TString::Format("line %d of %s", line, OxDB::GetFileName(reader.GetFile())).Data(),
             described ? "the end of the list follows its name" : "the file ends after its name");
       return kInitError;
     }
     const auto [first, added] = listed.emplace(name, line);
     if (!added) {
-      Error(Here("ReadDatabase"), "Plane list: plane \"%s\" is listed twice (lines %d and %d of %s).", name.Data(),
+      Error(Here("ReadDatabase"),
+            "Plane list: plane \"%s\" is listed twice (lines %d and %d of %s).", name.Data(),
             first->second, line, OxDB::GetFileName(reader.GetFile()));
       return kInitError;
     }
@@ -162,9 +164,10 @@ void TOxMWDC::WarnAboutOtherTracking()
   for (TObject* obj : *fApparatus->GetDetectors()) {
     auto* det = dynamic_cast<TOxTrackingDetector*>(obj);
     if (det && det != this) {
-      Warning(Here("Init"), "Tracking detector \"%s\" shares this spectrometer: the group-fit "
-                            "chamber empties the track array in CoarseTrack and FineTrack, so its "
-                            "tracks are lost.  Give the chamber a spectrometer of its own.",
+      Warning(Here("Init"),
+              "Tracking detector \"%s\" shares this spectrometer: the group-fit "
+              "chamber empties the track array in CoarseTrack and FineTrack, so its "
+              "tracks are lost.  Give the chamber a spectrometer of its own.",
               det->GetName());
       fWarnedTracking = kTRUE;
       return;
@@ -175,9 +178,11 @@ void TOxMWDC::WarnAboutOtherTracking()
 void TOxMWDC::LoadTargetData()
 {
   std::clog << "Beam position in detector coords:  (" << 0 << ", " << 0 << ", " << 0 << ")"
-            << std::endl << std::endl;
+            << std::endl
+            << std::endl;
   std::clog << "Beam direction in detector coords: (" << 0 << ", " << 0 << ", " << 0 << ")"
-            << std::endl << std::endl;
+            << std::endl
+            << std::endl;
 }
 
 Int_t TOxMWDC::DefineVariables(EMode mode)
@@ -264,7 +269,8 @@ void TOxMWDC::SetScintCorrection()
   for (Int_t i = 0; i < GetNPlanes(); ++i) {
     TOxMWDCPlane* plane = GetPlane(i);
     for (Int_t j = 0; j < plane->GetNHits(); ++j) {
-      Warning(Here("SetScintCorrection()"), "No SetScintCorrection algorithm yet, set to 0 by default");
+      Warning(Here("SetScintCorrection()"),
+              "No SetScintCorrection algorithm yet, set to 0 by default");
       plane->GetHit(j)->SetScintOffset(0);
     }
   }
@@ -278,7 +284,10 @@ void TOxMWDC::PrintCutInfo()
   if (!TestBit(kIgnoreNegDrift))
     return;
   const std::string rule(75, '-');
-  std::clog << std::endl << std::endl << "Drift Time Cuts" << std::endl << rule << std::endl
+  std::clog << std::endl
+            << std::endl
+            << "Drift Time Cuts" << std::endl
+            << rule << std::endl
             << "Plane   Rejected   Total     Min Drift  MaxDrift" << std::endl;
   for (Int_t i = 0; i < GetNPlanes(); ++i)
     GetPlane(i)->PrintDriftCuts();

@@ -30,8 +30,8 @@ void TOxMWDCGroup::StoreHits(TOxMWDCHit* const* H, Int_t n)
 
 TOxMWDCGroup::TOxMWDCGroup(TOxMWDCGroup& group)
   : TObject(group), fHits(group.fHits), fLRbits(group.fLRbits), fPlaneBits(group.fPlaneBits),
-    fGroupStatus(group.fGroupStatus), fConstructMatrix(group.fConstructMatrix), fTrack(group.fTrack),
-    fChi2NDoF(group.GetChi2NDoF())
+    fGroupStatus(group.fGroupStatus), fConstructMatrix(group.fConstructMatrix),
+    fTrack(group.fTrack), fChi2NDoF(group.GetChi2NDoF())
 {
   for (Int_t i = 0; i < kMaxHits; ++i) {
     fChi2Cont[i] = group.fChi2Cont[i];
@@ -259,7 +259,8 @@ TOxTrack TOxMWDCGroup::FitTrack(ETrackingMode mode, Double_t* chi2cont)
 void TOxMWDCGroup::TransformCoordToTrack(Double_t* coord, Double_t* track)
 {
   if (!coord || !track) {
-    ::Error("TOxMWDCGroup::TransformCoordToTrack", "No coordinates or no track array given; refused.");
+    ::Error("TOxMWDCGroup::TransformCoordToTrack",
+            "No coordinates or no track array given; refused.");
   } else if (Usable("TransformCoordToTrack")) {
     FitFrame frame;
     GatherFrame(frame);
@@ -355,10 +356,12 @@ void TOxMWDCGroup::ResolveLeftRight()
       const TOxMWDCPlane* plane = frame.plane[h];
       const Double_t slope = plane->XYtoPlaneCoord(fTrack.GetTheta(), fTrack.GetPhi());
       const Bool_t fixed = hit->IsLRFixed();
-      left[h] = (plane->GetXYCorr() + hit->GetCoord(slope, fixed ? TOxMWDCHit::kNULL : TOxMWDCHit::kL, 0)) /
-                plane->GetPosRes();
-      right[h] = fixed ? left[h]
-                       : (plane->GetXYCorr() + hit->GetCoord(slope, TOxMWDCHit::kR, 0)) / plane->GetPosRes();
+      left[h] =
+        (plane->GetXYCorr() + hit->GetCoord(slope, fixed ? TOxMWDCHit::kNULL : TOxMWDCHit::kL, 0)) /
+        plane->GetPosRes();
+      right[h] =
+        fixed ? left[h]
+              : (plane->GetXYCorr() + hit->GetCoord(slope, TOxMWDCHit::kR, 0)) / plane->GetPosRes();
     }
     SetStatus(kFresh, kFALSE); // as every trial fit does
     UInt_t best = 0;

@@ -8,7 +8,8 @@
 ClassImp(TOxMWDCHit);
 
 namespace {
-constexpr Double_t kMaxValidDist = 0.01; // a drift distance across the cell beyond this is no coordinate (m)
+constexpr Double_t kMaxValidDist =
+  0.01; // a drift distance across the cell beyond this is no coordinate (m)
 }
 
 TOxMWDCHit::TOxMWDCHit(TOxMWDCPlane* plane, TOxVDCWire* wire, Int_t rawtime, Double_t time,

@@ -21,8 +21,8 @@
 ClassImp(TOxMWDCPlane);
 
 namespace {
-constexpr Double_t kNoTime = -1e35;    // per-wire summary of a wire without hit
-constexpr Double_t kNoRefTime = -2e35; // reference summary of a channel without hit
+constexpr Double_t kNoTime = -1e35;          // per-wire summary of a wire without hit
+constexpr Double_t kNoRefTime = -2e35;       // reference summary of a channel without hit
 constexpr Double_t kRefTimePerCount = -0.05; // reference time per count of a reference TDC (ns)
 } // namespace
 
@@ -138,7 +138,8 @@ void TOxMWDCPlane::SetPhiDegCorr(Double_t deg)
 Double_t TOxMWDCPlane::ConvertDriftTimeToDistance(Double_t time, Double_t tanTheta)
 {
   if (!fTTDConv) {
-    Error(Here("ConvertDriftTimeToDistance"), "The plane has no drift converter (not initialised).");
+    Error(Here("ConvertDriftTimeToDistance"),
+          "The plane has no drift converter (not initialised).");
     return 0;
   }
   return fTTDConv->ConvertTimeToDist(time, tanTheta);
@@ -276,7 +277,8 @@ void TOxMWDCPlane::DecodeModule(const TOxEvData& evdata, UInt_t imod, Bool_t win
         ++fRejectedHits;
         continue;
       }
-      new (fHits[GetNHits()]) TOxMWDCHit(this, wire, value, time, wire->GetTOffset(), reftime, kTRUE);
+      new (fHits[GetNHits()])
+        TOxMWDCHit(this, wire, value, time, wire->GetTOffset(), reftime, kTRUE);
     }
   }
 }
@@ -321,6 +323,7 @@ void TOxMWDCPlane::LoadMCHitAt(Double_t x, Double_t y, Double_t xp, Double_t yp)
 
 void TOxMWDCPlane::PrintDriftCuts() const
 {
-  std::printf("%s\t%8d%8d\t%3.1f\t%3.1f\t\n", GetName(), fRejectedHits, fTotalHits, fMinTime, fMaxTime);
+  std::printf("%s\t%8d%8d\t%3.1f\t%3.1f\t\n", GetName(), fRejectedHits, fTotalHits, fMinTime,
+              fMaxTime);
   std::fflush(stdout);
 }

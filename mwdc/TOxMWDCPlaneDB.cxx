@@ -43,10 +43,14 @@ enum class Rule {
 Bool_t Obeys(Rule rule, Double_t v)
 {
   switch (rule) {
-  case Rule::kNotNaN: return !std::isnan(v);
-  case Rule::kFinite: return std::isfinite(v);
-  case Rule::kPositive: return std::isfinite(v) && v > 0;
-  case Rule::kNonZero: return std::isfinite(v) && v != 0;
+  case Rule::kNotNaN:
+    return !std::isnan(v);
+  case Rule::kFinite:
+    return std::isfinite(v);
+  case Rule::kPositive:
+    return std::isfinite(v) && v > 0;
+  case Rule::kNonZero:
+    return std::isfinite(v) && v != 0;
   }
   return kFALSE;
 }
@@ -54,10 +58,10 @@ Bool_t Obeys(Rule rule, Double_t v)
 /// A required key line, the field it fills and what its value must be.
 struct RequiredKey {
   const char* tag;
-  Double_t*   value;
-  Rule        rule;
-  const char* why;          // why the plane cannot work with another value
-  Int_t*      line = nullptr; // where the key was read, when wanted
+  Double_t* value;
+  Rule rule;
+  const char* why;       // why the plane cannot work with another value
+  Int_t* line = nullptr; // where the key was read, when wanted
 };
 
 } // namespace
@@ -65,11 +69,11 @@ struct RequiredKey {
 /// What the key lines give besides the plane's own fields.
 struct TOxMWDCPlane::GeometryKeys {
   Double_t wireangle = 0;       // wire angle (deg)
-  Bool_t   haveC1 = kFALSE;     // drift.c1 given: the function converter
-  Bool_t   tablePresent = kFALSE; // a conv.tablename line was read
-  TString  table;               // its file name, empty when it has none
-  Int_t    velocityLine = 0;    // line of drift.v, for the velocity check
-  TString  file;                // the database file, for messages
+  Bool_t haveC1 = kFALSE;       // drift.c1 given: the function converter
+  Bool_t tablePresent = kFALSE; // a conv.tablename line was read
+  TString table;                // its file name, empty when it has none
+  Int_t velocityLine = 0;       // line of drift.v, for the velocity check
+  TString file;                 // the database file, for messages
 };
 
 //---------------------------------------------------------------------------
@@ -123,7 +127,8 @@ Int_t TOxMWDCPlane::ReadSections(LineReader& reader)
   Int_t nref = 0, nwires = 0;
   if (ReadMapBlock(reader, kTRUE, 0, nref) != kOK)
     return kInitError;
-  std::clog << GetName() << (nref > 0 ? " is using reference channels" : " not using reference channels")
+  std::clog << GetName()
+            << (nref > 0 ? " is using reference channels" : " not using reference channels")
             << std::endl;
   if (ReadMapBlock(reader, kFALSE, nref, nwires) != kOK)
     return kInitError;
@@ -172,7 +177,8 @@ Int_t TOxMWDCPlane::ReadSections(LineReader& reader)
 // channels run on from module to module, from the reference channels into
 // the wires; a wire module's reference index must name one of the nref
 // reference channels (or be negative: none).
-Int_t TOxMWDCPlane::ReadMapBlock(LineReader& reader, Bool_t references, Int_t nref, Int_t& nchannels)
+Int_t TOxMWDCPlane::ReadMapBlock(LineReader& reader, Bool_t references, Int_t nref,
+                                 Int_t& nchannels)
 {
   const char* here = Here("ReadDatabase");
   auto append = [&](Int_t crate, Int_t slot, Int_t lo, Int_t hi, Int_t model, Int_t refindex) {
@@ -197,8 +203,9 @@ Int_t TOxMWDCPlane::ReadMapBlock(LineReader& reader, Bool_t references, Int_t nr
         Error(here, "Error reading detector map line: %d is longer than %d characters (%s)",
               reader.GetLineNumber(), GroupFitDB::kMaxLineLength, reader.Where().Data());
       else
-        Error(here, "The %s block of the detector map in %s ends with the file, without its "
-                    "closing line (crate -1).",
+        Error(here,
+              "The %s block of the detector map in %s ends with the file, without its "
+              "closing line (crate -1).",
               references ? "reference-channel" : "wire", OxDB::GetFileName(reader.GetFile()));
       return kInitError;
     }
@@ -207,16 +214,19 @@ Int_t TOxMWDCPlane::ReadMapBlock(LineReader& reader, Bool_t references, Int_t nr
       TString shown = line;
       shown.Chop();
       Error(here, "Error reading detector map line: %s", shown.Data());
-      Error(here, "(%s: a map line holds crate, slot, lo, hi, model, refindex)", reader.Where().Data());
+      Error(here, "(%s: a map line holds crate, slot, lo, hi, model, refindex)",
+            reader.Where().Data());
       return kInitError;
     }
     if (crate == -1)
       return kOK;
     const Long64_t count = std::llabs(Long64_t(hi) - Long64_t(lo)) + 1;
     if (count > kMaxChannels || nchannels + count > kMaxChannels) {
-      Error(here, "Detector map %s: channels %d to %d make the plane's %s more than %lld channels; "
-                  "refused.",
-            reader.Where().Data(), lo, hi, references ? "reference channels" : "wires", kMaxChannels);
+      Error(here,
+            "Detector map %s: channels %d to %d make the plane's %s more than %lld channels; "
+            "refused.",
+            reader.Where().Data(), lo, hi, references ? "reference channels" : "wires",
+            kMaxChannels);
       return kInitError;
     }
     if (references && lo != hi) {
@@ -225,8 +235,9 @@ Int_t TOxMWDCPlane::ReadMapBlock(LineReader& reader, Bool_t references, Int_t nr
       return kInitError;
     }
     if (!references && refindex >= nref) {
-      Error(here, "Detector map %s: reference index %d names no reference channel (the plane has "
-                  "%d); refused.",
+      Error(here,
+            "Detector map %s: reference index %d names no reference channel (the plane has "
+            "%d); refused.",
             reader.Where().Data(), refindex, nref);
       return kInitError;
     }
@@ -264,7 +275,8 @@ Int_t TOxMWDCPlane::ReadKeyLine(FILE* file, const TString& tag, TString& rest, B
   TString line;
   if (!reader->Next(line)) {
     if (reader->IsTooLong()) {
-      Error(Here(here), "Database file corrupted (%s is longer than %d characters; expected \"%s\")",
+      Error(Here(here),
+            "Database file corrupted (%s is longer than %d characters; expected \"%s\")",
             reader->Where().Data(), GroupFitDB::kMaxLineLength, tag.Data());
       return 3;
     }
@@ -281,7 +293,8 @@ Int_t TOxMWDCPlane::ReadKeyLine(FILE* file, const TString& tag, TString& rest, B
     return 1;
   }
   Error(Here(here), mismatch, tag.Data());
-  Error(Here(here), "(%s reads \"%s\")", reader->Where().Data(), GroupFitDB::WithoutLineEnd(line).Data());
+  Error(Here(here), "(%s reads \"%s\")", reader->Where().Data(),
+        GroupFitDB::WithoutLineEnd(line).Data());
   return 3;
 }
 
@@ -303,7 +316,8 @@ Int_t TOxMWDCPlane::GetParameter(FILE* file, TString tag, Double_t* value)
 {
   const char* here = "ReadDatabase::GetParameter";
   TString rest;
-  const Int_t found = ReadKeyLine(file, tag, rest, kFALSE, here, "Database file corrupted (expected \"%s\")");
+  const Int_t found =
+    ReadKeyLine(file, tag, rest, kFALSE, here, "Database file corrupted (expected \"%s\")");
   return found != 0 ? 3 : ParseNumber(tag, rest, value, here);
 }
 
@@ -336,11 +350,12 @@ Int_t TOxMWDCPlane::GetParameter(FILE* file, TString tag, char* string)
 void TOxMWDCPlane::ReportRefused(const char* tag, Double_t value, const char* why, Int_t line,
                                  const TString& file)
 {
-  Error(Here("ReadDatabase"), "%s%g (line %d of %s) refused: %s.", tag, value, line, file.Data(), why);
+  Error(Here("ReadDatabase"), "%s%g (line %d of %s) refused: %s.", tag, value, line, file.Data(),
+        why);
 }
 
-Bool_t TOxMWDCPlane::Accepts(const char* tag, Double_t value, Int_t rule, const char* why, Int_t line,
-                             const TString& file)
+Bool_t TOxMWDCPlane::Accepts(const char* tag, Double_t value, Int_t rule, const char* why,
+                             Int_t line, const TString& file)
 {
   if (Obeys(Rule(rule), value))
     return kTRUE;
@@ -357,7 +372,8 @@ Int_t TOxMWDCPlane::ReadGeometryKeys(LineReader& reader, GeometryKeys& keys)
         return kFileError;
       if (key.line)
         *key.line = reader.GetLineNumber();
-      if (!Accepts(key.tag, *key.value, Int_t(key.rule), key.why, reader.GetLineNumber(), keys.file))
+      if (!Accepts(key.tag, *key.value, Int_t(key.rule), key.why, reader.GetLineNumber(),
+                   keys.file))
         return kInitError;
     }
     return kOK;
@@ -365,21 +381,23 @@ Int_t TOxMWDCPlane::ReadGeometryKeys(LineReader& reader, GeometryKeys& keys)
   fDriftC1 = fDriftC2 = fDriftC3 = 0;
   Int_t minLine = 0, maxLine = 0;
   const char* window = "it bounds the drift-time window";
-  Int_t status = readRequired({
-    {"plane.z = ", &fZ, Rule::kFinite, "every track is taken at the plane's z"},
-    {"wire.1xp = ", &fWBeg, Rule::kFinite, "every wire position is counted from it"},
-    {"wire.spacing = ", &fWSpac, Rule::kPositive, "the wires must lie apart, in increasing order"},
-    {"wire.angle = ", &keys.wireangle, Rule::kFinite, "it gives the plane's measuring direction"},
-    {"tdc.res = ", &fTDCRes, Rule::kNonZero, "every drift time is made from it"},
-    {"xp.res = ", &fPosRes, Rule::kPositive, "the fits divide by the resolution"},
-    {"drift.min = ", &fMinTime, Rule::kNotNaN, window, &minLine},
-    {"drift.max = ", &fMaxTime, Rule::kNotNaN, window, &maxLine},
-    {"drift.v = ", &fDriftVel, Rule::kFinite, "the drift conversions use it", &keys.velocityLine}});
+  Int_t status = readRequired(
+    {{"plane.z = ", &fZ, Rule::kFinite, "every track is taken at the plane's z"},
+     {"wire.1xp = ", &fWBeg, Rule::kFinite, "every wire position is counted from it"},
+     {"wire.spacing = ", &fWSpac, Rule::kPositive, "the wires must lie apart, in increasing order"},
+     {"wire.angle = ", &keys.wireangle, Rule::kFinite, "it gives the plane's measuring direction"},
+     {"tdc.res = ", &fTDCRes, Rule::kNonZero, "every drift time is made from it"},
+     {"xp.res = ", &fPosRes, Rule::kPositive, "the fits divide by the resolution"},
+     {"drift.min = ", &fMinTime, Rule::kNotNaN, window, &minLine},
+     {"drift.max = ", &fMaxTime, Rule::kNotNaN, window, &maxLine},
+     {"drift.v = ", &fDriftVel, Rule::kFinite, "the drift conversions use it",
+      &keys.velocityLine}});
   if (status != kOK)
     return status;
   if (fMinTime > fMaxTime) {
-    Error(Here("ReadDatabase"), "drift.min = %g (line %d) is above drift.max = %g (line %d) of %s: "
-                                "no drift time passes the window; refused.",
+    Error(Here("ReadDatabase"),
+          "drift.min = %g (line %d) is above drift.max = %g (line %d) of %s: "
+          "no drift time passes the window; refused.",
           fMinTime, minLine, fMaxTime, maxLine, keys.file.Data());
     return kInitError;
   }
@@ -409,8 +427,8 @@ Int_t TOxMWDCPlane::ReadDriftFunction(LineReader& reader, GeometryKeys& keys)
   keys.haveC1 = c1 == 0;
   if (!keys.haveC1)
     return kOK;
-  if (!Accepts("drift.c1 = ", fDriftC1, Int_t(Rule::kNonZero), "the function conversion divides by it",
-               reader.GetLineNumber(), keys.file))
+  if (!Accepts("drift.c1 = ", fDriftC1, Int_t(Rule::kNonZero),
+               "the function conversion divides by it", reader.GetLineNumber(), keys.file))
     return kInitError;
   const Int_t c2 = GetOptionalParameter(file, "drift.c2 = ", &fDriftC2);
   if (c2 == 1)
@@ -418,11 +436,13 @@ Int_t TOxMWDCPlane::ReadDriftFunction(LineReader& reader, GeometryKeys& keys)
   if (c2 == 3)
     return kFileError;
   const char* why = "the function conversion uses it";
-  if (!Accepts("drift.c2 = ", fDriftC2, Int_t(Rule::kFinite), why, reader.GetLineNumber(), keys.file))
+  if (!Accepts("drift.c2 = ", fDriftC2, Int_t(Rule::kFinite), why, reader.GetLineNumber(),
+               keys.file))
     return kInitError;
   if (GetParameter(file, "drift.c3 = ", &fDriftC3) != 0)
     return kFileError;
-  if (!Accepts("drift.c3 = ", fDriftC3, Int_t(Rule::kFinite), why, reader.GetLineNumber(), keys.file))
+  if (!Accepts("drift.c3 = ", fDriftC3, Int_t(Rule::kFinite), why, reader.GetLineNumber(),
+               keys.file))
     return kInitError;
   return kOK;
 }
@@ -446,7 +466,8 @@ Int_t TOxMWDCPlane::ReadToleratedKeys(LineReader& reader, GeometryKeys& keys)
     if (!reader.Next(line)) {
       if (!reader.IsTooLong())
         break;
-      Error(Here("ReadDatabase"), "Database file corrupted (%s is longer than %d characters; stepped over)",
+      Error(Here("ReadDatabase"),
+            "Database file corrupted (%s is longer than %d characters; stepped over)",
             reader.Where().Data(), GroupFitDB::kMaxLineLength);
       continue;
     }
@@ -458,32 +479,35 @@ Int_t TOxMWDCPlane::ReadToleratedKeys(LineReader& reader, GeometryKeys& keys)
     while (key < kNKeys && (taken[key] || !line.BeginsWith(tags[key])))
       ++key;
     if (key == kNKeys) {
-      Error(Here("ReadDatabase"), "Database file corrupted (%s reads \"%s\", which is none of the keys left to read; "
-                  "stepped over)",
+      Error(Here("ReadDatabase"),
+            "Database file corrupted (%s reads \"%s\", which is none of the keys left to read; "
+            "stepped over)",
             reader.Where().Data(), GroupFitDB::WithoutLineEnd(line).Data());
       continue;
     }
     taken[key] = kTRUE;
-    const TString rest = GroupFitDB::WithoutLineEnd(line(TString(tags[key]).Length(), line.Length()));
+    const TString rest =
+      GroupFitDB::WithoutLineEnd(line(TString(tags[key]).Length(), line.Length()));
     if (key == kTable) {
       keys.tablePresent = kTRUE;
       char word[GroupFitDB::kMaxLineLength + 1] = "";
       if (std::sscanf(rest.Data(), "%199s", word) == 1)
         keys.table = word;
       else
-        Error(Here("ReadDatabase"), "Couldn't find parameter %s(%s: no file name after the key)", tags[key],
-              reader.Where().Data());
+        Error(Here("ReadDatabase"), "Couldn't find parameter %s(%s: no file name after the key)",
+              tags[key], reader.Where().Data());
       continue;
     }
     Double_t value;
     if (std::sscanf(rest.Data(), "%lf", &value) != 1) {
-      Warning(Here("ReadDatabase"), "No number after \"%s\" (%s); using %g.", tags[key], reader.Where().Data(),
-              number[key]);
+      Warning(Here("ReadDatabase"), "No number after \"%s\" (%s); using %g.", tags[key],
+              reader.Where().Data(), number[key]);
       continue;
     }
     if ((key == kXCorr || key == kYCorr) &&
-        !Accepts(tags[key], value, Int_t(Rule::kFinite), "every coordinate of the plane is corrected by it",
-                 reader.GetLineNumber(), keys.file))
+        !Accepts(tags[key], value, Int_t(Rule::kFinite),
+                 "every coordinate of the plane is corrected by it", reader.GetLineNumber(),
+                 keys.file))
       return kInitError;
     number[key] = value;
   }
@@ -520,8 +544,10 @@ Int_t TOxMWDCPlane::MakeConverter(const GeometryKeys& keys)
     }
   }
   if (fDriftVel == 0) {
-    ReportRefused("drift.v = ", fDriftVel, "no drift table supplies a velocity, and the drift "
-                  "conversions divide by it", keys.velocityLine, keys.file);
+    ReportRefused("drift.v = ", fDriftVel,
+                  "no drift table supplies a velocity, and the drift "
+                  "conversions divide by it",
+                  keys.velocityLine, keys.file);
     return kInitError;
   }
   if (!keys.haveC1) {
@@ -550,8 +576,9 @@ Int_t TOxMWDCPlane::ReadOffsets(LineReader& reader, std::vector<Float_t>& offset
   Float_t offset;
   while (std::fscanf(file, "%d%f", &wire, &offset) == 2 && wire >= 0) {
     if (!std::isfinite(offset)) {
-      Error(Here("ReadDatabase"), "Wire offset %g of wire %d (line %d of %s) refused: every drift "
-                                  "time of the wire would be %g.",
+      Error(Here("ReadDatabase"),
+            "Wire offset %g of wire %d (line %d of %s) refused: every drift "
+            "time of the wire would be %g.",
             offset, wire, reader.LineOfPosition(std::ftell(file)), OxDB::GetFileName(file), offset);
       return kInitError;
     }

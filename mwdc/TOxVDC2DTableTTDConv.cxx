@@ -82,14 +82,16 @@ void TOxVDC2DTableTTDConv::LoadTable(const char* file_name)
   Nx = keepx - 1;
   Ny = keepy - 1;
   if (keepx < kMinPoints || keepy < kMinPoints) {
-    ::Error(here, "%s: %d x and %d y points; the grid needs at least %d on each axis.", name,
-            keepx, keepy, kMinPoints);
+    ::Error(here, "%s: %d x and %d y points; the grid needs at least %d on each axis.", name, keepx,
+            keepy, kMinPoints);
     return;
   }
   // the walk's start cell must have a far corner inside the grid
   if (x0 < 0 || y0 < 0 || x0 >= Nx || y0 >= Ny) {
-    ::Error(here, "%s: the grid has no start cell (x0 = %d, y0 = %d): it needs values at or "
-                  "below 0 followed by positive ones on both axes.", name, x0, y0);
+    ::Error(here,
+            "%s: the grid has no start cell (x0 = %d, y0 = %d): it needs values at or "
+            "below 0 followed by positive ones on both axes.",
+            name, x0, y0);
     return;
   }
   fLoaded = kTRUE;
@@ -242,6 +244,8 @@ Double_t TOxVDC2DTableTTDConv::ConvertDistToTime(Double_t plane_intercept, Doubl
   if (j == 0)
     j = 1;
   return TableT[i - 1][j - 1] +
-         (TableT[i - 1][j] - TableT[i - 1][j - 1]) * (y - TableY[j - 1]) / (TableY[j] - TableY[j - 1]) +
-         (TableT[i][j - 1] - TableT[i - 1][j - 1]) * (x - TableX[i - 1]) / (TableX[i] - TableX[i - 1]);
+         (TableT[i - 1][j] - TableT[i - 1][j - 1]) * (y - TableY[j - 1]) /
+           (TableY[j] - TableY[j - 1]) +
+         (TableT[i][j - 1] - TableT[i - 1][j - 1]) * (x - TableX[i - 1]) /
+           (TableX[i] - TableX[i - 1]);
 }

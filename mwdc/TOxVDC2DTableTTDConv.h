@@ -32,16 +32,16 @@ public:
   /// y value that value and the drift times of every x value.  A file that
   /// does not open, is short, has fewer than 3 points on an axis or no start
   /// cell inside the grid leaves the table not loaded (reported).
-  void   LoadTable(const char* file_name);
+  void LoadTable(const char* file_name);
   /// Writes the grid to "temp.dat" in the working directory.
-  void   PrintTable();
+  void PrintTable();
   Bool_t IsLoaded() const { return fLoaded; }
 
   Double_t GetDriftVelocity() const { return fDriftVelocity; }
-  Int_t    GetX0() const { return x0; }
-  Int_t    GetY0() const { return y0; }
-  Int_t    GetNx() const { return Nx; }
-  Int_t    GetNy() const { return Ny; }
+  Int_t GetX0() const { return x0; }
+  Int_t GetY0() const { return y0; }
+  Int_t GetNx() const { return Nx; }
+  Int_t GetNy() const { return Ny; }
   Double_t GetTableX(Int_t i) const { return TableX[i]; }
   Double_t GetTableY(Int_t j) const { return TableY[j]; }
   Double_t GetTableT(Int_t i, Int_t j) const { return TableT[i][j]; }
@@ -57,13 +57,13 @@ protected:
   /// first), or -1 when v lies beyond the last loaded value.
   static Int_t FindGridIndex(const Double_t* table, Int_t last, Double_t v);
 
-  Int_t    x0 = -1, y0 = -1;   // start cell of the walk (grid origin)
-  Int_t    Nx = 0, Ny = 0;     // index of the last grid point in x and in y
-  Double_t fDriftVelocity = 0; // velocity of the table (m/ns)
-  Double_t TableX[kMaxPoints]; // x grid values (m)
-  Double_t TableY[kMaxPoints]; // y grid values (m)
+  Int_t x0 = -1, y0 = -1;                  // start cell of the walk (grid origin)
+  Int_t Nx = 0, Ny = 0;                    // index of the last grid point in x and in y
+  Double_t fDriftVelocity = 0;             // velocity of the table (m/ns)
+  Double_t TableX[kMaxPoints];             // x grid values (m)
+  Double_t TableY[kMaxPoints];             // y grid values (m)
   Double_t TableT[kMaxPoints][kMaxPoints]; // drift time at (x i, y j) (ns)
-  Bool_t   fLoaded = kFALSE;   // a complete, usable table was read
+  Bool_t fLoaded = kFALSE;                 // a complete, usable table was read
 
   ClassDefOverride(TOxVDC2DTableTTDConv, 0) // VDC 2D Table TTD Conv class
 };

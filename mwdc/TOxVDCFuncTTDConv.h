@@ -11,7 +11,9 @@ class TOxVDCFuncTTDConv : public TOxVDCTimeToDistConv {
 public:
   TOxVDCFuncTTDConv() = default;
   TOxVDCFuncTTDConv(Double_t driftvelocity, Double_t c1, Double_t c2, Double_t c3)
-    : fDriftVelocity(driftvelocity), fC1(c1), fC2(c2), fC3(c3) {}
+    : fDriftVelocity(driftvelocity), fC1(c1), fC2(c2), fC3(c3)
+  {
+  }
   virtual ~TOxVDCFuncTTDConv() = default;
 
   /// The function over cos(atan|tanTheta|); a negative result becomes 0.

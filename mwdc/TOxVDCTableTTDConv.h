@@ -27,11 +27,11 @@ public:
   void LoadTable(const char* file_name);
 
   Double_t GetDriftVelocity() const { return fDriftVelocity; }
-  Int_t    GetNRows() const { return fTimes.GetSize(); }
+  Int_t GetNRows() const { return fTimes.GetSize(); }
 
 protected:
-  TArrayD  fTimes;             // drift time of each row (ns)
-  TArrayD  fDistances;         // drift distance of each row (m)
+  TArrayD fTimes;              // drift time of each row (ns)
+  TArrayD fDistances;          // drift distance of each row (m)
   Double_t fDriftVelocity = 0; // velocity beyond the last row (m/ns)
 
   ClassDefOverride(TOxVDCTableTTDConv, 0) // VDC Table TTD Conv class

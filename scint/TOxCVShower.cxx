@@ -18,9 +18,9 @@ ClassImp(TOxCVShower);
 
 namespace {
 
-constexpr Int_t  kWindowBlocks = 9;      // capacity of the layer's own clusters (3 x 3)
-constexpr UInt_t kMaxChannels = 65535;   // channels of one module: fNChan is 16-bit
-constexpr Int_t  kMaxBlocks = 65535;     // block numbers of the channel map are 16-bit
+constexpr Int_t kWindowBlocks = 9;     // capacity of the layer's own clusters (3 x 3)
+constexpr UInt_t kMaxChannels = 65535; // channels of one module: fNChan is 16-bit
+constexpr Int_t kMaxBlocks = 65535;    // block numbers of the channel map are 16-bit
 
 template <typename T>
 void Zero(T* array, Int_t n)
@@ -45,11 +45,11 @@ struct TOxCVShower::Layout {
   std::vector<std::vector<UShort_t>> chanMap;
   Float_t origin[3] = {0, 0, 0};
   Float_t size[3] = {0, 0, 0};
-  Float_t angle = 0;          // deg
-  Float_t x0 = 0, y0 = 0;     // centre of block row 0, column 0
-  Float_t dx = 0, dy = 0;     // block spacings (signed)
+  Float_t angle = 0;      // deg
+  Float_t x0 = 0, y0 = 0; // centre of block row 0, column 0
+  Float_t dx = 0, dy = 0; // block spacings (signed)
   Float_t emin = 0;
-  Int_t   maxNClust = 0;
+  Int_t maxNClust = 0;
   std::vector<Float_t> ped, gain;
 };
 
@@ -126,8 +126,8 @@ std::string ReadModules(TOxCVShowerDBReader& in, TOxDetMap& modules)
     if (hi < lo)
       return Form("No channels defined for module %d.", index);
     if (UInt_t(hi - lo) + 1 > kMaxChannels)
-      return Form("Module %d has %u channels, more than %u (line %d).", index,
-                  UInt_t(hi - lo) + 1, kMaxChannels, line);
+      return Form("Module %d has %u channels, more than %u (line %d).", index, UInt_t(hi - lo) + 1,
+                  kMaxChannels, line);
     if (modules.AppendModule(crate, slot, lo, hi, 0, 0, -1, -1) < 0) {
       if (modules.GetSize() >= TOxDetMap::kMaxModules)
         return Form("Too many DetMap modules (maximum allowed - %d).", TOxDetMap::kMaxModules);
@@ -159,7 +159,8 @@ std::string ReadChannelMap(TOxCVShowerDBReader& in, const TOxDetMap& modules, In
         return in.GetError();
       if (block < 1 || block > nelem)
         return Form("Block number %d of channel %u of module %u is outside 1 ... %d "
-                    "(line %d).", block, k, i, nelem, in.LineNumber());
+                    "(line %d).",
+                    block, k, i, nelem, in.LineNumber());
       chanMap[i][k] = UShort_t(block);
     }
     if (!in.Skip())
@@ -186,7 +187,7 @@ Int_t TOxCVShower::CheckSizes(const Layout& db) const
   const TString here = Here("ReadDatabase()");
   if (fInitDone && (db.nelem != fNelem || db.nclbl != fNclublk)) {
     Error(here.Data(), "Cannot re-initalize with different number of blocks or blocks per cluster. "
-          "Detector not re-initialized.");
+                       "Detector not re-initialized.");
     return kInitError;
   }
   if (db.nrows < 1 || db.ncols < 1 || db.nclbl < 1 || db.nelem > kMaxBlocks) {
@@ -229,8 +230,8 @@ Int_t TOxCVShower::ReadDatabase(const TDatime& date)
 
   // geometry, then the block grid and the cluster limit, a comment line
   // before each value and a blank or comment line after
-  if (!(in.Skip() && ReadFloats(in, db.origin, 3, "the layer's origin (x y z)") &&
-        in.Skip(2) && ReadFloats(in, db.size, 3, "the layer's size (x y z)") && in.Skip(2) &&
+  if (!(in.Skip() && ReadFloats(in, db.origin, 3, "the layer's origin (x y z)") && in.Skip(2) &&
+        ReadFloats(in, db.size, 3, "the layer's size (x y z)") && in.Skip(2) &&
         in.ReadFinite(db.angle, "the tilt angle (deg)") && in.Skip(2) &&
         in.ReadFinite(db.x0, "x of block row 0, column 0") &&
         in.ReadFinite(db.y0, "y of block row 0, column 0") && in.Skip(2) &&
@@ -244,9 +245,10 @@ Int_t TOxCVShower::ReadDatabase(const TDatime& date)
                      db.maxNClust, in.LineNumber()));
   // a block belongs to one cluster at most: more places would only take memory
   if (db.maxNClust > db.nelem) {
-    Warning(here.Data(), "File %s, line %d: the maximum number of clusters %d is above the "
-            "number of blocks; %d is used.", OxDB::GetFileName(file), in.LineNumber(),
-            db.maxNClust, db.nelem);
+    Warning(here.Data(),
+            "File %s, line %d: the maximum number of clusters %d is above the "
+            "number of blocks; %d is used.",
+            OxDB::GetFileName(file), in.LineNumber(), db.maxNClust, db.nelem);
     db.maxNClust = db.nelem;
   }
   if (!in.Skip(2))
@@ -333,8 +335,8 @@ void TOxCVShower::BuildBlocks(const Layout& db)
       const Int_t i = BlockColRowToNumber(c, r);
       fBlockX[i] = db.x0 + r * db.dx;
       fBlockY[i] = db.y0 + c * db.dy;
-      fBlocks[i] = std::make_unique<TOxCVShowerBlock>(fBlockX[i], fBlockY[i], fPed[i], fGain[i],
-                                                      r, c);
+      fBlocks[i] =
+        std::make_unique<TOxCVShowerBlock>(fBlockX[i], fBlockY[i], fPed[i], fGain[i], r, c);
       fBlkGrid[r][c] = fBlocks[i].get();
     }
 }
@@ -361,8 +363,8 @@ void TOxCVShower::DeleteArrays()
 {
   fNChan.clear();
   fChanMap.clear();
-  for (Float_t** a : {&fBlockX, &fBlockY, &fPed, &fGain, &fA, &fA_p, &fA_c, &fE, &fX, &fY,
-                      &fEblk}) {
+  for (Float_t** a :
+       {&fBlockX, &fBlockY, &fPed, &fGain, &fA, &fA_p, &fA_c, &fE, &fX, &fY, &fEblk}) {
     delete[] *a;
     *a = nullptr;
   }
@@ -578,16 +580,46 @@ void TOxCVShower::LoadMCHitAt(Double_t x, Double_t y, Double_t E)
 
 // ---- accessors -----------------------------------------------------------
 
-Float_t TOxCVShower::GetE(Int_t i) const { return Entry(fE, fMaxNClust, i, Float_t(kBig)); }
-Float_t TOxCVShower::GetX(Int_t i) const { return Entry(fX, fMaxNClust, i, Float_t(kBig)); }
-Float_t TOxCVShower::GetY(Int_t i) const { return Entry(fY, fMaxNClust, i, Float_t(kBig)); }
-Int_t   TOxCVShower::GetMult(Int_t i) const { return Entry(fMult, fMaxNClust, i, 0); }
-Float_t TOxCVShower::GetBlockX(Int_t i) const { return Entry(fBlockX, fNelem, i, Float_t(kBig)); }
-Float_t TOxCVShower::GetBlockY(Int_t i) const { return Entry(fBlockY, fNelem, i, Float_t(kBig)); }
-Float_t TOxCVShower::GetBlockA(Int_t i) const { return Entry(fA, fNelem, i, Float_t(kBig)); }
-Float_t TOxCVShower::GetBlockA_p(Int_t i) const { return Entry(fA_p, fNelem, i, Float_t(kBig)); }
-Float_t TOxCVShower::GetBlockA_c(Int_t i) const { return Entry(fA_c, fNelem, i, Float_t(kBig)); }
-Float_t TOxCVShower::GetEblk(Int_t i) const { return Entry(fEblk, fNclublk, i, Float_t(kBig)); }
+Float_t TOxCVShower::GetE(Int_t i) const
+{
+  return Entry(fE, fMaxNClust, i, Float_t(kBig));
+}
+Float_t TOxCVShower::GetX(Int_t i) const
+{
+  return Entry(fX, fMaxNClust, i, Float_t(kBig));
+}
+Float_t TOxCVShower::GetY(Int_t i) const
+{
+  return Entry(fY, fMaxNClust, i, Float_t(kBig));
+}
+Int_t TOxCVShower::GetMult(Int_t i) const
+{
+  return Entry(fMult, fMaxNClust, i, 0);
+}
+Float_t TOxCVShower::GetBlockX(Int_t i) const
+{
+  return Entry(fBlockX, fNelem, i, Float_t(kBig));
+}
+Float_t TOxCVShower::GetBlockY(Int_t i) const
+{
+  return Entry(fBlockY, fNelem, i, Float_t(kBig));
+}
+Float_t TOxCVShower::GetBlockA(Int_t i) const
+{
+  return Entry(fA, fNelem, i, Float_t(kBig));
+}
+Float_t TOxCVShower::GetBlockA_p(Int_t i) const
+{
+  return Entry(fA_p, fNelem, i, Float_t(kBig));
+}
+Float_t TOxCVShower::GetBlockA_c(Int_t i) const
+{
+  return Entry(fA_c, fNelem, i, Float_t(kBig));
+}
+Float_t TOxCVShower::GetEblk(Int_t i) const
+{
+  return Entry(fEblk, fNclublk, i, Float_t(kBig));
+}
 
 TOxCVShowerCluster* TOxCVShower::GetClust(Int_t i) const
 {

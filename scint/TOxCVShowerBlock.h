@@ -11,8 +11,8 @@ class TOxCVShowerBlock : public TObject {
 public:
   static const Double_t kBig; // marks a value as not set (1e15)
 
-  TOxCVShowerBlock(Float_t x = 0, Float_t y = 0, Float_t ped = 0, Float_t gain = 1,
-                   Int_t row = 0, Int_t col = 0);
+  TOxCVShowerBlock(Float_t x = 0, Float_t y = 0, Float_t ped = 0, Float_t gain = 1, Int_t row = 0,
+                   Int_t col = 0);
   ~TOxCVShowerBlock() override = default;
   TOxCVShowerBlock(const TOxCVShowerBlock&) = default;
   TOxCVShowerBlock& operator=(const TOxCVShowerBlock&) = default;
@@ -20,16 +20,20 @@ public:
   TOxCVShowerBlock& operator=(const TOxCVShowerBlock* rhs);
 
   /// Start of an event: no energy, not in a cluster.
-  void ClearEvent() { fE = 0; fStat = 0; }
+  void ClearEvent()
+  {
+    fE = 0;
+    fStat = 0;
+  }
 
   Float_t GetX() const { return fX; }
   Float_t GetY() const { return fY; }
   Float_t GetPed() const { return fPed; }
   Float_t GetGain() const { return fGain; }
   Float_t GetE() const { return fE; }
-  Int_t   GetRow() const { return fRow; }
-  Int_t   GetCol() const { return fCol; }
-  Int_t   GetStat() const { return fStat; }
+  Int_t GetRow() const { return fRow; }
+  Int_t GetCol() const { return fCol; }
+  Int_t GetStat() const { return fStat; }
   void SetX(Float_t x) { fX = x; }
   void SetY(Float_t y) { fY = y; }
   void SetPed(Float_t ped) { fPed = ped; }
@@ -45,9 +49,9 @@ private:
   Float_t fPed;  // pedestal (ADC counts)
   Float_t fGain; // gain (MeV per ADC count)
   Float_t fE;    // energy; the layer does not fill it (MeV)
-  Int_t   fRow;  // grid row (along x)
-  Int_t   fCol;  // grid column (along y)
-  Int_t   fStat; // 1 once a cluster took the block, else 0
+  Int_t fRow;    // grid row (along x)
+  Int_t fCol;    // grid column (along y)
+  Int_t fStat;   // 1 once a cluster took the block, else 0
 
   ClassDefOverride(TOxCVShowerBlock, 0) // Generic shower block class
 };

@@ -29,30 +29,30 @@ public:
   /// cluster is full.
   Bool_t AddBlock(TOxCVShowerBlock* block);
   /// Start of an event: position, energy and multiplicity 0, no blocks.
-  void   ClearEvent();
+  void ClearEvent();
   /// Frees the block array; the cluster then holds no blocks.
-  void   DeleteArrays();
+  void DeleteArrays();
 
   Float_t GetX() const { return fX; }
   Float_t GetY() const { return fY; }
   Float_t GetE() const { return fE; }
-  Int_t   GetMult() const { return fMult; }
-  Int_t   GetNMaxBlocks() const { return fNMaxBlocks; }
+  Int_t GetMult() const { return fMult; }
+  Int_t GetNMaxBlocks() const { return fNMaxBlocks; }
   /// The held blocks, entries 0 .. GetMult()-1; null without a block array.
   TOxCVShowerBlock** GetBlocks() const { return fBlocks; }
   /// Blocks held (the multiplicity).
-  Int_t   GetSize() const { return fMult; }
+  Int_t GetSize() const { return fMult; }
   void SetX(Float_t x) { fX = x; }
   void SetY(Float_t y) { fY = y; }
   void SetE(Float_t e) { fE = e; }
   void SetMult(Int_t mult) { fMult = mult; }
 
 private:
-  Float_t fX;          // cluster x (m)
-  Float_t fY;          // cluster y (m)
-  Float_t fE;          // cluster energy (MeV)
-  Int_t   fMult;       // blocks held
-  Int_t   fNMaxBlocks; // capacity of fBlocks
+  Float_t fX;                 // cluster x (m)
+  Float_t fY;                 // cluster y (m)
+  Float_t fE;                 // cluster energy (MeV)
+  Int_t fMult;                // blocks held
+  Int_t fNMaxBlocks;          // capacity of fBlocks
   TOxCVShowerBlock** fBlocks; //! [fNMaxBlocks] owned array of blocks not owned
 
   ClassDefOverride(TOxCVShowerCluster, 0) // Generic shower cluster class

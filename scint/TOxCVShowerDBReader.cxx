@@ -57,8 +57,8 @@ int TOxCVShowerDBReader::LineNumber() const
 bool TOxCVShowerDBReader::Fail(const char* what, const std::string& found)
 {
   if (fError.empty())
-    fError = "File " + fFileName + ", line " + std::to_string(LineNumber()) + ": expected " +
-             what + ", found " + found + ".";
+    fError = "File " + fFileName + ", line " + std::to_string(LineNumber()) + ": expected " + what +
+             ", found " + found + ".";
   return false;
 }
 

@@ -51,7 +51,7 @@ private:
   static bool Parse(const std::string& word, Float_t& value);
   bool Fail(const char* what, const std::string& found);
 
-  FILE*       fFile;     // not owned
+  FILE* fFile;           // not owned
   std::string fFileName; // for messages
   std::string fError;    // first failure
 };

@@ -41,17 +41,18 @@ TOxCVTotalShower::~TOxCVTotalShower()
   delete fShower;
 }
 
-void TOxCVTotalShower::Setup(const char* name, const char* shower_name,
-                             const char* preshower_name, const char* description,
-                             TOxApparatus* apparatus, Bool_t subnames)
+void TOxCVTotalShower::Setup(const char* name, const char* shower_name, const char* preshower_name,
+                             const char* description, TOxApparatus* apparatus, Bool_t subnames)
 {
   if (IsZombie())
     return;
   auto refuse = [this](const char* layer, const char* what) {
     if (layer && *layer)
       return false;
-    Error(Here("Setup()"), "Must construct %s detector with valid name! Object construction "
-          "failed.", what);
+    Error(Here("Setup()"),
+          "Must construct %s detector with valid name! Object construction "
+          "failed.",
+          what);
     MakeZombie();
     return true;
   };
@@ -70,8 +71,8 @@ void TOxCVTotalShower::Setup(const char* name, const char* shower_name,
     MakeZombie();
     return;
   }
-  fPreShower = new TOxCVShower(layerName(preshower_name), titlebase + " preshower subdetector",
-                               apparatus);
+  fPreShower =
+    new TOxCVShower(layerName(preshower_name), titlebase + " preshower subdetector", apparatus);
   if (fPreShower->IsZombie())
     MakeZombie();
 }

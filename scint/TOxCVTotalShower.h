@@ -28,17 +28,17 @@ public:
   /// Own database and variables, then the shower's and the preshower's;
   /// the first failure is the result.
   EStatus Init(const TDatime& date) override;
-  Int_t   DefineVariables(EMode mode = kDefine) override;
-  Int_t   ReadDatabase(const TDatime& date) override;
+  Int_t DefineVariables(EMode mode = kDefine) override;
+  Int_t ReadDatabase(const TDatime& date) override;
   /// Clears the event and decodes both layers; the shower's hit count.
-  Int_t   Decode(const TOxEvData& evdata) override;
-  void    SetApparatus(TOxApparatus* apparatus) override;
+  Int_t Decode(const TOxEvData& evdata) override;
+  void SetApparatus(TOxApparatus* apparatus) override;
   /// Both layers' clusters, then the pairs.
-  Int_t   CoarseProcess(TClonesArray& tracks) override;
-  Int_t   FineProcess(TClonesArray& tracks) override;
+  Int_t CoarseProcess(TClonesArray& tracks) override;
+  Int_t FineProcess(TClonesArray& tracks) override;
   /// The framework's per-event clear; the event itself is cleared by
   /// Decode.  Keeps the name and title, which TNamed::Clear would empty.
-  void    Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
 
   /// Makes the two layers; a missing layer name or a failed layer makes
   /// this object a zombie.
@@ -50,15 +50,15 @@ public:
   /// each layer.
   void LoadMCHitAt(Double_t x, Double_t y, Double_t E);
 
-  Int_t        GetNclust() const { return fNclust; }
+  Int_t GetNclust() const { return fNclust; }
   /// Pair i, kBig (id 0) outside 0 .. kMaxNClust-1 or before the database
   /// was read.
-  Float_t      GetE(Int_t i) const;
-  Float_t      GetX(Int_t i) const;
-  Float_t      GetY(Int_t i) const;
-  Int_t        GetID(Int_t i) const;
-  Float_t      GetMaxDx() const { return fMaxDx; }
-  Float_t      GetMaxDy() const { return fMaxDy; }
+  Float_t GetE(Int_t i) const;
+  Float_t GetX(Int_t i) const;
+  Float_t GetY(Int_t i) const;
+  Int_t GetID(Int_t i) const;
+  Float_t GetMaxDx() const { return fMaxDx; }
+  Float_t GetMaxDy() const { return fMaxDy; }
   TOxCVShower* GetShower() const { return fShower; }
   TOxCVShower* GetPreShower() const { return fPreShower; }
 
@@ -70,12 +70,12 @@ private:
   TOxCVShower* fPreShower = nullptr; // owned
   Float_t fMaxDx = 0;                // pairing window in x (m)
   Float_t fMaxDy = 0;                // pairing window in y (m)
-  Int_t   fNclust = 0;               // pairs of the event
-  Int_t   fNslots = 0;               // entries of the pair arrays: kMaxNClust once allocated
+  Int_t fNclust = 0;                 // pairs of the event
+  Int_t fNslots = 0;                 // entries of the pair arrays: kMaxNClust once allocated
   Float_t* fE = nullptr;             //[fNslots] pair energy (MeV), owned
   Float_t* fX = nullptr;             //[fNslots] pair x, the shower cluster's (m), owned
   Float_t* fY = nullptr;             //[fNslots] pair y (m), owned
-  Int_t*   fID = nullptr;            //[fNslots] 1 for a good pair, owned
+  Int_t* fID = nullptr;              //[fNslots] 1 for a good pair, owned
 
   ClassDefOverride(TOxCVTotalShower, 0) // A total shower detector (shower plus preshower)
 };

@@ -13,14 +13,13 @@ class TOxScintBar;
 class TOxPartialHit : public TObject {
 public:
   TOxPartialHit(TOxScintBar* bar = 0, Int_t barnum = -7, Int_t CaseNum = 0, Double_t lt = 0.0,
-                Double_t lt_raw = 0.0, Double_t rt = 0.0, Double_t rt_raw = 0.0,
-                Double_t la = 0.0, Double_t la_raw = 0.0, Double_t ra = 0.0,
-                Double_t ra_raw = 0.0);
+                Double_t lt_raw = 0.0, Double_t rt = 0.0, Double_t rt_raw = 0.0, Double_t la = 0.0,
+                Double_t la_raw = 0.0, Double_t ra = 0.0, Double_t ra_raw = 0.0);
   virtual ~TOxPartialHit() = default;
 
   TOxScintBar* GetScintBar() const;
-  Int_t    GetBarNum() const { return fBarNum; }
-  Int_t    GetCaseNum() const { return fCaseNum; }
+  Int_t GetBarNum() const { return fBarNum; }
+  Int_t GetCaseNum() const { return fCaseNum; }
   Double_t GetLt() const { return fLt; }
   Double_t GetRt() const { return fRt; }
   Double_t GetLa() const { return fLa; }
@@ -43,17 +42,17 @@ public:
   void SetRa_raw(Double_t Val) { fRa_raw = Val; }
 
 protected:
-  TRef     fScBar;   // the bar (not owned)
-  Int_t    fBarNum;  // bar index
-  Int_t    fCaseNum; // 8 left TDC + 4 right TDC + 2 left ADC + 1 right ADC present
-  Double_t fLt;      // left calibrated time, 0 when missing
-  Double_t fLt_raw;  // left raw TDC value
-  Double_t fRt;      // right calibrated time
-  Double_t fRt_raw;  // right raw TDC value
-  Double_t fLa;      // left gain-corrected amplitude
-  Double_t fLa_raw;  // left raw ADC value
-  Double_t fRa;      // right gain-corrected amplitude
-  Double_t fRa_raw;  // right raw ADC value
+  TRef fScBar;      // the bar (not owned)
+  Int_t fBarNum;    // bar index
+  Int_t fCaseNum;   // 8 left TDC + 4 right TDC + 2 left ADC + 1 right ADC present
+  Double_t fLt;     // left calibrated time, 0 when missing
+  Double_t fLt_raw; // left raw TDC value
+  Double_t fRt;     // right calibrated time
+  Double_t fRt_raw; // right raw TDC value
+  Double_t fLa;     // left gain-corrected amplitude
+  Double_t fLa_raw; // left raw ADC value
+  Double_t fRa;     // right gain-corrected amplitude
+  Double_t fRa_raw; // right raw ADC value
 
   ClassDef(TOxPartialHit, 1) // Partial(not complete L/R A/T) scintillator hit
 };

@@ -26,17 +26,17 @@ public:
   Int_t CopyScintHit(const TOxScintHit* pScHit);
 
   TOxScintBar* GetScintBar() const;
-  Int_t    GetPlaneNum() const { return fPlaneNum; }
-  Int_t    GetBarNum() const { return fBarNum; }
-  Int_t    GetBarNum_nd() const { return fBarNum_nd; }
+  Int_t GetPlaneNum() const { return fPlaneNum; }
+  Int_t GetBarNum() const { return fBarNum; }
+  Int_t GetBarNum_nd() const { return fBarNum_nd; }
   Double_t GetHitXPos() const { return fHitXPos; }
   Double_t GetHitYPos() const { return fHitYPos; }
   Double_t GetHitZPos() const { return fHitZPos; }
   Double_t GetHitTOF() const { return fHitTOF; }
   Double_t GetHitEdep() const { return fHitEdep; }
   Double_t GetHitTdiff() const { return fTdiff; }
-  Int_t    GetOrder() const { return fOrder; }
-  Int_t    GetClusterNum() const { return fClusterNum; }
+  Int_t GetOrder() const { return fOrder; }
+  Int_t GetClusterNum() const { return fClusterNum; }
 
   void SetScintBar(TOxScintBar* bar);
   void SetPlaneNum(Int_t planenum) { fPlaneNum = planenum; }
@@ -50,24 +50,24 @@ public:
   void SetClusterNum(Int_t clusternum) { fClusterNum = clusternum; }
   void AddEnergy(Double_t HitEnergy) { fHitEdep += HitEnergy; }
 
-  void   Clear(Option_t* s = "") override;
+  void Clear(Option_t* s = "") override;
   /// By plane, then bar, then time of flight.
-  Int_t  Compare(const TObject* obj) const override;
+  Int_t Compare(const TObject* obj) const override;
   Bool_t IsSortable() const override { return kTRUE; }
 
 protected:
-  TRef     fScBar;      // the bar (not owned)
-  Int_t    fPlaneNum;   // plane number; the planes make their hits with 0
-  Int_t    fBarNum;     // bar index
-  Int_t    fBarNum_nd;  // second bar number
-  Double_t fHitXPos;    // position in the plane's coordinates
-  Double_t fHitYPos;    //
-  Double_t fHitZPos;    //
-  Double_t fHitTOF;     // mean of the two end times
-  Double_t fTdiff;      // half the right-minus-left time difference
-  Double_t fHitEdep;    // deposited energy
-  Int_t    fOrder;      // order number
-  Int_t    fClusterNum; // cluster number
+  TRef fScBar;       // the bar (not owned)
+  Int_t fPlaneNum;   // plane number; the planes make their hits with 0
+  Int_t fBarNum;     // bar index
+  Int_t fBarNum_nd;  // second bar number
+  Double_t fHitXPos; // position in the plane's coordinates
+  Double_t fHitYPos; //
+  Double_t fHitZPos; //
+  Double_t fHitTOF;  // mean of the two end times
+  Double_t fTdiff;   // half the right-minus-left time difference
+  Double_t fHitEdep; // deposited energy
+  Int_t fOrder;      // order number
+  Int_t fClusterNum; // cluster number
 
   ClassDefOverride(TOxScintHit, 2) // Reconstructed hit-information for a complete hit
 };

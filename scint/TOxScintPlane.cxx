@@ -23,7 +23,7 @@ ClassImp(TOxScintPlane);
 namespace {
 constexpr Double_t kCleared = -1e35;       // per-bar value not set this event
 constexpr Double_t kPredCleared = -5e34;   // Y_pred's cleared value
-constexpr Int_t    kRefErrorMinEvents = 2000; // error rate judged only after this many events
+constexpr Int_t kRefErrorMinEvents = 2000; // error rate judged only after this many events
 
 /// The idx-th record of a pool, null when out of range (either side) or absent.
 template <typename T>
@@ -125,8 +125,8 @@ void TOxScintPlane::CreatePools()
 
 void TOxScintPlane::AllocateBarArrays(Int_t n)
 {
-  for (Int_t** a : {&fLtIndex, &fRtIndex, &fLaIndex, &fRaIndex, &fLTcounter, &fRTcounter,
-                    &hitcounter})
+  for (Int_t** a :
+       {&fLtIndex, &fRtIndex, &fLaIndex, &fRaIndex, &fLTcounter, &fRTcounter, &hitcounter})
     *a = new Int_t[n];
   for (Double_t** a : {&fLE, &fRE, &fLT, &fRT, &fLrawA, &fRrawA, &fLpedcA, &fRpedcA, &Energy,
                        &TDIFF, &T_tot, &TOF, &Yt_pos, &Ya_pos, &Y_pred, &Y_dev, &fAngle})
@@ -135,15 +135,15 @@ void TOxScintPlane::AllocateBarArrays(Int_t n)
 
 void TOxScintPlane::DeleteArrays()
 {
-  for (TClonesArray** pool : {&fBars, &fHits, &fRefHits, &fLaHits, &fRaHits, &fLtHits, &fRtHits,
-                              &fPartHits, &fRefCh}) {
+  for (TClonesArray** pool :
+       {&fBars, &fHits, &fRefHits, &fLaHits, &fRaHits, &fLtHits, &fRtHits, &fPartHits, &fRefCh}) {
     if (*pool)
       (*pool)->Delete();
     delete *pool;
     *pool = nullptr;
   }
-  for (Int_t** a : {&fLtIndex, &fRtIndex, &fLaIndex, &fRaIndex, &fLTcounter, &fRTcounter,
-                    &hitcounter}) {
+  for (Int_t** a :
+       {&fLtIndex, &fRtIndex, &fLaIndex, &fRaIndex, &fLTcounter, &fRTcounter, &hitcounter}) {
     delete[] *a;
     *a = nullptr;
   }
@@ -280,10 +280,9 @@ Int_t TOxScintPlane::Decode(const TOxEvData& evdata)
     const Int_t nh = evdata.GetNumHits(module->crate, module->slot, module->lo);
     if (nh != 1)
       ++fErrorReferenceChCount;
-    fTooManyErrRefCh =
-      static_cast<Double_t>(fErrorReferenceChCount) / fEventCount >
-        fErrorReferenceChRateWarningThreshold &&
-      fEventCount > kRefErrorMinEvents;
+    fTooManyErrRefCh = static_cast<Double_t>(fErrorReferenceChCount) / fEventCount >
+                         fErrorReferenceChRateWarningThreshold &&
+                       fEventCount > kRefErrorMinEvents;
     if (nh != 1 && fTooManyErrRefCh)
       Warning(Here("Decode()"),
               "Till Event %d, There are too many events with errorreference channel(%f%%).The "
@@ -310,7 +309,8 @@ Int_t TOxScintPlane::Decode(const TOxEvData& evdata)
                 << "Skipping event" << std::endl;
       return -1;
     }
-    new ((*fRefHits)[i]) TOxTdcHit(ref, evdata.GetData(module->crate, module->slot, module->lo, 0), 0);
+    new ((*fRefHits)[i])
+      TOxTdcHit(ref, evdata.GetData(module->crate, module->slot, module->lo, 0), 0);
   }
   if (nread != fNRefMapped) {
     std::clog << "TOxScintPlane::Decode : Mismatch between fNRefCh and hits on RefLines"
@@ -561,12 +561,12 @@ Int_t TOxScintPlane::BuildCompleteBars(TClonesArray&)
 Int_t TOxScintPlane::AddPartialHit(TOxScintBar* bar, Int_t l, const TOxTdcHit* lt,
                                    const TOxTdcHit* rt, const TOxAdcHit* la, const TOxAdcHit* ra)
 {
-  const Int_t caseNum = 8 * (lt != nullptr) + 4 * (rt != nullptr) + 2 * (la != nullptr) +
-                        (ra != nullptr);
-  new ((*fPartHits)[fPartHits->GetLast() + 1]) TOxPartialHit(
-    bar, l, caseNum, lt ? lt->GetTime() : 0, lt ? lt->GetRawTime() : 0, rt ? rt->GetTime() : 0,
-    rt ? rt->GetRawTime() : 0, la ? la->GetAmpl() : 0, la ? la->GetRawAmpl() : 0,
-    ra ? ra->GetAmpl() : 0, ra ? ra->GetRawAmpl() : 0);
+  const Int_t caseNum =
+    8 * (lt != nullptr) + 4 * (rt != nullptr) + 2 * (la != nullptr) + (ra != nullptr);
+  new ((*fPartHits)[fPartHits->GetLast() + 1])
+    TOxPartialHit(bar, l, caseNum, lt ? lt->GetTime() : 0, lt ? lt->GetRawTime() : 0,
+                  rt ? rt->GetTime() : 0, rt ? rt->GetRawTime() : 0, la ? la->GetAmpl() : 0,
+                  la ? la->GetRawAmpl() : 0, ra ? ra->GetAmpl() : 0, ra ? ra->GetRawAmpl() : 0);
   return caseNum;
 }
 
@@ -627,22 +627,76 @@ Int_t TOxScintPlane::BuildAllBars(TClonesArray&)
   return made;
 }
 
-Int_t TOxScintPlane::GetNBars() const { return Entries(fBars); }
-Int_t TOxScintPlane::GetNHits() const { return Entries(fHits); }
-Int_t TOxScintPlane::GetNRefHits() const { return Entries(fRefHits); }
-Int_t TOxScintPlane::GetNLtHits() const { return Entries(fLtHits); }
-Int_t TOxScintPlane::GetNRtHits() const { return Entries(fRtHits); }
-Int_t TOxScintPlane::GetNLaHits() const { return Entries(fLaHits); }
-Int_t TOxScintPlane::GetNRaHits() const { return Entries(fRaHits); }
-Int_t TOxScintPlane::GetNPartHits() const { return Entries(fPartHits); }
-Int_t TOxScintPlane::GetNRefCh() const { return Entries(fRefCh); }
+Int_t TOxScintPlane::GetNBars() const
+{
+  return Entries(fBars);
+}
+Int_t TOxScintPlane::GetNHits() const
+{
+  return Entries(fHits);
+}
+Int_t TOxScintPlane::GetNRefHits() const
+{
+  return Entries(fRefHits);
+}
+Int_t TOxScintPlane::GetNLtHits() const
+{
+  return Entries(fLtHits);
+}
+Int_t TOxScintPlane::GetNRtHits() const
+{
+  return Entries(fRtHits);
+}
+Int_t TOxScintPlane::GetNLaHits() const
+{
+  return Entries(fLaHits);
+}
+Int_t TOxScintPlane::GetNRaHits() const
+{
+  return Entries(fRaHits);
+}
+Int_t TOxScintPlane::GetNPartHits() const
+{
+  return Entries(fPartHits);
+}
+Int_t TOxScintPlane::GetNRefCh() const
+{
+  return Entries(fRefCh);
+}
 
-TOxScintBar* TOxScintPlane::GetBar(Int_t i) const { return At<TOxScintBar>(fBars, i); }
-TOxScintHit* TOxScintPlane::GetHit(Int_t i) const { return At<TOxScintHit>(fHits, i); }
-TOxTdcHit* TOxScintPlane::GetRefHit(Int_t i) const { return At<TOxTdcHit>(fRefHits, i); }
-TOxTdcHit* TOxScintPlane::GetLtHit(Int_t i) const { return At<TOxTdcHit>(fLtHits, i); }
-TOxTdcHit* TOxScintPlane::GetRtHit(Int_t i) const { return At<TOxTdcHit>(fRtHits, i); }
-TOxAdcHit* TOxScintPlane::GetLaHit(Int_t i) const { return At<TOxAdcHit>(fLaHits, i); }
-TOxAdcHit* TOxScintPlane::GetRaHit(Int_t i) const { return At<TOxAdcHit>(fRaHits, i); }
-TOxPartialHit* TOxScintPlane::GetPartHit(Int_t i) const { return At<TOxPartialHit>(fPartHits, i); }
-TOxScintPMT* TOxScintPlane::GetRefCh(Int_t i) const { return At<TOxScintPMT>(fRefCh, i); }
+TOxScintBar* TOxScintPlane::GetBar(Int_t i) const
+{
+  return At<TOxScintBar>(fBars, i);
+}
+TOxScintHit* TOxScintPlane::GetHit(Int_t i) const
+{
+  return At<TOxScintHit>(fHits, i);
+}
+TOxTdcHit* TOxScintPlane::GetRefHit(Int_t i) const
+{
+  return At<TOxTdcHit>(fRefHits, i);
+}
+TOxTdcHit* TOxScintPlane::GetLtHit(Int_t i) const
+{
+  return At<TOxTdcHit>(fLtHits, i);
+}
+TOxTdcHit* TOxScintPlane::GetRtHit(Int_t i) const
+{
+  return At<TOxTdcHit>(fRtHits, i);
+}
+TOxAdcHit* TOxScintPlane::GetLaHit(Int_t i) const
+{
+  return At<TOxAdcHit>(fLaHits, i);
+}
+TOxAdcHit* TOxScintPlane::GetRaHit(Int_t i) const
+{
+  return At<TOxAdcHit>(fRaHits, i);
+}
+TOxPartialHit* TOxScintPlane::GetPartHit(Int_t i) const
+{
+  return At<TOxPartialHit>(fPartHits, i);
+}
+TOxScintPMT* TOxScintPlane::GetRefCh(Int_t i) const
+{
+  return At<TOxScintPMT>(fRefCh, i);
+}

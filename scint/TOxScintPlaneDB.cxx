@@ -25,7 +25,7 @@ namespace {
 // raw channel numbers and values of the read-out (doc/rawdata.md)
 constexpr Int_t kMaxChannel = OxRaw::kNumChannels - 1;
 constexpr Int_t kMaxRawValue = static_cast<Int_t>(OxRaw::kValueMask);
-}
+} // namespace
 
 /// Channel counts of the map blocks.
 struct TOxScintPlane::MapCounts {
@@ -80,8 +80,8 @@ Int_t TOxScintPlane::ReadDatabase(const TDatime& date)
     status = ReadThreshold(file, key);
   if (status == kOK)
     status = ReadAdcMap(file, key, counts);
-  if (status == kOK && !(counts.nLA == counts.nRA && counts.nRA == counts.nLT &&
-                         counts.nLT == counts.nRT)) {
+  if (status == kOK &&
+      !(counts.nLA == counts.nRA && counts.nRA == counts.nLT && counts.nLT == counts.nRT)) {
     Error(Here("ReadDatabase"), " Database corrupted, mismatch in number of ADC or TDC channels.");
     status = kInitError;
   }
@@ -98,8 +98,8 @@ Int_t TOxScintPlane::ReadDatabase(const TDatime& date)
       Warning(Here("ReadDatabase"), "Re-initializing: detectors must be the SAME SIZE!");
       if (nbars != fNBars) {
         // the per-bar arrays keep their size: a larger count would write past them
-        Error(Here("ReadDatabase"), "%d bars refused: the plane was set up with %d bars",
-              nbars, fNBars);
+        Error(Here("ReadDatabase"), "%d bars refused: the plane was set up with %d bars", nbars,
+              fNBars);
         status = kInitError;
       }
     } else {
@@ -122,8 +122,7 @@ Int_t TOxScintPlane::ReadTdcMap(FILE* file, const TString& key, MapCounts& count
   if (ReadMapBlock(file, header, 6, 9, kTRUE, -1, counts.nextLogical, counts.nRef) != kOK ||
       ReadMapBlock(file, header, 6, 10, kFALSE, counts.nRef, counts.nextLogical, counts.nLT) !=
         kOK ||
-      ReadMapBlock(file, header, 6, 11, kFALSE, counts.nRef, counts.nextLogical, counts.nRT) !=
-        kOK)
+      ReadMapBlock(file, header, 6, 11, kFALSE, counts.nRef, counts.nextLogical, counts.nRT) != kOK)
     return kInitError;
   return kOK;
 }
@@ -319,9 +318,9 @@ bool AllFinite(std::initializer_list<Double_t> values)
 /// Calibration of one bar end as the bar blocks give it.
 struct EndValues {
   Double_t gain = 1.0;
-  Int_t    ped = 0;
+  Int_t ped = 0;
   Double_t res = 1.0, toff = 0, walk = 0;
-  Int_t    lowlim = 0, uplim = 65536;
+  Int_t lowlim = 0, uplim = 65536;
   Double_t wrap = 0;
 
   bool Read(const std::string& line)
@@ -361,11 +360,10 @@ Int_t TOxScintPlane::ReadBarCalibration(FILE* file, const TString& header, Int_t
   BarValues cur;
   auto makeBar = [&](Int_t i) {
     new ((*fBars)[i]) TOxScintBar(
-      cur.pos[0], cur.pos[1], cur.pos[2], cur.width[0], cur.width[1], cur.width[2], cur.c,
-      cur.att, cur.left.gain, cur.left.ped, cur.left.res, cur.left.toff, cur.left.walk,
-      cur.right.gain, cur.right.ped, cur.right.res, cur.right.toff, cur.right.walk, i,
-      cur.left.lowlim, cur.left.uplim, cur.left.wrap, cur.right.lowlim, cur.right.uplim,
-      cur.right.wrap);
+      cur.pos[0], cur.pos[1], cur.pos[2], cur.width[0], cur.width[1], cur.width[2], cur.c, cur.att,
+      cur.left.gain, cur.left.ped, cur.left.res, cur.left.toff, cur.left.walk, cur.right.gain,
+      cur.right.ped, cur.right.res, cur.right.toff, cur.right.walk, i, cur.left.lowlim,
+      cur.left.uplim, cur.left.wrap, cur.right.lowlim, cur.right.uplim, cur.right.wrap);
     for (int k = 0; k < 3; ++k)
       cur.pos[k] += cur.step[k];
   };
@@ -394,8 +392,8 @@ Int_t TOxScintPlane::ReadBarCalibration(FILE* file, const TString& header, Int_t
       case 1:
         ok = s.Real(cur.pos[0]) && s.Real(cur.pos[1]) && s.Real(cur.pos[2]) &&
              s.Real(cur.step[0]) && s.Real(cur.step[1]) && s.Real(cur.step[2]);
-        if (ok && !AllFinite({cur.pos[0], cur.pos[1], cur.pos[2], cur.step[0], cur.step[1],
-                              cur.step[2]}))
+        if (ok &&
+            !AllFinite({cur.pos[0], cur.pos[1], cur.pos[2], cur.step[0], cur.step[1], cur.step[2]}))
           problem = "a bar position or increment that is not finite";
         break;
       case 2:
@@ -434,12 +432,11 @@ Int_t TOxScintPlane::ReadBarCalibration(FILE* file, const TString& header, Int_t
   return kOK;
 }
 
-Int_t TOxScintPlane::ReadOptionalTables(FILE* file, const TString& key, Int_t nLeft,
-                                        Int_t nRight)
+Int_t TOxScintPlane::ReadOptionalTables(FILE* file, const TString& key, Int_t nLeft, Int_t nRight)
 {
   static const char* const kTables[] = {
-    "left_pedestals", "right_pedestals", "left_gain",    "right_gain",    "left_toff",
-    "right_toff",     "speed_of_light",  "attenuation",  "left_walkcor",  "right_walkcor",
+    "left_pedestals", "right_pedestals", "left_gain",   "right_gain",   "left_toff",
+    "right_toff",     "speed_of_light",  "attenuation", "left_walkcor", "right_walkcor",
     "left_walkexp",   "right_walkexp",   "bar_geom"};
   const Int_t nbars = fBars->GetLast() + 1;
   std::vector<Double_t> values(6 * nbars + 10);
@@ -453,8 +450,8 @@ Int_t TOxScintPlane::ReadOptionalTables(FILE* file, const TString& key, Int_t nL
     TString rangeLine;
     while (ReadTable(file, header, values.data(), perEntry * nbars, &first, &last, perEntry,
                      &rangeLine) == 0)
-      if (ApplyTable(file, name, header, rangeLine, values.data(), first, last, nLeft,
-                     nRight) != kOK)
+      if (ApplyTable(file, name, header, rangeLine, values.data(), first, last, nLeft, nRight) !=
+          kOK)
         return kInitError;
   }
   return kOK;
@@ -482,8 +479,7 @@ Int_t TOxScintPlane::ApplyTable(FILE* file, const TString& name, const TString& 
       const Double_t* v = values + entry;
       if (!AllFinite({v[0], v[1], v[2], v[3], v[4], v[5]}))
         return Impossible(file, header, rangeLine,
-                          TString::Format("a position or width of bar %d that is not finite",
-                                          bar));
+                          TString::Format("a position or width of bar %d that is not finite", bar));
       b->SetXPos(v[0]);
       b->SetYPos(v[1]);
       b->SetZPos(v[2]);
@@ -530,8 +526,8 @@ Int_t TOxScintPlane::ApplyTable(FILE* file, const TString& name, const TString& 
   return kOK;
 }
 
-Int_t TOxScintPlane::GetTable(FILE* file, TString tag, Double_t* value, Int_t maxval,
-                              Int_t* first, Int_t* last)
+Int_t TOxScintPlane::GetTable(FILE* file, TString tag, Double_t* value, Int_t maxval, Int_t* first,
+                              Int_t* last)
 {
   return ReadTable(file, tag, value, maxval, first, last, 1, nullptr);
 }
@@ -580,8 +576,8 @@ Int_t TOxScintPlane::ReadTable(FILE* file, const TString& tag, Double_t* value, 
   std::fseek(file, before, SEEK_SET);
   if (!SectionFile::ReadLine(file, line))
     line.clear();
-  Error(here, "Error 2 reading %s data: check the number of entries. Last saw line: %s",
-        tag.Data(), line.c_str());
+  Error(here, "Error 2 reading %s data: check the number of entries. Last saw line: %s", tag.Data(),
+        line.c_str());
   return 2;
 }
 

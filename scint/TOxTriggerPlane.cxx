@@ -25,8 +25,7 @@ Int_t Entries(const TClonesArray* pool)
 }
 } // namespace
 
-TOxTriggerPlane::TOxTriggerPlane(const char* name, const char* description,
-                                 TOxApparatus* apparatus)
+TOxTriggerPlane::TOxTriggerPlane(const char* name, const char* description, TOxApparatus* apparatus)
   : TOxNonTrackingDetector(name, description, apparatus)
 {
   SetDebug(0);
@@ -54,8 +53,8 @@ void TOxTriggerPlane::Setup(const char* name, const char* eplane_name, const cha
 {
   if (IsZombie())
     return;
-  for (const auto& [planeName, label] : {std::pair{eplane_name, "Eplane"},
-                                         std::pair{deplane_name, "dEplane"}}) {
+  for (const auto& [planeName, label] :
+       {std::pair{eplane_name, "Eplane"}, std::pair{deplane_name, "dEplane"}}) {
     if (!planeName || !*planeName) {
       Error(Here("Setup()"),
             "Must construct %s detector with valid name! Object construction failed.", label);
@@ -125,8 +124,7 @@ Int_t TOxTriggerPlane::ReadNumbers(FILE* file, const TString& header, const char
   SectionFile::LineScanner scan(line);
   for (Int_t k = 0; k < n; ++k)
     if (!scan.Real(values[k])) {
-      Error(Here("ReadDatabase"), format, header.Data(),
-            SectionFile::WithoutLastChar(line).Data());
+      Error(Here("ReadDatabase"), format, header.Data(), SectionFile::WithoutLastChar(line).Data());
       return kInitError;
     }
   return kOK;
@@ -255,7 +253,8 @@ Int_t TOxTriggerPlane::DefineVariables(EMode mode)
     {"hit_Theta", "polar angle of track", "fHits.TOxTriggerPlaneHit.Theta()"},
     {"hit_Phi", "azimuth angle of track", "fHits.TOxTriggerPlaneHit.Phi()"},
     {"nparthit", "Number of partially reconstructed hits on trigger plane", "GetNPartialHits()"},
-    {"parthit_whichplane", "1=dE,2=E,3=Both;other=Error", "fPartialHits.TOxTriggerPlaneHit.Status()"},
+    {"parthit_whichplane", "1=dE,2=E,3=Both;other=Error",
+     "fPartialHits.TOxTriggerPlaneHit.Status()"},
     {"parthit_xpos", "X position of hit", "fPartialHits.TOxTriggerPlaneHit.GetHitXPos()"},
     {"parthit_ypos", "Y position of hit", "fPartialHits.TOxTriggerPlaneHit.GetHitYPos()"},
     {"parthit_tof", "TOF of hit on dEplane", "fPartialHits.TOxTriggerPlaneHit.GetHitTOF()"},
@@ -415,8 +414,7 @@ Int_t TOxTriggerPlane::FineMatchingHits(TClonesArray& tracks)
     Int_t index = -1;
     if (!CalcTrackIntercept(track, pathl, x, y)) {
       new ((*fTrackProj)[i]) TOxTrackProj(x, y, pathl, kBig, -1, this);
-      Warning(Here("FineMatchingHits"), "\t Track # %d could not be projected to trigger plane",
-              i);
+      Warning(Here("FineMatchingHits"), "\t Track # %d could not be projected to trigger plane", i);
       continue;
     }
     for (Int_t k = 0; k < nhits; ++k) {

@@ -37,17 +37,17 @@ public:
   virtual ~TOxTriggerPlane();
 
   EStatus Init(const TDatime& date) override;
-  Int_t   DefineVariables(EMode mode = kDefine) override;
-  Int_t   ReadDatabase(const TDatime& date) override;
-  Int_t   Decode(const TOxEvData& evdata) override;
-  void    SetApparatus(TOxApparatus* a) override;
-  Int_t   CoarseProcess(TClonesArray& tracks) override;
-  Int_t   FineProcess(TClonesArray& tracks) override;
+  Int_t DefineVariables(EMode mode = kDefine) override;
+  Int_t ReadDatabase(const TDatime& date) override;
+  Int_t Decode(const TOxEvData& evdata) override;
+  void SetApparatus(TOxApparatus* a) override;
+  Int_t CoarseProcess(TClonesArray& tracks) override;
+  Int_t FineProcess(TClonesArray& tracks) override;
   virtual Int_t CoarseMatchingHits();
   virtual Int_t FineMatchingHits(TClonesArray& tracks);
 
-  void  Setup(const char* name, const char* eplane_name, const char* deplane_name,
-              const char* description, bool subnames);
+  void Setup(const char* name, const char* eplane_name, const char* deplane_name,
+             const char* description, bool subnames);
   char* ReadNumberSignStartComment(FILE* fp, char* buf, int len);
 
   TOxScintPlane* GetEPlane() const { return fEplane; }
@@ -59,14 +59,14 @@ public:
   Double_t GetHitAcceptanceMaxDt() const { return fHitAcceptanceMaxDt; }
   Double_t GetTrackAcceptanceDx() const { return fTrackAcceptanceDx; }
   Double_t GetTrackAcceptanceDy() const { return fTrackAcceptanceDy; }
-  Int_t    GetNHits() const;
+  Int_t GetNHits() const;
   TClonesArray* GetHits() const { return fHits; }
   TOxTriggerPlaneHit* GetHit(Int_t i) const;
-  Int_t    GetNPartialHits() const;
+  Int_t GetNPartialHits() const;
   TClonesArray* GetPartialHits() const { return fPartialHits; }
   TOxTriggerPlaneHit* GetPartialHit(Int_t i) const;
   TClonesArray* GetTrackHits() const { return fTrackProj; }
-  Int_t    GetNTracks() const;
+  Int_t GetNTracks() const;
   Double_t GetMatchRatioE() const { return fMatchRatioE; }
   Double_t GetMatchRatiodE() const { return fMatchRatiodE; }
   Double_t GetMatchRatioTrack() const { return fMatchRatioTrack; }
@@ -98,26 +98,25 @@ private:
     Double_t x, y;   // dE hit (m)
     Double_t sx, sy; // E hit (m)
   };
-  std::vector<PairPoint> fPairPoints;          //! per-event scratch of FineMatchingHits
-  std::vector<BarPoint>  fEPoints, fdEPoints;  //! per-event scratch of CoarseMatchingHits
-  std::vector<char>      fUsedE, fUseddE;      //! per-event scratch of CoarseMatchingHits
+  std::vector<PairPoint> fPairPoints;        //! per-event scratch of FineMatchingHits
+  std::vector<BarPoint> fEPoints, fdEPoints; //! per-event scratch of CoarseMatchingHits
+  std::vector<char> fUsedE, fUseddE;         //! per-event scratch of CoarseMatchingHits
 
   Bool_t PlanesReady() const;
   /// Empties the three per-event pools.
-  void   EmptyPools();
+  void EmptyPools();
   /// Finds [key.section] from the current position (lower-cased into header);
   /// reports a missing one.
   Bool_t FindSection(FILE* file, const char* section, TString& header);
   /// The bar hits' positions and times of one plane into points.
   static void FillPoints(std::vector<BarPoint>& points, const TOxScintPlane& plane);
-  Int_t  ReadPlaneGeometry(FILE* file);
-  Int_t  ReadAcceptance(FILE* file);
+  Int_t ReadPlaneGeometry(FILE* file);
+  Int_t ReadAcceptance(FILE* file);
   /// Reads the next data line whole and n numbers from it; format reports a short line.
-  Int_t  ReadNumbers(FILE* file, const TString& header, const char* format, Double_t* values,
-                     Int_t n, std::string& line);
+  Int_t ReadNumbers(FILE* file, const TString& header, const char* format, Double_t* values,
+                    Int_t n, std::string& line);
   /// Reports a value no detector can have, naming section, file and line.
-  Int_t  Impossible(FILE* file, const TString& header, const std::string& line,
-                    const char* reason);
+  Int_t Impossible(FILE* file, const TString& header, const std::string& line, const char* reason);
 
   ClassDefOverride(TOxTriggerPlane, 1) // Trigger plane class, consist of dE and E plane
 };

@@ -21,7 +21,7 @@ public:
   Bool_t IsFullHit() const { return fEHit.IsValid() && fdEHit.IsValid(); }
   Bool_t IsPartialHit() const { return fEHit.IsValid() != fdEHit.IsValid(); }
   /// 3 both, 2 E only, 1 dE only, 0 none.
-  Int_t  Status() const { return 2 * fEHit.IsValid() + fdEHit.IsValid(); }
+  Int_t Status() const { return 2 * fEHit.IsValid() + fdEHit.IsValid(); }
 
   /// The dE hit's value when there is one, else the E hit's.
   Double_t GetHitXPos() const;

@@ -7,15 +7,18 @@ namespace Rindle {
 
 void Bits::SetBitSpan(UInt_t lo, UInt_t hi)
 {
-  if (hi < lo) return;
+  if (hi < lo)
+    return;
   SetBitNumber(hi);
   ApplyRange(lo, hi, true);
 }
 
 void Bits::ResetBitRange(UInt_t lo, UInt_t hi)
 {
-  if (hi < lo || lo >= fNbits) return;
-  if (hi >= fNbits) hi = fNbits - 1;
+  if (hi < lo || lo >= fNbits)
+    return;
+  if (hi >= fNbits)
+    hi = fNbits - 1;
   ApplyRange(lo, hi, false);
 }
 
@@ -39,7 +42,8 @@ void Bits::ApplyRange(UInt_t lo, UInt_t hi, bool set)
     return;
   }
   apply(first, ByteMask(lo & 7, 7));
-  if (last > first + 1) std::memset(fAllBits + first + 1, set ? 0xFF : 0, last - first - 1);
+  if (last > first + 1)
+    std::memset(fAllBits + first + 1, set ? 0xFF : 0, last - first - 1);
   apply(last, ByteMask(0, hi & 7));
 }
 

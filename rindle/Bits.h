@@ -43,7 +43,10 @@ public:
 
 private:
   // bits from..to (0 to 7) of a byte
-  static UChar_t ByteMask(UInt_t from, UInt_t to) { return UChar_t((0xFFu << from) & (0xFFu >> (7 - to))); }
+  static UChar_t ByteMask(UInt_t from, UInt_t to)
+  {
+    return UChar_t((0xFFu << from) & (0xFFu >> (7 - to)));
+  }
   void SetBitSpan(UInt_t lo, UInt_t hi);
   void ApplyRange(UInt_t lo, UInt_t hi, bool set);
 
@@ -62,9 +65,11 @@ inline ULong64_t Bits::GetWord(UInt_t w) const
     return v;
   }
 #endif
-  if (firstbit >= fNbits) return 0;
+  if (firstbit >= fNbits)
+    return 0;
   const UInt_t first = 8 * w;
-  for (UInt_t k = 0; k < 8 && first + k < fNbytes; ++k) v |= ULong64_t(fAllBits[first + k]) << (8 * k);
+  for (UInt_t k = 0; k < 8 && first + k < fNbytes; ++k)
+    v |= ULong64_t(fAllBits[first + k]) << (8 * k);
   return fNbits - firstbit < 64 ? v & (~0ULL >> (64 - (fNbits - firstbit))) : v;
 }
 
@@ -80,10 +85,13 @@ inline void Bits::OrWord(UInt_t w, ULong64_t bits)
     return;
   }
 #endif
-  if (firstbit >= fNbits) return;
+  if (firstbit >= fNbits)
+    return;
   const UInt_t first = 8 * w;
-  if (fNbits - firstbit < 64) bits &= ~0ULL >> (64 - (fNbits - firstbit));
-  for (UInt_t k = 0; k < 8 && first + k < fNbytes; ++k) fAllBits[first + k] |= UChar_t(bits >> (8 * k));
+  if (fNbits - firstbit < 64)
+    bits &= ~0ULL >> (64 - (fNbits - firstbit));
+  for (UInt_t k = 0; k < 8 && first + k < fNbytes; ++k)
+    fAllBits[first + k] |= UChar_t(bits >> (8 * k));
 }
 
 } // namespace Rindle

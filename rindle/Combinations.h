@@ -19,7 +19,8 @@ namespace Rindle {
 template <typename Container>
 void DeleteContainer(Container& container)
 {
-  for (auto* element : container) delete element;
+  for (auto* element : container)
+    delete element;
   container.clear();
 }
 
@@ -27,7 +28,8 @@ void DeleteContainer(Container& container)
 template <typename Container>
 void DeleteContainerOfContainers(Container& container)
 {
-  for (auto& inner : container) DeleteContainer(inner);
+  for (auto& inner : container)
+    DeleteContainer(inner);
   container.clear();
 }
 
@@ -61,8 +63,10 @@ UInt_t SaturatedProduct(const Lists& lists)
   const UInt_t top = std::numeric_limits<UInt_t>::max();
   UInt_t product = 1;
   for (const auto& list : lists) {
-    if (list.empty()) continue;
-    if (product > top / list.size()) return top;
+    if (list.empty())
+      continue;
+    if (product > top / list.size())
+      return top;
     product *= list.size();
   }
   return product;
@@ -87,12 +91,16 @@ void OptimalN(const std::set<T>& all, const std::multimap<Double_t, std::set<T>>
         break;
       }
     }
-    if (!free) continue;
+    if (!free)
+      continue;
     result.push_back(candidate);
-    for (const T& element : candidate) available.erase(element);
+    for (const T& element : candidate)
+      available.erase(element);
     Check remainder(check);
-    for (const T& element : available) remainder(element);
-    if (!remainder) break;
+    for (const T& element : available)
+      remainder(element);
+    if (!remainder)
+      break;
   }
 }
 
@@ -100,13 +108,17 @@ void OptimalN(const std::set<T>& all, const std::multimap<Double_t, std::set<T>>
 /// among the lowest n planes; false when either pattern is empty.
 inline Bool_t OuterBitsSet(UInt_t a, UInt_t b, UInt_t n)
 {
-  if (a == 0 || b == 0) return kFALSE;
+  if (a == 0 || b == 0)
+    return kFALSE;
   const UInt_t both = a | b;
   UInt_t low = 0;
-  while (!(both & (1U << low))) ++low;
-  if (!((a & b) & (1U << low))) return kFALSE;
+  while (!(both & (1U << low)))
+    ++low;
+  if (!((a & b) & (1U << low)))
+    return kFALSE;
   for (UInt_t bit = n < 32 ? n : 32; bit-- > 0;) {
-    if (both & (1U << bit)) return ((a & b) & (1U << bit)) != 0;
+    if (both & (1U << bit))
+      return ((a & b) & (1U << bit)) != 0;
   }
   return kFALSE;
 }

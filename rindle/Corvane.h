@@ -14,7 +14,7 @@ namespace Rindle {
 class Corvane : public TOxSpectrometer {
 public:
   Corvane(const char* name, const char* description);
-  Corvane();  // for the class dictionary only: no chamber
+  Corvane(); // for the class dictionary only: no chamber
   ~Corvane() override;
 
   // no optics and no golden track: the tracks are left untouched

@@ -46,14 +46,14 @@ public:
   }
 
 protected:
-  Hit* fHit = nullptr;            //! the hit used; not owned
-  Road* fRoad = nullptr;          //! the road whose fit used it; not owned
-  Double_t fPos = 0;              // position used in the fit (m)
-  Double_t fTrackPos = 0;         // fitted projection track at this plane (m)
-  Double_t fTrackSlope = 0;       // slope of the fitted projection track
-  Double_t f3DTrkPos = kBig;      // crossing position of the fitted 3D track (m)
-  Double_t f3DTrkSlope = kBig;    // slope of the 3D track with respect to the projection
-  UInt_t fFitRank = 0;            // rank of the road fit that used it (0 = best)
+  Hit* fHit = nullptr;         //! the hit used; not owned
+  Road* fRoad = nullptr;       //! the road whose fit used it; not owned
+  Double_t fPos = 0;           // position used in the fit (m)
+  Double_t fTrackPos = 0;      // fitted projection track at this plane (m)
+  Double_t fTrackSlope = 0;    // slope of the fitted projection track
+  Double_t f3DTrkPos = kBig;   // crossing position of the fitted 3D track (m)
+  Double_t f3DTrkSlope = kBig; // slope of the 3D track with respect to the projection
+  UInt_t fFitRank = 0;         // rank of the road fit that used it (0 = best)
 
   ClassDefOverride(FitCoord, 1) // Coordinate information from road fit
 };

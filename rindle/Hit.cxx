@@ -10,8 +10,8 @@
 namespace Rindle {
 
 Hit::Hit(Int_t wnum, Double_t pos, Int_t tdc, Double_t time, Double_t res, WirePlane* wp)
-  : fWireNum(wnum), fRawTDC(tdc), fTime(time), fPos(pos), fPosL(pos), fPosR(pos),
-    fResolution(res), fWirePlane(wp)
+  : fWireNum(wnum), fRawTDC(tdc), fTime(time), fPos(pos), fPosL(pos), fPosR(pos), fResolution(res),
+    fWirePlane(wp)
 {
   assert(fWirePlane);
   fPlaneNum = fWirePlane->GetPlaneNum();
@@ -20,17 +20,23 @@ Hit::Hit(Int_t wnum, Double_t pos, Int_t tdc, Double_t time, Double_t res, WireP
 Int_t Hit::Compare(const TObject* obj) const
 {
   const Hit* rhs = static_cast<const Hit*>(obj);
-  if (fPos < rhs->fPos) return -1;
-  if (fPos > rhs->fPos) return 1;
-  if (fTime < rhs->fTime) return -1;
-  if (fTime > rhs->fTime) return 1;
+  if (fPos < rhs->fPos)
+    return -1;
+  if (fPos > rhs->fPos)
+    return 1;
+  if (fTime < rhs->fTime)
+    return -1;
+  if (fTime > rhs->fTime)
+    return 1;
   return 0;
 }
 
 Int_t Hit::Compare(const Hit* rhs, Double_t maxdist) const
 {
-  if (rhs->fPosL > fPosR + maxdist) return -1;
-  if (fPosL > rhs->fPosR + maxdist) return 1;
+  if (rhs->fPosL > fPosR + maxdist)
+    return -1;
+  if (fPosL > rhs->fPosR + maxdist)
+    return 1;
   return 0;
 }
 
@@ -50,9 +56,10 @@ Double_t Hit::GetZ() const
 void Hit::Print(Option_t* opt) const
 {
   std::cout << "Hit: wire=" << fWireNum << "/" << (fWirePlane ? fWirePlane->GetName() : "??")
-            << " wpos=" << fPos << " z=" << GetZ() << " res=" << fResolution
-            << " time=" << fTime << " drift=" << GetDriftDist();
-  if (!opt || *opt != 'C') std::cout << std::endl;
+            << " wpos=" << fPos << " z=" << GetZ() << " res=" << fResolution << " time=" << fTime
+            << " drift=" << GetDriftDist();
+  if (!opt || *opt != 'C')
+    std::cout << std::endl;
 }
 
 void MCHit::Print(Option_t*) const
@@ -63,13 +70,14 @@ void MCHit::Print(Option_t*) const
 
 Hit::WireDistLess::WireDistLess(Int_t maxdist) : fMaxdist(maxdist)
 {
-  assert(maxdist>=0);
+  assert(maxdist >= 0);
 }
 
 UInt_t HitSet::GetMatchValue(const Hset_t& hits)
 {
   UInt_t v = 0;
-  for (const Hit* hit : hits) v |= 1U << hit->GetPlaneNum();
+  for (const Hit* hit : hits)
+    v |= 1U << hit->GetPlaneNum();
   return v;
 }
 

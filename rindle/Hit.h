@@ -16,7 +16,7 @@ class TBits;
 namespace Rindle {
 
 class WirePlane;
-class MCTrack;  // simulated-track record; declared only
+class MCTrack; // simulated-track record; declared only
 struct BuildInfo_t;
 
 /// One drift-chamber hit: wire, drift time and the two track positions left and
@@ -58,8 +58,10 @@ public:
     bool operator()(const Hit* a, const Hit* b) const
     {
       assert(a && b);
-      if (a->fPlaneNum != b->fPlaneNum) return a->fPlaneNum < b->fPlaneNum;
-      if (a->fWireNum != b->fWireNum) return a->fWireNum < b->fWireNum;
+      if (a->fPlaneNum != b->fPlaneNum)
+        return a->fPlaneNum < b->fPlaneNum;
+      if (a->fWireNum != b->fWireNum)
+        return a->fWireNum < b->fWireNum;
       return a->fTime < b->fTime;
     }
   };
@@ -72,33 +74,36 @@ public:
     // inline: road building compares hit sets with it for every pattern pair
     bool operator()(const Hit* a, const Hit* b) const
     {
-      if (a->fPlaneNum != b->fPlaneNum) return a->fPlaneNum < b->fPlaneNum;
-      if (a->fWireNum + fMaxdist < b->fWireNum) return true;
+      if (a->fPlaneNum != b->fPlaneNum)
+        return a->fPlaneNum < b->fPlaneNum;
+      if (a->fWireNum + fMaxdist < b->fWireNum)
+        return true;
       return fMaxdist == 0 && a->fWireNum == b->fWireNum && a->fTime < b->fTime;
     }
+
   private:
-    Int_t fMaxdist;  // largest wire-number difference of equivalent hits
+    Int_t fMaxdist; // largest wire-number difference of equivalent hits
   };
 
 protected:
-  friend class WirePlane;  // decoding fills the cross-talk flags
-  friend struct BuildInfo_t;  // road building marks the hits its cluster took
+  friend class WirePlane;    // decoding fills the cross-talk flags
+  friend struct BuildInfo_t; // road building marks the hits its cluster took
 
-  Int_t fWireNum = 0;                 // wire number within the plane
-  Int_t fRawTDC = 0;                  // raw TDC value
-  Double_t fTime = 0;                 // drift time (s)
-  Double_t fPos = 0;                  // wire position along the projection axis (m)
-  Double_t fPosL = 0;                 // track position if it passed left of the wire (m)
-  Double_t fPosR = 0;                 // track position if it passed right of the wire (m)
-  Double_t fResolution = 0;           // position resolution (m)
-  WirePlane* fWirePlane = nullptr;    //! the plane; not owned
-  UInt_t fPlaneNum = kMaxUInt;        //! the plane's number in its projection when the hit was made
-                                      //  (hits live one event, planes are numbered at Init)
-  Int_t fCl = 0;                      // 1 if a neighbouring wire has a hit
-  Int_t fMulti = 0;                   // 1 if the wire has more than one hit
-  Double_t fTdiff = 0;                // time since the previous hit of the wire (s)
-  ULong64_t fClusterMark = 0;         //! mark of the road build whose cluster took this hit last:
-                                      //  lets a merge skip the search for hits the road has already
+  Int_t fWireNum = 0;              // wire number within the plane
+  Int_t fRawTDC = 0;               // raw TDC value
+  Double_t fTime = 0;              // drift time (s)
+  Double_t fPos = 0;               // wire position along the projection axis (m)
+  Double_t fPosL = 0;              // track position if it passed left of the wire (m)
+  Double_t fPosR = 0;              // track position if it passed right of the wire (m)
+  Double_t fResolution = 0;        // position resolution (m)
+  WirePlane* fWirePlane = nullptr; //! the plane; not owned
+  UInt_t fPlaneNum = kMaxUInt;     //! the plane's number in its projection when the hit was made
+                                   //  (hits live one event, planes are numbered at Init)
+  Int_t fCl = 0;                   // 1 if a neighbouring wire has a hit
+  Int_t fMulti = 0;                // 1 if the wire has more than one hit
+  Double_t fTdiff = 0;             // time since the previous hit of the wire (s)
+  ULong64_t fClusterMark = 0;      //! mark of the road build whose cluster took this hit last:
+                                   //  lets a merge skip the search for hits the road has already
 
   ClassDefOverride(Hit, 1) // Horizontal drift chamber hit
 };
@@ -109,12 +114,14 @@ public:
   MCHit() = default;
   MCHit(Int_t wnum, Double_t pos, Int_t tdc, Double_t time, Double_t res, WirePlane* wp,
         MCTrack* track = nullptr, Double_t mcpos = 0)
-    : Hit(wnum, pos, tdc, time, res, wp), fMCTrack(track), fMCPos(mcpos) {}
+    : Hit(wnum, pos, tdc, time, res, wp), fMCTrack(track), fMCPos(mcpos)
+  {
+  }
   ~MCHit() override = default;
   void Print(Option_t* opt = "") const override;
 
-  MCTrack* fMCTrack = nullptr;  //! simulated track; not owned
-  Double_t fMCPos = 0;          // true track position (m)
+  MCTrack* fMCTrack = nullptr; //! simulated track; not owned
+  Double_t fMCPos = 0;         // true track position (m)
 
   ClassDefOverride(MCHit, 1) // Monte Carlo hit in horizontal drift chamber
 };
@@ -126,7 +133,8 @@ typedef std::set<Hit*, Hit::WireNumLess> Hset_t;
 inline void MergeHits(Hset_t& into, const Hset_t& from)
 {
   auto hint = into.begin();
-  for (Hit* hit : from) hint = std::next(into.insert(hint, hit));
+  for (Hit* hit : from)
+    hint = std::next(into.insert(hint, hit));
 }
 
 class HitSet;
@@ -154,10 +162,10 @@ public:
   // every plane of tryset has a hit matching one of ours within maxdist wires
   Bool_t IsSimilarTo(const HitSet& tryset, Int_t maxdist = 0) const;
 
-  Hset_t hits;             //! hits of the set; not owned
+  Hset_t hits;              //! hits of the set; not owned
   UInt_t plane_pattern = 0; // bit p set for every plane number p with a hit
-  UInt_t nplanes = 0;      // number of planes with hits
-  UInt_t used = 0;         // set when road building takes the pattern
+  UInt_t nplanes = 0;       // number of planes with hits
+  UInt_t used = 0;          // set when road building takes the pattern
 
   ClassDef(HitSet, 0) // A set of hits associated with a pattern
 };
@@ -170,7 +178,8 @@ Bool_t SimilarHits(OurIt ours, OurIt oursEnd, const HitSet& tryset, Int_t maxdis
   const UInt_t pattern = tryset.plane_pattern;
   auto theirs = tryset.hits.begin();
   const auto theirsEnd = tryset.hits.end();
-  if (ours == oursEnd || theirs == theirsEnd) return kFALSE;
+  if (ours == oursEnd || theirs == theirsEnd)
+    return kFALSE;
   const Hit::WireDistLess less(maxdist);
   UInt_t matched = 0;
   while (ours != oursEnd && theirs != theirsEnd) {
@@ -187,7 +196,8 @@ Bool_t SimilarHits(OurIt ours, OurIt oursEnd, const HitSet& tryset, Int_t maxdis
       ++ours;
     } else {
       const UInt_t plane = tryhit->GetPlaneNum();
-      if (!(pattern >> plane & 1)) return kFALSE;
+      if (!(pattern >> plane & 1))
+        return kFALSE;
       matched |= 1U << plane;
       ++ours;
       ++theirs;

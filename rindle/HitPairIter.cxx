@@ -43,18 +43,20 @@ void HitPairIter::Reset()
 
 // The entries of a collection as an array: an array's own, in place, or a
 // copy of any other collection's.
-TObject* const* HitPairIter::Entries(const TSeqCollection* coll, Bool_t isarray, std::vector<TObject*>& copy,
-                                     Int_t& n)
+TObject* const* HitPairIter::Entries(const TSeqCollection* coll, Bool_t isarray,
+                                     std::vector<TObject*>& copy, Int_t& n)
 {
   n = 0;
-  if (!coll) return nullptr;
+  if (!coll)
+    return nullptr;
   if (isarray) {
     const TObjArray* array = static_cast<const TObjArray*>(coll);
     n = array->GetLast() + 1;
     return array->GetObjectRef();
   }
   copy.clear();
-  for (Int_t i = 0; i <= coll->GetLast(); ++i) copy.push_back(coll->At(i));
+  for (Int_t i = 0; i <= coll->GetLast(); ++i)
+    copy.push_back(coll->At(i));
   n = Int_t(copy.size());
   return copy.data();
 }
@@ -75,7 +77,8 @@ Double_t HitPairIter::MaxReach(TObject* const* hits, Int_t n)
   Double_t reach = 0;
   for (Int_t i = 0; i < n; ++i) {
     const Hit* hit = static_cast<const Hit*>(hits[i]);
-    reach = std::max({reach, hit->GetWirePos() - hit->GetPosL(), hit->GetPosR() - hit->GetWirePos()});
+    reach =
+      std::max({reach, hit->GetWirePos() - hit->GetPosL(), hit->GetPosR() - hit->GetWirePos()});
   }
   return reach;
 }
@@ -112,7 +115,8 @@ bool HitPairIter::PairCurrentA()
   }
   fScanning = kFALSE;
   ++fIa;
-  if (fFoundPartner) return false;
+  if (fFoundPartner)
+    return false;
   fCurrent = ObjPair_t(a, nullptr);
   return true;
 }
@@ -121,16 +125,19 @@ void HitPairIter::Next()
 {
   fCurrent = ObjPair_t(nullptr, nullptr);
   while (true) {
-    if (FlushB()) return;
+    if (FlushB())
+      return;
     if (fIa >= fNa) {
-      if (fIwin == fNb) return;  // the end
+      if (fIwin == fNb)
+        return; // the end
       fIwin = fNb;
       continue;
     }
     if (!fScanning) {
       Double_t lo = HitA(fIa)->GetWirePos() - fReach;
       Int_t win = fIwin;
-      while (win < fNb && HitB(win)->GetWirePos() < lo) ++win;
+      while (win < fNb && HitB(win)->GetWirePos() < lo)
+        ++win;
       if (win != fIwin) {
         fIwin = win;
         continue;
@@ -139,7 +146,8 @@ void HitPairIter::Next()
       fFoundPartner = kFALSE;
       fIscan = fIwin;
     }
-    if (PairCurrentA()) return;
+    if (PairCurrentA())
+      return;
   }
 }
 

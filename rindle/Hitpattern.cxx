@@ -49,8 +49,9 @@ Hitpattern::Hitpattern(UInt_t nlevels, UInt_t nplanes, Double_t width)
   : fNlevels(nlevels), fNplanes(nplanes), fOffset(width / 2)
 {
   if (nplanes == 0 || nplanes > 16 || nlevels == 0 || nlevels > 16) {
-    ::Error("Rindle::Hitpattern", "Illegal number of planes or tree levels: %d %d.\nBoth must be 0 < n <= 16.",
-            nplanes, nlevels);
+    ::Error("Rindle::Hitpattern",
+            "Illegal number of planes or tree levels: %d %d.\nBoth must be 0 < n <= 16.", nplanes,
+            nlevels);
     fNplanes = fNlevels = 0;
   } else if (!(width >= 0.01)) {
     ::Error("Rindle::Hitpattern", "Illegal detector width %lf. Must be >= +1cm.", width);
@@ -67,13 +68,15 @@ void Hitpattern::Init(Double_t width)
   fBinWidth = 1 / fScale;
   try {
     fPattern.clear();
-    for (UInt_t i = 0; i < fNplanes; ++i) fPattern.push_back(std::make_unique<Bits>(2 * GetNbins()));
+    for (UInt_t i = 0; i < fNplanes; ++i)
+      fPattern.push_back(std::make_unique<Bits>(2 * GetNbins()));
     CacheImages();
     fHits.assign(size_t(fNplanes) * GetNbins(), std::vector<Hit*>());
     fPending.assign(fNplanes, BinRange_t());
     fUsed.assign(fNplanes, BinRange_t());
   } catch (const std::bad_alloc&) {
-    ::Error("Hitpattern::Hitpattern", "Out of memory trying to construct new Hitpattern object. Call expert.");
+    ::Error("Hitpattern::Hitpattern",
+            "Out of memory trying to construct new Hitpattern object. Call expert.");
     throw;
   }
 }
@@ -85,7 +88,8 @@ Hitpattern::Hitpattern(const Hitpattern& orig)
 
 Hitpattern& Hitpattern::operator=(const Hitpattern& rhs)
 {
-  if (this != &rhs) CopyFrom(rhs);
+  if (this != &rhs)
+    CopyFrom(rhs);
   return *this;
 }
 
@@ -93,7 +97,8 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
 {
   try {
     std::vector<std::unique_ptr<Bits>> images;
-    for (const auto& img : orig.fPattern) images.push_back(std::make_unique<Bits>(*img));
+    for (const auto& img : orig.fPattern)
+      images.push_back(std::make_unique<Bits>(*img));
     fHits = orig.fHits;
     fHitList = orig.fHitList;
     fBinsSet = orig.fBinsSet;
@@ -102,7 +107,8 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
     fPattern = std::move(images);
     CacheImages();
   } catch (const std::bad_alloc&) {
-    ::Error("Hitpattern::Hitpattern", "Out of memory trying to copy Hitpattern object. Call expert.");
+    ::Error("Hitpattern::Hitpattern",
+            "Out of memory trying to copy Hitpattern object. Call expert.");
     throw;
   }
   fNlevels = orig.fNlevels;
@@ -111,14 +117,15 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
   fBinWidth = orig.fBinWidth;
   fOffset = orig.fOffset;
   fMaxhitBin = orig.fMaxhitBin;
-  assert(fHits.size() == fNplanes*GetNbins());
+  assert(fHits.size() == fNplanes * GetNbins());
 }
 
 // The images never grow (no bit beyond 2 x Nbins is set), so their bytes stay put.
 void Hitpattern::CacheImages()
 {
   assert(fPattern.size() <= 16);
-  for (size_t i = 0; i < fPattern.size(); ++i) fImage[i] = fPattern[i]->GetBytes();
+  for (size_t i = 0; i < fPattern.size(); ++i)
+    fImage[i] = fPattern[i]->GetBytes();
 }
 
 // Only the images of the planes with bins marked since the last Clear are
@@ -127,7 +134,8 @@ void Hitpattern::CacheImages()
 void Hitpattern::Clear(const char*)
 {
   for (UInt_t plane = 0; plane < fUsed.size(); ++plane) {
-    if (fUsed[plane].IsEmpty() && fPending[plane].IsEmpty()) continue;
+    if (fUsed[plane].IsEmpty() && fPending[plane].IsEmpty())
+      continue;
     fPattern[plane]->FastClear();
     fUsed[plane] = fPending[plane] = BinRange_t();
   }
@@ -145,9 +153,11 @@ inline void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hi
   // compared in floating point first: huge, infinite or NaN positions set nothing
   Double_t s = start * fScale, e = end * fScale;
   const UInt_t nbins = GetNbins();
-  if (std::isnan(s) || std::isnan(e)) return;
-  assert(plane<fNplanes && start<=end);
-  if (!(e >= 0) || !(s < Double_t(nbins))) return;
+  if (std::isnan(s) || std::isnan(e))
+    return;
+  assert(plane < fNplanes && start <= end);
+  if (!(e >= 0) || !(s < Double_t(nbins)))
+    return;
   const UInt_t lo = s <= 0 ? 0 : UInt_t(s);
   const UInt_t hi = e >= Double_t(nbins) ? nbins - 1 : UInt_t(e);
   assert(hit);
@@ -155,16 +165,19 @@ inline void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hi
     const UInt_t idx = plane * nbins + bin;
     std::vector<Hit*>& inbin = fHits[idx];
     inbin.push_back(hit);
-    if (inbin.size() == 1) ++fBinsSet;
+    if (inbin.size() == 1)
+      ++fBinsSet;
     fHitList.push_back(idx);
-    if (inbin.size() > fMaxhitBin) fMaxhitBin = inbin.size();
+    if (inbin.size() > fMaxhitBin)
+      fMaxhitBin = inbin.size();
   }
   Bits& img = *fPattern[plane];
   const UInt_t first = nbins + lo, last = nbins + hi;
   if (first == last)
     img.OrWord(first >> 6, 1ULL << (first & 63));
   else
-    for (UInt_t w = first >> 6; w <= last >> 6; ++w) img.OrWord(w, WordMask(w, first, last));
+    for (UInt_t w = first >> 6; w <= last >> 6; ++w)
+      img.OrWord(w, WordMask(w, first, last));
   fPending[plane].Add(lo, hi);
 }
 
@@ -202,7 +215,8 @@ Int_t Hitpattern::ScanHits(WirePlane* A, WirePlane* B)
     }
   }
   FillCoarseLevels(planeA);
-  if (B) FillCoarseLevels(planeB);
+  if (B)
+    FillCoarseLevels(planeB);
   return n;
 }
 
@@ -218,10 +232,13 @@ Bool_t Hitpattern::EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Doubl
   bool any = false;
   for (int i = 0; i < 2; ++i) {
     for (int j = 0; j < 2; ++j) {
-      if (!(std::fabs(posA[i] - posB[j]) <= maxdist)) continue;
+      if (!(std::fabs(posA[i] - posB[j]) <= maxdist))
+        continue;
       any = true;
-      if (!doneA[i]) EnterPosition(posA[i] + fOffset, a->GetResolution(), planeA, a);
-      if (!doneB[j]) EnterPosition(posB[j] + fOffset, b->GetResolution(), planeB, b);
+      if (!doneA[i])
+        EnterPosition(posA[i] + fOffset, a->GetResolution(), planeA, a);
+      if (!doneB[j])
+        EnterPosition(posB[j] + fOffset, b->GetResolution(), planeB, b);
       doneA[i] = doneB[j] = true;
     }
   }
@@ -231,7 +248,8 @@ Bool_t Hitpattern::EnterPair(Hit* a, Hit* b, UInt_t planeA, UInt_t planeB, Doubl
 void Hitpattern::EnterSingle(Hit* hit, UInt_t plane)
 {
   EnterPosition(hit->GetPosR() + fOffset, hit->GetResolution(), plane, hit);
-  if (hit->GetDriftDist() != 0) EnterPosition(hit->GetPosL() + fOffset, hit->GetResolution(), plane, hit);
+  if (hit->GetDriftDist() != 0)
+    EnterPosition(hit->GetPosL() + fOffset, hit->GetResolution(), plane, hit);
 }
 
 void Hitpattern::SetPositionRange(Double_t start, Double_t end, UInt_t plane, Hit* hit)
@@ -244,7 +262,8 @@ void Hitpattern::FillCoarseLevels(UInt_t plane)
 {
   assert(plane < fNplanes);
   BinRange_t& pending = fPending[plane];
-  if (pending.IsEmpty()) return;
+  if (pending.IsEmpty())
+    return;
   fUsed[plane].Add(pending.lo, pending.hi);
   Bits& img = *fPattern[plane];
   // bits a..b of one level; their parents a/2..b/2 lie on the level above.
@@ -255,14 +274,16 @@ void Hitpattern::FillCoarseLevels(UInt_t plane)
   for (; a >= 64; a >>= 1, b >>= 1) {
     for (UInt_t w = a >> 6; w <= b >> 6; ++w) {
       const ULong64_t children = img.GetWord(w);
-      if (children) img.OrWord(w >> 1, ULong64_t(OrPairs(children)) << (32 * (w & 1)));
+      if (children)
+        img.OrWord(w >> 1, ULong64_t(OrPairs(children)) << (32 * (w & 1)));
     }
   }
   // the levels within word 0: one pass takes every bit of the word onto its
   // parent, so each pass fills one level more; bits of levels that are
   // already filled only meet their own parents again. Bit 0 is no level.
   ULong64_t word0 = img.GetWord(0);
-  for (; a >= 2; a >>= 1) word0 |= OrPairs(word0);
+  for (; a >= 2; a >>= 1)
+    word0 |= OrPairs(word0);
   img.OrWord(0, word0 & ~1ULL);
   pending = BinRange_t();
 }

@@ -106,20 +106,22 @@ private:
     }
   };
 
-  UInt_t fNlevels = 0;      // resolution levels, the tree's level count
-  UInt_t fNplanes = 0;      // planes; 0 marks a failed construction
-  Double_t fScale = 0;      // finest bins per metre
-  Double_t fBinWidth = 0;   // width of a finest bin (m)
-  Double_t fOffset = 0;     // added to hit positions before binning (m)
-  std::vector<std::unique_ptr<Bits>> fPattern;  //! one bit image per plane; owned
-  std::vector<std::vector<Hit*>> fHits;         //! hits of finest bin b of plane p at p*Nbins+b; not owned
-  std::vector<UInt_t> fHitList;                 // every fHits index filled in this event
-  UInt_t fMaxhitBin = 0;    // most hits in one finest bin in this event
-  UInt_t fBinsSet = 0;      // finest bins with hits in this event
-  std::vector<BinRange_t> fPending;  // per plane: bins marked whose coarser levels are not yet set
-  std::vector<BinRange_t> fUsed;     // per plane: bins marked since Clear with every level above them set
-  HitPairIter fPairs;        //! pairs of the planes being scanned, reused from scan to scan
-  const UChar_t* fImage[16] = {};  //! bytes of each plane's image, read by ContainsPattern; not owned
+  UInt_t fNlevels = 0;                         // resolution levels, the tree's level count
+  UInt_t fNplanes = 0;                         // planes; 0 marks a failed construction
+  Double_t fScale = 0;                         // finest bins per metre
+  Double_t fBinWidth = 0;                      // width of a finest bin (m)
+  Double_t fOffset = 0;                        // added to hit positions before binning (m)
+  std::vector<std::unique_ptr<Bits>> fPattern; //! one bit image per plane; owned
+  std::vector<std::vector<Hit*>> fHits; //! hits of finest bin b of plane p at p*Nbins+b; not owned
+  std::vector<UInt_t> fHitList;         // every fHits index filled in this event
+  UInt_t fMaxhitBin = 0;                // most hits in one finest bin in this event
+  UInt_t fBinsSet = 0;                  // finest bins with hits in this event
+  std::vector<BinRange_t> fPending; // per plane: bins marked whose coarser levels are not yet set
+  std::vector<BinRange_t>
+    fUsed;            // per plane: bins marked since Clear with every level above them set
+  HitPairIter fPairs; //! pairs of the planes being scanned, reused from scan to scan
+  const UChar_t* fImage[16] =
+    {}; //! bytes of each plane's image, read by ContainsPattern; not owned
 
   ClassDef(Hitpattern, 0) // Wire chamber hitpattern at multiple resolutions
 };
@@ -130,11 +132,16 @@ private:
 inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPattern(const NodeDescriptor& nd) const
 {
   switch (fNplanes) {
-  case 3: return ContainsPatternOf<3>(nd);
-  case 4: return ContainsPatternOf<4>(nd);
-  case 5: return ContainsPatternOf<5>(nd);
-  case 6: return ContainsPatternOf<6>(nd);
-  default: return ContainsPatternOf<0>(nd);
+  case 3:
+    return ContainsPatternOf<3>(nd);
+  case 4:
+    return ContainsPatternOf<4>(nd);
+  case 5:
+    return ContainsPatternOf<5>(nd);
+  case 6:
+    return ContainsPatternOf<6>(nd);
+  default:
+    return ContainsPatternOf<0>(nd);
   }
 }
 
@@ -147,9 +154,9 @@ inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPatternOf(const NodeDescrip
   UInt_t offs = 1U << nd.depth;
   UInt_t startpos = offs + nd.shift;
   if (nd.mirrored)
-    assert(startpos < (offs<<1));
+    assert(startpos < (offs << 1));
   else
-    assert(startpos + pat.GetWidth() < (offs<<1));
+    assert(startpos + pat.GetWidth() < (offs << 1));
   assert(fNplanes <= pat.GetNbits());
   const UShort_t* bins = pat.GetBits();
   // bit of plane i: (bins[i] ^ flip) - flip + startpos, i.e. startpos - bins[i]

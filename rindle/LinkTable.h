@@ -26,11 +26,11 @@ class LinkTable {
 public:
   /// A link of the tree as the search reads it.
   struct Child {
-    UInt_t first;      // index of the child's first own link
-    UShort_t count;    // links of the child's own child block
-    UShort_t upper;    // bit i: the child's bin in plane i is the upper of the two
-                       // under its parent's, seen from an unmirrored parent
-    Bool_t mirrored;   // the link mirrors the child
+    UInt_t first;    // index of the child's first own link
+    UShort_t count;  // links of the child's own child block
+    UShort_t upper;  // bit i: the child's bin in plane i is the upper of the two
+                     // under its parent's, seen from an unmirrored parent
+    Bool_t mirrored; // the link mirrors the child
   };
 
   // a tree whose links do not all refine their parents' bins (never one the
@@ -65,40 +65,44 @@ private:
   /// What one search reads and counts, handed down the recursion.
   template <class Record>
   struct Search_t {
-    const UChar_t* image[16];  // each plane's image; not owned
-    const ULong64_t* allowed;  // allowed match values; not owned
-    Record& record;            // not owned
-    UInt_t ntest;              // nodes tested
-    UInt_t deepest;            // depth of the deepest level searched
+    const UChar_t* image[16]; // each plane's image; not owned
+    const ULong64_t* allowed; // allowed match values; not owned
+    Record& record;           // not owned
+    UInt_t ntest;             // nodes tested
+    UInt_t deepest;           // depth of the deepest level searched
   };
 
   Bool_t Build(PatternTree& tree);
   template <UInt_t N, class Record>
-  NodeVisitor::ETreeOp SearchChildren(Search_t<Record>& search, UInt_t parent, const UInt_t* pos, Bool_t mirrored,
-                                      UInt_t depth) const;
+  NodeVisitor::ETreeOp SearchChildren(Search_t<Record>& search, UInt_t parent, const UInt_t* pos,
+                                      Bool_t mirrored, UInt_t depth) const;
 
-  std::vector<Child> fChildren;  // one per link of the tree, in its link order
-  Link* fLinks = nullptr;        // the tree's links; not owned
-  UInt_t fNplanes = 0;           // planes of every pattern
-  Bool_t fOK = kFALSE;           // every link refines its parent and the table is complete
+  std::vector<Child> fChildren; // one per link of the tree, in its link order
+  Link* fLinks = nullptr;       // the tree's links; not owned
+  UInt_t fNplanes = 0;          // planes of every pattern
+  Bool_t fOK = kFALSE;          // every link refines its parent and the table is complete
 
   ClassDef(LinkTable, 0) // Links of a pattern tree laid out for the tree search
 };
 
 template <UInt_t N, class Record>
-NodeVisitor::ETreeOp LinkTable::Search(const Hitpattern& hitpat, const ULong64_t* allowed, Record& record,
-                                      UInt_t& ntest) const
+NodeVisitor::ETreeOp LinkTable::Search(const Hitpattern& hitpat, const ULong64_t* allowed,
+                                       Record& record, UInt_t& ntest) const
 {
   assert(fOK && hitpat.GetNplanes() == fNplanes && (N == 0 || N == fNplanes));
   const UInt_t nlevels = hitpat.GetNlevels();
   ++ntest;
   const NodeDescriptor root(fLinks, nullptr, 0, kFALSE, 0);
   const std::pair<UInt_t, UInt_t> match = hitpat.ContainsPatternOf<N>(root);
-  if (!((allowed[match.first >> 6] >> (match.first & 63)) & 1)) return NodeVisitor::kSkipChildNodes;
-  if (nlevels <= 1) return record(root, match);
-  if (GetRoot().count == 0) return NodeVisitor::kRecurse;
+  if (!((allowed[match.first >> 6] >> (match.first & 63)) & 1))
+    return NodeVisitor::kSkipChildNodes;
+  if (nlevels <= 1)
+    return record(root, match);
+  if (GetRoot().count == 0)
+    return NodeVisitor::kRecurse;
   Search_t<Record> search{{}, allowed, record, 0, nlevels - 1};
-  for (UInt_t i = 0; i < fNplanes; ++i) search.image[i] = hitpat.GetImage(i);
+  for (UInt_t i = 0; i < fNplanes; ++i)
+    search.image[i] = hitpat.GetImage(i);
   // the root's bin is image bit 1 in every plane
   UInt_t pos[16];
   std::fill(pos, pos + fNplanes, 1U);
@@ -113,8 +117,9 @@ NodeVisitor::ETreeOp LinkTable::Search(const Hitpattern& hitpat, const ULong64_t
 // the upper one where its link says so, the other way round under a mirrored
 // parent.
 template <UInt_t N, class Record>
-NodeVisitor::ETreeOp LinkTable::SearchChildren(Search_t<Record>& search, UInt_t parent, const UInt_t* pos,
-                                              Bool_t mirrored, UInt_t depth) const
+NodeVisitor::ETreeOp LinkTable::SearchChildren(Search_t<Record>& search, UInt_t parent,
+                                               const UInt_t* pos, Bool_t mirrored,
+                                               UInt_t depth) const
 {
   const UInt_t nplanes = N ? N : fNplanes;
   UInt_t lower = 0, upper = 0;
@@ -126,7 +131,8 @@ NodeVisitor::ETreeOp LinkTable::SearchChildren(Search_t<Record>& search, UInt_t 
     upper |= ((two >> 1) & 1U) << i;
   }
   const UInt_t flip = mirrored ? ~0U : 0U;
-  if (mirrored) std::swap(lower, upper);
+  if (mirrored)
+    std::swap(lower, upper);
   const Child& from = fChildren[parent];
   search.ntest += from.count;
   NodeVisitor::ETreeOp ret = NodeVisitor::kRecurse;
@@ -142,9 +148,11 @@ NodeVisitor::ETreeOp LinkTable::SearchChildren(Search_t<Record>& search, UInt_t 
     const UInt_t halves = c.upper ^ flip;
     if (depth < search.deepest) {
       ret = NodeVisitor::kRecurse;
-      if (c.count == 0) continue;
+      if (c.count == 0)
+        continue;
 #pragma GCC unroll 16
-      for (UInt_t i = 0; i < nplanes; ++i) child_pos[i] = pos[i] << 1 | ((halves >> i) & 1U);
+      for (UInt_t i = 0; i < nplanes; ++i)
+        child_pos[i] = pos[i] << 1 | ((halves >> i) & 1U);
       ret = SearchChildren<N>(search, k, child_pos, m, depth + 1);
     } else {
       const UShort_t shift = UShort_t((pos[0] << 1 | (halves & 1U)) - (1U << depth));

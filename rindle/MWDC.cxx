@@ -24,19 +24,20 @@ ClassImp(Rindle::MWDC);
 namespace Rindle {
 
 namespace {
-constexpr Int_t kCrateMapSize = 100;        // expected number of modules
-constexpr Double_t kPicosecond = 1e-12;     // s
-constexpr UInt_t kCrateMapColumns = 6;      // crate, first slot, last slot, model, resolution, channels
-constexpr Double_t kMinWidth = 0.01;        // smallest projection width and z range (m)
-constexpr Double_t kMinMaxSlope = 0.01;     // configured slope limits below this are replaced
-constexpr Double_t kFastMatchTolerance = 0.5 * TMath::Pi() / 180;  // rad
+constexpr Int_t kCrateMapSize = 100;    // expected number of modules
+constexpr Double_t kPicosecond = 1e-12; // s
+constexpr UInt_t kCrateMapColumns = 6;  // crate, first slot, last slot, model, resolution, channels
+constexpr Double_t kMinWidth = 0.01;    // smallest projection width and z range (m)
+constexpr Double_t kMinMaxSlope = 0.01; // configured slope limits below this are replaced
+constexpr Double_t kFastMatchTolerance = 0.5 * TMath::Pi() / 180; // rad
 
 struct ProjectionDef {
   EProjType type;
   const char* name;
-  Double_t angle;  // nominal axis angle (deg)
+  Double_t angle; // nominal axis angle (deg)
 };
-constexpr ProjectionDef kProjections[] = {{kUPlane, "u", -60}, {kVPlane, "v", 60}, {kXPlane, "x", 0}};
+constexpr ProjectionDef kProjections[] = {
+  {kUPlane, "u", -60}, {kVPlane, "v", 60}, {kXPlane, "x", 0}};
 } // namespace
 
 //---------------------------------------------------------------------------
@@ -73,8 +74,9 @@ void DAQmodule::Copy(TObject& obj) const
 
 void DAQmodule::Print(Option_t*) const
 {
-  std::cout << "DAQmodule: " << " crate = " << fCrate << " slot = " << fSlot << " model = " << fModel
-            << " res = " << fResolution << " nchan = " << fNchan << std::endl;
+  std::cout << "DAQmodule: " << " crate = " << fCrate << " slot = " << fSlot
+            << " model = " << fModel << " res = " << fResolution << " nchan = " << fNchan
+            << std::endl;
 }
 
 //---------------------------------------------------------------------------
@@ -82,8 +84,8 @@ void DAQmodule::Print(Option_t*) const
 
 MWDC::MWDC(const char* name, const char* description, TOxApparatus* apparatus)
   : TOxTrackingDetector(name, description, apparatus), fRefMap(new TOxDetMap),
-    f3dMatchvalScalefact(1.0), f3dMatchCut(0), fFailNhits(0), fFailNpat(0), fNcombos(0), fN3dFits(0),
-    fEvNum(0)
+    f3dMatchvalScalefact(1.0), f3dMatchCut(0), fFailNhits(0), fFailNpat(0), fNcombos(0),
+    fN3dFits(0), fEvNum(0)
 {
   MakeProjections();
 }
@@ -112,7 +114,8 @@ void MWDC::MakeProjections()
 
 MWDC::~MWDC()
 {
-  if (fVarsDefined) RemoveVariables();
+  if (fVarsDefined)
+    RemoveVariables();
   DeletePlanes();
   for (Projection*& proj : fProj) {
     delete proj;
@@ -126,8 +129,10 @@ MWDC::~MWDC()
 void MWDC::DeletePlanes()
 {
   for (Projection* proj : fProj)
-    if (proj) proj->Reset();
-  for (WirePlane* wp : fPlanes) delete wp;
+    if (proj)
+      proj->Reset();
+  for (WirePlane* wp : fPlanes)
+    delete wp;
   fPlanes.clear();
 }
 
@@ -140,8 +145,10 @@ Int_t MWDC::ReadDatabase(const TDatime& date)
   DeletePlanes();
   FILE* file = OpenFile(date);
   if (!file) {
-    Error(Here("ReadDatabase"), "No database file db_%s.dat for %s in %s or its dated subdirectories. Fix "
-          "database.", GetDBFileName(), date.AsString(), OxDB::GetDBDir().Data());
+    Error(Here("ReadDatabase"),
+          "No database file db_%s.dat for %s in %s or its dated subdirectories. Fix "
+          "database.",
+          GetDBFileName(), date.AsString(), OxDB::GetDBDir().Data());
     return kFileError;
   }
   Int_t status = ReadGeometry(file, date, kFALSE);
@@ -154,32 +161,35 @@ Int_t MWDC::ReadDatabase(const TDatime& date)
   Int_t timecut = 1, pairsonly = 0, mcdata = 0, nopartner = 0, eventdisplay = 0;
   Int_t notracking = 0, nofinetrack = 0;
   f3dMatchCut = 1e-4;
-  const TagDef tags[] = {
-    {"planeconfig",       &planeconfig,  1, 0,                kString},
-    {"cratemap",          &cratemap,     1, kCrateMapColumns, kIntM},
-    {"timecut",           &timecut,      0, 0,                kInt},
-    {"pairsonly",         &pairsonly,    0, 0,                kInt},
-    {"MCdata",            &mcdata,       0, 0,                kInt},
-    {"nopartner",         &nopartner,    0, 0,                kInt},
-    {"3d_matchcut",       &f3dMatchCut,  0, 0,                kDouble},
-    {"event_display",     &eventdisplay, 0, 0,                kInt},
-    {"disable_tracking",  &notracking,   0, 0,                kInt},
-    {"disable_finetrack", &nofinetrack,  0, 0,                kInt},
-    {nullptr, nullptr}
-  };
+  const TagDef tags[] = {{"planeconfig", &planeconfig, 1, 0, kString},
+                         {"cratemap", &cratemap, 1, kCrateMapColumns, kIntM},
+                         {"timecut", &timecut, 0, 0, kInt},
+                         {"pairsonly", &pairsonly, 0, 0, kInt},
+                         {"MCdata", &mcdata, 0, 0, kInt},
+                         {"nopartner", &nopartner, 0, 0, kInt},
+                         {"3d_matchcut", &f3dMatchCut, 0, 0, kDouble},
+                         {"event_display", &eventdisplay, 0, 0, kInt},
+                         {"disable_tracking", &notracking, 0, 0, kInt},
+                         {"disable_finetrack", &nofinetrack, 0, 0, kInt},
+                         {nullptr, nullptr}};
   Int_t err = LoadDB(file, date, tags, GetPrefix());
   const char* filename = OxDB::GetFileName(file);
   fclose(file);
   const char* here = Here("ReadDatabase");
   if (err > 0) {
-    Error(here, "Required key \"%s%s\" missing in %s. Fix database.", GetPrefix(), tags[err - 1].name, filename);
+    Error(here, "Required key \"%s%s\" missing in %s. Fix database.", GetPrefix(),
+          tags[err - 1].name, filename);
     return kInitError;
   }
-  if (err) return kInitError;  // a bad value, reported by LoadDB
-  if (Int_t st = ReadCrateMap(cratemap)) return st;
+  if (err)
+    return kInitError; // a bad value, reported by LoadDB
+  if (Int_t st = ReadCrateMap(cratemap))
+    return st;
   SetOptions(timecut, pairsonly, mcdata, nopartner, eventdisplay, notracking, nofinetrack);
-  if (Int_t st = MakePlanes(planeconfig)) return st;
-  if (fDebug > 0) Info(here, "Loaded %u planes", UInt_t(fPlanes.size()));
+  if (Int_t st = MakePlanes(planeconfig))
+    return st;
+  if (fDebug > 0)
+    Info(here, "Loaded %u planes", UInt_t(fPlanes.size()));
   fInitDone = kTRUE;
   return kOK;
 }
@@ -194,8 +204,11 @@ Int_t MWDC::ReadCrateMap(const std::vector<std::vector<Int_t>>& rows)
     return kInitError;
   }
   if (!fCrateMap) {
-    Error(here, "Database read outside Init: there is no crate map to hold \"%scratemap\". Initialize the chamber "
-          "with Init. Fix database.", GetPrefix());
+    Error(
+      here,
+      "Database read outside Init: there is no crate map to hold \"%scratemap\". Initialize the chamber "
+      "with Init. Fix database.",
+      GetPrefix());
     return kInitError;
   }
   for (UInt_t irow = 0; irow < rows.size(); ++irow) {
@@ -203,9 +216,11 @@ Int_t MWDC::ReadCrateMap(const std::vector<std::vector<Int_t>>& rows)
     const Int_t crate = r[0], slo = r[1], shi = r[2], model = r[3], res = r[4], nchan = r[5];
     const Bool_t badslot = slo < 0 || (shi >= slo && shi > TOxDetMap::kMaxSlot);
     if (crate < 0 || crate > TOxDetMap::kMaxCrate || badslot || model < 0 || res < 0 || nchan < 0) {
-      Error(here, "Crate map row %u (%d %d %d %d %d %d): crate must be 0-%d, slots 0-%d, model, resolution and "
-            "channel count not negative. Fix database.", irow + 1, crate, slo, shi, model, res, nchan,
-            TOxDetMap::kMaxCrate, TOxDetMap::kMaxSlot);
+      Error(
+        here,
+        "Crate map row %u (%d %d %d %d %d %d): crate must be 0-%d, slots 0-%d, model, resolution and "
+        "channel count not negative. Fix database.",
+        irow + 1, crate, slo, shi, model, res, nchan, TOxDetMap::kMaxCrate, TOxDetMap::kMaxSlot);
       return kInitError;
     }
     for (Int_t slot = slo; slot <= shi; ++slot) {
@@ -219,8 +234,8 @@ Int_t MWDC::ReadCrateMap(const std::vector<std::vector<Int_t>>& rows)
   return kOK;
 }
 
-void MWDC::SetOptions(Int_t timecut, Int_t pairsonly, Int_t mcdata, Int_t nopartner, Int_t eventdisplay,
-                      Int_t notracking, Int_t nofinetrack)
+void MWDC::SetOptions(Int_t timecut, Int_t pairsonly, Int_t mcdata, Int_t nopartner,
+                      Int_t eventdisplay, Int_t notracking, Int_t nofinetrack)
 {
   SetBit(kDoTimeCut, timecut != 0);
   SetBit(kPairsOnly, pairsonly != 0);
@@ -240,7 +255,8 @@ Int_t MWDC::MakePlanes(const std::string& planeconfig)
     return kInitError;
   }
   for (const std::string& name : names) {
-    if (name.empty()) continue;
+    if (name.empty())
+      continue;
     if (GetPlane(name.c_str())) {
       Error(here, "Duplicate plane name: %s. Fix database.", name.c_str());
       return kInitError;
@@ -271,27 +287,36 @@ TOxAnalysisObject::EStatus MWDC::Init(const TDatime& date)
   fCrateMap = std::make_unique<THashTable>(kCrateMapSize);
   fCrateMap->SetOwner();
   EStatus status = TOxTrackingDetector::Init(date);
-  if (status == kOK) status = InitPlanes(date);
+  if (status == kOK)
+    status = InitPlanes(date);
   // the planes have taken what they need from the crate map
   fCrateMap.reset();
-  if (status != kOK) return Fail(status);
-  if (EStatus st = MakeRefMap()) return Fail(st);
-  if (EStatus st = CheckRefChannels()) return Fail(st);
+  if (status != kOK)
+    return Fail(status);
+  if (EStatus st = MakeRefMap())
+    return Fail(st);
+  if (EStatus st = CheckRefChannels())
+    return Fail(st);
   fRefTime.assign(fRefMap->GetSize(), kBig);
   std::stable_sort(fPlanes.begin(), fPlanes.end(), WirePlane::ZIsLess);
-  if (EStatus st = LinkPartners()) return Fail(st);
-  if (EStatus st = InitProjections(date)) return Fail(st);
-  if (EStatus st = CheckAngles()) return Fail(st);
+  if (EStatus st = LinkPartners())
+    return Fail(st);
+  if (EStatus st = InitProjections(date))
+    return Fail(st);
+  if (EStatus st = CheckAngles())
+    return Fail(st);
   SetFastMatch();
   for (EProjType type = kTypeBegin; type < kTypeEnd; ++type)
-    if (EStatus st = SetupProjection(fProj[type], date)) return Fail(st);
+    if (EStatus st = SetupProjection(fProj[type], date))
+      return Fail(st);
   return Fail(kOK);
 }
 
 TOxAnalysisObject::EStatus MWDC::InitPlanes(const TDatime& date)
 {
   for (WirePlane* wp : fPlanes)
-    if (EStatus st = wp->Init(date)) return st;
+    if (EStatus st = wp->Init(date))
+      return st;
   return kOK;
 }
 
@@ -303,7 +328,8 @@ TOxAnalysisObject::EStatus MWDC::MakeRefMap()
     TOxDetMap* map = wp->GetDetMap();
     for (UInt_t i = 0; i < map->GetSize(); ++i) {
       TOxDetMap::Module* m = map->GetModule(i);
-      if (m->refchan < 0) continue;
+      if (m->refchan < 0)
+        continue;
       if (const TOxDetMap::Module* ref = fRefMap->Find(m->crate, m->slot, m->refchan)) {
         m->refindex = ref->first;
         continue;
@@ -313,8 +339,8 @@ TOxAnalysisObject::EStatus MWDC::MakeRefMap()
       fRefMap->AppendModule(m->crate, m->slot, m->refchan, m->refchan, index, m->model, -1, -1);
       TOxDetMap::Module* ref = fRefMap->GetModule(index);
       if (!ref) {
-        Error(Here("Init"), "Error when adding reference channel cr/sl/ch=%u/%u/%u. Call expert.", m->crate,
-              m->slot, UInt_t(m->refchan));
+        Error(Here("Init"), "Error when adding reference channel cr/sl/ch=%u/%u/%u. Call expert.",
+              m->crate, m->slot, UInt_t(m->refchan));
         return kInitError;
       }
       ref->SetResolution(m->resolution);
@@ -329,10 +355,12 @@ TOxAnalysisObject::EStatus MWDC::CheckRefChannels() const
   for (UInt_t i = 0; i < fRefMap->GetSize(); ++i) {
     const TOxDetMap::Module* ref = fRefMap->GetModule(i);
     for (const WirePlane* wp : fPlanes) {
-      if (!wp->GetDetMap()->Find(ref->crate, ref->slot, ref->lo)) continue;
-      Error(Here("Init"),
-            "Reference channel cr/sl/ch=%u/%u/%u also defined as data channel in plane \"%s\". Fix database.",
-            ref->crate, ref->slot, ref->lo, wp->GetName());
+      if (!wp->GetDetMap()->Find(ref->crate, ref->slot, ref->lo))
+        continue;
+      Error(
+        Here("Init"),
+        "Reference channel cr/sl/ch=%u/%u/%u also defined as data channel in plane \"%s\". Fix database.",
+        ref->crate, ref->slot, ref->lo, wp->GetName());
       return kInitError;
     }
   }
@@ -343,31 +371,39 @@ TOxAnalysisObject::EStatus MWDC::CheckRefChannels() const
 // only, and partners must lie at different z (the first one in front).
 TOxAnalysisObject::EStatus MWDC::LinkPartners()
 {
-  if (TestBit(kNoPartner)) return kOK;
+  if (TestBit(kNoPartner))
+    return kOK;
   const char* here = Here("Init");
   for (WirePlane* wp : fPlanes) {
     TString name = wp->GetName();
-    if (!name.EndsWith("p")) continue;
+    if (!name.EndsWith("p"))
+      continue;
     name.Chop();
     WirePlane* partner = name.IsNull() ? nullptr : GetPlane(name);
-    if (!partner) continue;
+    if (!partner)
+      continue;
     if (wp->GetType() != partner->GetType()) {
       Error(here, "Partner planes %s and %s have different types! Fix database.", wp->GetName(),
             partner->GetName());
       return kInitError;
     }
     for (const WirePlane* p : {wp, partner}) {
-      if (!p->GetPartner()) continue;
+      if (!p->GetPartner())
+        continue;
       Error(here, "Cannot partner plane %s with %s: %s is already partnered with %s. Fix database.",
             wp->GetName(), partner->GetName(), p->GetName(), p->GetPartner()->GetName());
       return kInitError;
     }
     if (wp->GetZ() == partner->GetZ()) {
-      Error(here, "Partner planes %s and %s are at the same z = %g m. Partners must lie one behind the other. "
-            "Fix database.", wp->GetName(), partner->GetName(), wp->GetZ());
+      Error(
+        here,
+        "Partner planes %s and %s are at the same z = %g m. Partners must lie one behind the other. "
+        "Fix database.",
+        wp->GetName(), partner->GetName(), wp->GetZ());
       return kInitError;
     }
-    if (fDebug > 0) Info(here, "Partnering plane %s with %s", wp->GetName(), partner->GetName());
+    if (fDebug > 0)
+      Info(here, "Partnering plane %s with %s", wp->GetName(), partner->GetName());
     wp->SetPartner(partner);
   }
   return kOK;
@@ -376,7 +412,8 @@ TOxAnalysisObject::EStatus MWDC::LinkPartners()
 TOxAnalysisObject::EStatus MWDC::InitProjections(const TDatime& date)
 {
   for (EProjType type = kTypeBegin; type < kTypeEnd; ++type)
-    if (EStatus st = fProj[type]->Init(date)) return st;
+    if (EStatus st = fProj[type]->Init(date))
+      return st;
   return kOK;
 }
 
@@ -389,13 +426,17 @@ TOxAnalysisObject::EStatus MWDC::CheckAngles() const
   const Double_t vangle = fProj[kVPlane]->GetAngle() * TMath::RadToDeg();
   const Int_t qu = Int_t(TMath::Floor(uangle / 90)), qv = Int_t(TMath::Floor(vangle / 90));
   if ((qu - qv) % 2 == 0) {
-    Error(Here("Init"), "Plane misconfiguration: uangle (%6.2lf) and vangle (%6.2lf) are in equivalent quadrants. "
-          "Fix database.", uangle, vangle);
+    Error(
+      Here("Init"),
+      "Plane misconfiguration: uangle (%6.2lf) and vangle (%6.2lf) are in equivalent quadrants. "
+      "Fix database.",
+      uangle, vangle);
     return kInitError;
   }
   const Double_t du = uangle - 90 * qu, dv = vangle - 90 * qv;
   if (TMath::Abs(TMath::Abs(du) - 45) > 44 || TMath::Abs(TMath::Abs(dv) - 45) > 44) {
-    Error(Here("Init"), "uangle (%6.2lf) or vangle (%6.2lf) too close to 0 or 90 degrees. Fix database.", uangle,
+    Error(Here("Init"),
+          "uangle (%6.2lf) or vangle (%6.2lf) too close to 0 or 90 degrees. Fix database.", uangle,
           vangle);
     return kInitError;
   }
@@ -424,12 +465,13 @@ TOxAnalysisObject::EStatus MWDC::SetupProjection(Projection* proj, const TDatime
   const char* here = Here("Init");
   Double_t w = 0;
   for (WirePlane* wp : fPlanes) {
-    if (wp->GetType() != proj->GetType()) continue;
+    if (wp->GetType() != proj->GetType())
+      continue;
     if (!wp->GetProjection()) {
       WirePlane* partner = wp->GetPartner();
       if (partner && partner->GetProjection()) {
-        Error(here, "Partner plane %s of %s already belongs to a projection. Fix database.", partner->GetName(),
-              wp->GetName());
+        Error(here, "Partner plane %s of %s already belongs to a projection. Fix database.",
+              partner->GetName(), wp->GetName());
         return kInitError;
       }
       proj->AddPlane(wp, partner);
@@ -440,25 +482,31 @@ TOxAnalysisObject::EStatus MWDC::SetupProjection(Projection* proj, const TDatime
     w = std::max({w, TMath::Abs(lo), TMath::Abs(hi)});
   }
   if (proj->GetNplanes() < 3) {
-    Error(here, "Too few planes of type \"%s\" defined. Need >= 3, have %u. Fix database.", proj->GetName(),
-          proj->GetNplanes());
+    Error(here, "Too few planes of type \"%s\" defined. Need >= 3, have %u. Fix database.",
+          proj->GetName(), proj->GetNplanes());
     return kInitError;
   }
   const Double_t width = 2 * w;
   if (!(width > kMinWidth)) {
-    Error(here, "Error calculating width of projection plane \"%s\". Wire spacing too small? Fix database.",
-          proj->GetName());
+    Error(
+      here,
+      "Error calculating width of projection plane \"%s\". Wire spacing too small? Fix database.",
+      proj->GetName());
     return kInitError;
   }
   proj->SetWidth(width);
   const Double_t zrange = TMath::Abs(proj->GetZsize());
   if (!(zrange > kMinWidth)) {
-    Error(here, "Error calculating geometric maxslope for plane type \"%s\". z-range of planes too small. "
-          "Fix database.", proj->GetName());
+    Error(
+      here,
+      "Error calculating geometric maxslope for plane type \"%s\". z-range of planes too small. "
+      "Fix database.",
+      proj->GetName());
     return kInitError;
   }
   const Double_t maxslope = width / zrange;
-  if (proj->GetMaxSlope() < kMinMaxSlope || proj->GetMaxSlope() > maxslope) proj->SetMaxSlope(maxslope);
+  if (proj->GetMaxSlope() < kMinMaxSlope || proj->GetMaxSlope() > maxslope)
+    proj->SetMaxSlope(maxslope);
   WarnFineSearchDepth(proj);
   return proj->InitLevel2(date);
 }
@@ -477,19 +525,23 @@ void MWDC::WarnFineSearchDepth(const Projection* proj) const
 {
   const WirePlane* finest = nullptr;
   for (WirePlane* wp : proj->GetListOfPlanes())
-    if (!finest || wp->GetResolution() < finest->GetResolution()) finest = wp;
+    if (!finest || wp->GetResolution() < finest->GetResolution())
+      finest = wp;
   assert(finest && proj->GetNlevels() > 0);
   const UInt_t depth = proj->GetNlevels() - 1;
   const Double_t bin = std::ldexp(proj->GetWidth(), -Int_t(depth));
   const Double_t window = 2 * finest->GetResolution();
-  if (!(window > 0) || bin >= window) return;
+  if (!(window > 0) || bin >= window)
+    return;
   // the largest depth whose bins are at least the window: 2^d <= width / window
   const Int_t coarse = Int_t(std::floor(std::log2(proj->GetWidth() / window)));
-  const TString advice = coarse >= 0 ? TString::Format("search_depth <= %d has bins not finer than the window", coarse)
-                                     : TString("even search_depth 0 has bins finer than the window");
-  Warning(Here("Init"), "search_depth = %u makes bins of %.3g mm in projection \"%s\", narrower than the hit "
-          "window of plane %s (twice its resolution, %.3g mm); %s.", depth, 1e3 * bin, proj->GetName(),
-          finest->GetName(), 1e3 * window, advice.Data());
+  const TString advice =
+    coarse >= 0 ? TString::Format("search_depth <= %d has bins not finer than the window", coarse)
+                : TString("even search_depth 0 has bins finer than the window");
+  Warning(Here("Init"),
+          "search_depth = %u makes bins of %.3g mm in projection \"%s\", narrower than the hit "
+          "window of plane %s (twice its resolution, %.3g mm); %s.",
+          depth, 1e3 * bin, proj->GetName(), finest->GetName(), 1e3 * window, advice.Data());
 }
 
 //---------------------------------------------------------------------------
@@ -498,9 +550,11 @@ void MWDC::WarnFineSearchDepth(const Projection* proj) const
 void MWDC::Clear(Option_t* opt)
 {
   if (!(opt && opt[0] == 'I')) {
-    for (WirePlane* wp : fPlanes) wp->Clear(opt);
+    for (WirePlane* wp : fPlanes)
+      wp->Clear(opt);
     for (Projection* proj : fProj)
-      if (proj) proj->Clear(opt);
+      if (proj)
+        proj->Clear(opt);
     std::fill(fRefTime.begin(), fRefTime.end(), Float_t(kBig));
   }
   fFailNhits = fFailNpat = 0;
@@ -510,7 +564,8 @@ void MWDC::Clear(Option_t* opt)
 Int_t MWDC::Decode(const TOxEvData& evdata)
 {
   // planes, reference map and projections exist only after a good Init
-  if (!IsOK()) return 0;
+  if (!IsOK())
+    return 0;
   fEvNum = evdata.GetEvNum();
   ReadRefTimes(evdata);
   for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) {
@@ -530,11 +585,14 @@ void MWDC::ReadRefTimes(const TOxEvData& evdata)
     const TOxDetMap::Module* ref = fRefMap->GetModule(i);
     const Int_t n = evdata.GetNumHits(ref->crate, ref->slot, ref->lo);
     if (n < 1) {
-      Warning(Here("Decode"), "No hits on reference channel %d module %d.", Int_t(ref->lo), Int_t(i));
+      Warning(Here("Decode"), "No hits on reference channel %d module %d.", Int_t(ref->lo),
+              Int_t(i));
       fRefTime[i] = kBig;
       continue;
     }
-    if (n > 1) Warning(Here("Decode"), "%d hits on reference channel %d module %d", n, Int_t(ref->lo), Int_t(i));
+    if (n > 1)
+      Warning(Here("Decode"), "%d hits on reference channel %d module %d", n, Int_t(ref->lo),
+              Int_t(i));
     fRefTime[i] = ref->resolution * evdata.GetData(ref->crate, ref->slot, ref->lo, n - 1);
   }
 }
@@ -550,7 +608,8 @@ Int_t MWDC::FineTrack(TClonesArray&)
 void MWDC::EnableEventDisplay(Bool_t enable)
 {
   if (fInitDone) {
-    Error(Here("EnableEventDisplay"), "Cannot enable/disable event display support after initialization.");
+    Error(Here("EnableEventDisplay"),
+          "Cannot enable/disable event display support after initialization.");
     return;
   }
   SetBit(kEventDisplay, enable);
@@ -564,7 +623,8 @@ Projection* MWDC::GetProjection(EProjType type) const
 WirePlane* MWDC::GetPlane(const char* name) const
 {
   for (WirePlane* wp : fPlanes)
-    if (!strcmp(wp->GetName(), name)) return wp;
+    if (!strcmp(wp->GetName(), name))
+      return wp;
   return nullptr;
 }
 
@@ -575,14 +635,17 @@ Double_t MWDC::GetRefTime(UInt_t i) const
 
 EProjType MWDC::NameToType(const char* name) const
 {
-  if (!name || !*name) return kUndefinedType;
+  if (!name || !*name)
+    return kUndefinedType;
   TString lname = name;
   lname.ToLower();
   for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) {
-    if (!fProj[type]) continue;
+    if (!fProj[type])
+      continue;
     TString pname = fProj[type]->GetName();
     pname.ToLower();
-    if (lname == pname) return type;
+    if (lname == pname)
+      return type;
   }
   return kUndefinedType;
 }
@@ -590,7 +653,8 @@ EProjType MWDC::NameToType(const char* name) const
 namespace {
 const DAQmodule* FindModule(const THashTable* cratemap, const TOxDetMap::Module* m)
 {
-  if (!cratemap || !m) return nullptr;
+  if (!cratemap || !m)
+    return nullptr;
   CSpair key(m->crate, m->slot);
   return static_cast<const DAQmodule*>(cratemap->FindObject(&key));
 }
@@ -620,7 +684,8 @@ UInt_t MWDC::GetDAQnchan(TOxDetMap::Module* m) const
 
 Int_t MWDC::DefineVariables(EMode mode)
 {
-  if (mode == kDefine && fVarsDefined) return 0;
+  if (mode == kDefine && fVarsDefined)
+    return 0;
   fVarsDefined = (mode == kDefine);
   // clang-format off
   const RVarDef vars[] = {
@@ -638,20 +703,25 @@ Int_t MWDC::DefineVariables(EMode mode)
 void MWDC::SetDebug(Int_t level)
 {
   TOxTrackingDetector::SetDebug(level);
-  for (WirePlane* wp : fPlanes) wp->SetDebug(level);
+  for (WirePlane* wp : fPlanes)
+    wp->SetDebug(level);
   for (Projection* proj : fProj)
-    if (proj) proj->SetDebug(level);
+    if (proj)
+      proj->SetDebug(level);
 }
 
 void MWDC::Print(Option_t* opt) const
 {
   TNamed::Print(opt);
-  for (const WirePlane* wp : fPlanes) wp->Print(opt);
+  for (const WirePlane* wp : fPlanes)
+    wp->Print(opt);
   TString option = opt;
   option.ToLower();
   for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) {
-    if (!fProj[type]) continue;
-    if (type == kTypeBegin || option.Contains("v")) std::cout << std::endl;
+    if (!fProj[type])
+      continue;
+    if (type == kTypeBegin || option.Contains("v"))
+      std::cout << std::endl;
     fProj[type]->Print(opt);
   }
 }

@@ -44,8 +44,8 @@ public:
   ULong_t Hash() const override;
   Bool_t IsEqual(const TObject* obj) const override;
 
-  UShort_t fCrate;  // crate number
-  UShort_t fSlot;   // slot number
+  UShort_t fCrate; // crate number
+  UShort_t fSlot;  // slot number
 };
 
 /// One module of the crate map: its model, TDC resolution and channel
@@ -53,51 +53,53 @@ public:
 class DAQmodule : public CSpair {
 public:
   DAQmodule(UShort_t crate, UShort_t slot, UInt_t model, Double_t resolution, UInt_t nchan)
-    : CSpair(crate, slot), fModel(model), fResolution(resolution), fNchan(nchan) {}
+    : CSpair(crate, slot), fModel(model), fResolution(resolution), fNchan(nchan)
+  {
+  }
   ~DAQmodule() override = default;
 
   // writes crate, slot, model, resolution and channel count into obj
   void Copy(TObject& obj) const override;
   void Print(Option_t* opt = "") const override;
 
-  UInt_t fModel;         // module model number
-  Double_t fResolution;  // TDC resolution (s per count)
-  UInt_t fNchan;         // number of channels
+  UInt_t fModel;        // module model number
+  Double_t fResolution; // TDC resolution (s per count)
+  UInt_t fNchan;        // number of channels
 };
 
 /// A point or vector in the chamber's x, y plane as plain numbers, for the
 /// per-event arithmetic of the 3D match. No dictionary entry.
 struct PointXY_t {
-  Double_t x, y;  // (m)
+  Double_t x, y; // (m)
 };
 
 class MWDC : public TOxTrackingDetector {
 public:
   // option bits of the chamber's status word
   enum {
-    kDoTimeCut = BIT(14),     // planes keep only hits inside their drift-time window
-    kPairsOnly = BIT(15),     // only paired hits of partner planes enter the hit pattern
-    kMCdata = BIT(16),        // simulated input: planes store MCHit records
-    kNoPartner = BIT(17),     // no partner planes are formed
-    k3dFastMatch = BIT(18),   // coarse tracking uses the fast three-projection match
-    kEventDisplay = BIT(19),  // projections keep road corners for an event display
-    kDoCoarse = BIT(20),      // hit patterns are filled and coarse tracking runs
-    kDoFine = BIT(21)         // fine tracking wanted (nothing tests it)
+    kDoTimeCut = BIT(14),    // planes keep only hits inside their drift-time window
+    kPairsOnly = BIT(15),    // only paired hits of partner planes enter the hit pattern
+    kMCdata = BIT(16),       // simulated input: planes store MCHit records
+    kNoPartner = BIT(17),    // no partner planes are formed
+    k3dFastMatch = BIT(18),  // coarse tracking uses the fast three-projection match
+    kEventDisplay = BIT(19), // projections keep road corners for an event display
+    kDoCoarse = BIT(20),     // hit patterns are filled and coarse tracking runs
+    kDoFine = BIT(21)        // fine tracking wanted (nothing tests it)
   };
 
   /// Result of one 3D track fit.
   struct FitRes_t {
-    std::vector<Double_t> coef;  // x0 (m), mx, y0 (m), my of the line in the chamber frame
-    Double_t matchval = 0;       // the combination's 3D match value (m^2)
-    Double_t chi2 = 0;           // chi-square of the fit
-    Int_t ndof = 0;              // degrees of freedom
-    TMatrixDSym covar;           // covariance of coef
+    std::vector<Double_t> coef; // x0 (m), mx, y0 (m), my of the line in the chamber frame
+    Double_t matchval = 0;      // the combination's 3D match value (m^2)
+    Double_t chi2 = 0;          // chi-square of the fit
+    Int_t ndof = 0;             // degrees of freedom
+    TMatrixDSym covar;          // covariance of coef
   };
-  typedef std::vector<Road*> Rvec_t;  // one road per projection, in type order
-  typedef std::set<Road*> Rset_t;     // the same combination as a set
+  typedef std::vector<Road*> Rvec_t; // one road per projection, in type order
+  typedef std::set<Road*> Rset_t;    // the same combination as a set
 
   MWDC(const char* name, const char* description = "", TOxApparatus* apparatus = nullptr);
-  MWDC();  // for the class dictionary only
+  MWDC(); // for the class dictionary only
   ~MWDC() override;
   MWDC(const MWDC&) = delete;
   MWDC& operator=(const MWDC&) = delete;
@@ -144,8 +146,8 @@ public:
   UInt_t GetN3dFits() const { return fN3dFits; }
 
   // 3D road matching and track fit
-  UInt_t MatchRoads(const std::vector<Rvec_t>& roads, std::list<std::pair<Double_t, Rvec_t>>& combos_found,
-                    Rset_t& unique_found);
+  UInt_t MatchRoads(const std::vector<Rvec_t>& roads,
+                    std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found);
   // returns the degrees of freedom; coef = (x0, mx, y0, my)
   Int_t FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t& chi2,
                  TMatrixDSym* coef_covar = nullptr) const;
@@ -185,30 +187,31 @@ protected:
   /// factor U of its normal matrix (N = U^T U), from which a kept track's
   /// covariance is worked out, and its quality.
   struct LineFit_t {
-    Double_t coef[4];       // x0 (m), mx, y0 (m), my
-    Double_t factor[4][4];  // U, zero below the diagonal
-    Double_t chi2;          // chi-square
-    Int_t ndof;             // degrees of freedom
+    Double_t coef[4];      // x0 (m), mx, y0 (m), my
+    Double_t factor[4][4]; // U, zero below the diagonal
+    Double_t chi2;         // chi-square
+    Int_t ndof;            // degrees of freedom
   };
   /// The per-event storage of the 3D match and the track choice, kept across
   /// events so that the event loop reuses its capacity. Accepted combination
   /// k holds the road indices road[k * nlists + l] into list l.
   struct CoarseWork_t {
-    std::vector<Rvec_t> lists;           // good roads of each projection with roads, in type order
-    UInt_t nlists = 0;                   // lists in use this event
-    std::vector<UInt_t> road;            // accepted combinations: one index per list each
-    std::vector<Double_t> matchval;      // their match values (m^2), in the order found
-    std::vector<LineFit_t> fit;          // their fits
-    std::vector<std::pair<Double_t, UInt_t>> byquality;  // (chi2/ndof, combination) of the fitted ones
-    std::vector<UInt_t> listStart;       // flat road number of each list's first road
-    std::vector<Char_t> available;       // per flat road: in an accepted combination and not yet taken
-    std::vector<std::pair<Double_t, UInt_t>> xorder;  // fast match: x roads by position at z = 0 (m)
-    std::vector<UInt_t> candidates;      // fast match: x roads near one u/v crossing
-    std::vector<PointXY_t> xfront, xback;  // fast match: x roads at the front and the back (m)
-    std::vector<PointXY_t> crossFront, crossBack;  // general match: crossings of every road pair (m)
-    std::vector<UInt_t> pairStart;       // general match: first crossing of each list pair
-    std::vector<UInt_t> index;           // general match: the combination's road per list
-    FitRes_t result;                     // a kept track's fit, as NewTrack takes it
+    std::vector<Rvec_t> lists;      // good roads of each projection with roads, in type order
+    UInt_t nlists = 0;              // lists in use this event
+    std::vector<UInt_t> road;       // accepted combinations: one index per list each
+    std::vector<Double_t> matchval; // their match values (m^2), in the order found
+    std::vector<LineFit_t> fit;     // their fits
+    std::vector<std::pair<Double_t, UInt_t>>
+      byquality;                   // (chi2/ndof, combination) of the fitted ones
+    std::vector<UInt_t> listStart; // flat road number of each list's first road
+    std::vector<Char_t> available; // per flat road: in an accepted combination and not yet taken
+    std::vector<std::pair<Double_t, UInt_t>> xorder; // fast match: x roads by position at z = 0 (m)
+    std::vector<UInt_t> candidates;                  // fast match: x roads near one u/v crossing
+    std::vector<PointXY_t> xfront, xback; // fast match: x roads at the front and the back (m)
+    std::vector<PointXY_t> crossFront, crossBack; // general match: crossings of every road pair (m)
+    std::vector<UInt_t> pairStart;                // general match: first crossing of each list pair
+    std::vector<UInt_t> index;                    // general match: the combination's road per list
+    FitRes_t result;                              // a kept track's fit, as NewTrack takes it
   };
 
   void WarnFineSearchDepth(const Projection* proj) const;
@@ -224,20 +227,21 @@ protected:
   void KeepTrack(TClonesArray& tracks, UInt_t k, const LineFit_t& fit);
   void Set3DTrackInfo(const Road* const* roads, UInt_t nroads, const Double_t* coef) const;
 
-  std::vector<WirePlane*> fPlanes;   //! wire planes, ascending z after Init; owned
-  std::vector<Projection*> fProj;    //! projections by EProjType (three); owned
-  TOxDetMap* fRefMap;                //! one module per distinct reference channel; owned
-  std::vector<Float_t> fRefTime;     // this event's time per reference module (s); kBig when none
-  std::unique_ptr<THashTable> fCrateMap;  //! DAQmodule by crate and slot, only during Init; owned
-  Double_t f3dMatchvalScalefact;     // correction of the fast 3D match value
-  Double_t f3dMatchCut;              // maximum 3D match value (m^2)
-  Int_t fFailNhits;                  // 1: a plane had too many hits in this event
-  Int_t fFailNpat;                   // 1: a projection found too many patterns in this event
-  UInt_t fNcombos;                   // road combinations tried in this event
-  UInt_t fN3dFits;                   // 3D track fits done in this event
-  Int_t fEvNum;                      // number of the current event
-  Recycler<TMatrixDSym> fTrackCovar;  //! fit covariance of the tracks appended in this event, in their order
-  CoarseWork_t fWork;                //! per-event storage of coarse tracking
+  std::vector<WirePlane*> fPlanes; //! wire planes, ascending z after Init; owned
+  std::vector<Projection*> fProj;  //! projections by EProjType (three); owned
+  TOxDetMap* fRefMap;              //! one module per distinct reference channel; owned
+  std::vector<Float_t> fRefTime;   // this event's time per reference module (s); kBig when none
+  std::unique_ptr<THashTable> fCrateMap; //! DAQmodule by crate and slot, only during Init; owned
+  Double_t f3dMatchvalScalefact;         // correction of the fast 3D match value
+  Double_t f3dMatchCut;                  // maximum 3D match value (m^2)
+  Int_t fFailNhits;                      // 1: a plane had too many hits in this event
+  Int_t fFailNpat;                       // 1: a projection found too many patterns in this event
+  UInt_t fNcombos;                       // road combinations tried in this event
+  UInt_t fN3dFits;                       // 3D track fits done in this event
+  Int_t fEvNum;                          // number of the current event
+  Recycler<TMatrixDSym>
+    fTrackCovar;      //! fit covariance of the tracks appended in this event, in their order
+  CoarseWork_t fWork; //! per-event storage of coarse tracking
 
   ClassDefOverride(MWDC, 0) // Tree search reconstruction of Corvane MWDCs
 };

@@ -26,17 +26,18 @@
 namespace Rindle {
 
 namespace {
-const UInt_t kNpar = 4;  // x0, mx, y0, my
+const UInt_t kNpar = 4; // x0, mx, y0, my
 // The fast match looks only at the x roads whose position at z = 0 lies
 // within the distance that the match cut allows from a u/v crossing; that
 // distance is widened by these margins so that rounding never leaves out a
 // road whose exact match value is below the cut: the value itself decides.
 // The absolute margin covers the rounding of positions up to 10^6 m.
 const Double_t kWindowRelMargin = 1e-6;
-const Double_t kWindowAbsMargin = 1e-9;  // m
+const Double_t kWindowAbsMargin = 1e-9; // m
 
 // The chamber-frame line's coordinate and slope along a projection axis at z.
-void ProjectLine(const Double_t* coef, const TVector2& axis, Double_t z, Double_t& pos, Double_t& slope)
+void ProjectLine(const Double_t* coef, const TVector2& axis, Double_t z, Double_t& pos,
+                 Double_t& slope)
 {
   slope = axis.X() * coef[1] + axis.Y() * coef[3];
   pos = axis.X() * coef[0] + axis.Y() * coef[2] + slope * z;
@@ -50,9 +51,12 @@ struct PlaneWindow {
       fSizeY(plane->GetYSize())
   {
   }
-  bool Contains(Double_t x, Double_t y) const { return TMath::Abs(x - fX) < fSizeX && TMath::Abs(y - fY) < fSizeY; }
-  Double_t fX, fY;          // plane origin (m)
-  Double_t fSizeX, fSizeY;  // plane size (m)
+  bool Contains(Double_t x, Double_t y) const
+  {
+    return TMath::Abs(x - fX) < fSizeX && TMath::Abs(y - fY) < fSizeY;
+  }
+  Double_t fX, fY;         // plane origin (m)
+  Double_t fSizeX, fSizeY; // plane size (m)
 };
 
 // Points and vectors of the match as plain numbers: ROOT's TVector2 is a
@@ -80,17 +84,22 @@ Bool_t CholeskyDecompose(Double_t u[kNpar][kNpar])
 {
   for (UInt_t col = 0; col < kNpar; ++col) {
     Double_t diag = u[col][col];
-    for (UInt_t row = 0; row < col; ++row) diag -= u[row][col] * u[row][col];
-    if (diag <= 0) return kFALSE;
+    for (UInt_t row = 0; row < col; ++row)
+      diag -= u[row][col] * u[row][col];
+    if (diag <= 0)
+      return kFALSE;
     diag = std::sqrt(diag);
     u[col][col] = diag;
     for (UInt_t j = col + 1; j < kNpar; ++j)
-      for (UInt_t i = 0; i < col; ++i) u[col][j] -= u[i][j] * u[i][col];
+      for (UInt_t i = 0; i < col; ++i)
+        u[col][j] -= u[i][j] * u[i][col];
     const Double_t scale = 1.0 / diag;
-    for (UInt_t j = col + 1; j < kNpar; ++j) u[col][j] *= scale;
+    for (UInt_t j = col + 1; j < kNpar; ++j)
+      u[col][j] *= scale;
   }
   for (UInt_t row = 1; row < kNpar; ++row)
-    for (UInt_t col = 0; col < row; ++col) u[row][col] = 0;
+    for (UInt_t col = 0; col < row; ++col)
+      u[row][col] = 0;
   return kTRUE;
 }
 
@@ -100,12 +109,14 @@ void CholeskySolve(const Double_t u[kNpar][kNpar], Double_t* b)
 {
   for (UInt_t i = 0; i < kNpar; ++i) {
     Double_t r = b[i];
-    for (UInt_t j = 0; j < i; ++j) r -= u[j][i] * b[j];
+    for (UInt_t j = 0; j < i; ++j)
+      r -= u[j][i] * b[j];
     b[i] = r / u[i][i];
   }
   for (UInt_t i = kNpar; i-- > 0;) {
     Double_t r = b[i];
-    for (UInt_t j = i + 1; j < kNpar; ++j) r -= u[i][j] * b[j];
+    for (UInt_t j = i + 1; j < kNpar; ++j)
+      r -= u[i][j] * b[j];
     b[i] = r / u[i][i];
   }
 }
@@ -115,13 +126,15 @@ void CholeskySolve(const Double_t u[kNpar][kNpar], Double_t* b)
 // TDecompChol::Invert's).
 void Covariance(const Double_t factor[kNpar][kNpar], TMatrixDSym& covar)
 {
-  if (covar.GetNrows() != Int_t(kNpar)) covar.ResizeTo(kNpar, kNpar);
+  if (covar.GetNrows() != Int_t(kNpar))
+    covar.ResizeTo(kNpar, kNpar);
   Double_t* element = covar.GetMatrixArray();
   for (UInt_t col = 0; col < kNpar; ++col) {
     Double_t column[kNpar] = {0, 0, 0, 0};
     column[col] = 1;
     CholeskySolve(factor, column);
-    for (UInt_t row = 0; row < kNpar; ++row) element[row * kNpar + col] = column[row];
+    for (UInt_t row = 0; row < kNpar; ++row)
+      element[row * kNpar + col] = column[row];
   }
 }
 } // namespace
@@ -130,12 +143,16 @@ void Covariance(const Double_t factor[kNpar][kNpar], TMatrixDSym& covar)
 Int_t MWDC::CoarseTrack(TClonesArray& tracks)
 {
   fTrackCovar.Clear();
-  if (!IsOK()) return -1;
-  if (fFailNhits) return -1;
-  if (!TestBit(kDoCoarse)) return 0;
+  if (!IsOK())
+    return -1;
+  if (fFailNhits)
+    return -1;
+  if (!TestBit(kDoCoarse))
+    return 0;
 
   CoarseWork_t& work = fWork;
-  if (work.lists.size() != kTypeEnd) work.lists.resize(kTypeEnd);
+  if (work.lists.size() != kTypeEnd)
+    work.lists.resize(kTypeEnd);
   UInt_t nlists = 0;
   Bool_t failed = kFALSE;
   for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) {
@@ -150,14 +167,16 @@ Int_t MWDC::CoarseTrack(TClonesArray& tracks)
     fFailNpat = 1;
     return -1;
   }
-  if (nlists < kTypeEnd) return 0;
+  if (nlists < kTypeEnd)
+    return 0;
 
   // every projection has good roads, so the choice needs roads of all three
   // types to remain
   const UInt_t nfound = MatchCombinations(work.lists);
   if (nfound == 1) {
     work.fit.resize(1);
-    if (FitCombination(0, work.fit[0])) KeepTrack(tracks, 0, work.fit[0]);
+    if (FitCombination(0, work.fit[0]))
+      KeepTrack(tracks, 0, work.fit[0]);
   } else if (nfound > 1) {
     ChooseTracks(tracks, nfound);
   }
@@ -172,7 +191,8 @@ void MWDC::CollectGoodRoads(const Projection* proj, Rvec_t& good) const
   for (UInt_t i = 0; i < nroads; ++i) {
     Road* rd = proj->GetRoad(i);
     assert(rd);
-    if (rd->IsGood()) good.push_back(rd);
+    if (rd->IsGood())
+      good.push_back(rd);
   }
 }
 
@@ -183,9 +203,11 @@ Bool_t MWDC::FitCombination(UInt_t k, LineFit_t& fit) const
   const UInt_t n = fWork.nlists;
   assert(n <= kTypeEnd);
   const Road* roads[kTypeEnd];
-  for (UInt_t l = 0; l < n; ++l) roads[l] = fWork.lists[l][fWork.road[k * n + l]];
+  for (UInt_t l = 0; l < n; ++l)
+    roads[l] = fWork.lists[l][fWork.road[k * n + l]];
   const Int_t ndof = FitLine(roads, n, fit);
-  if (ndof >= 1) return kTRUE;
+  if (ndof >= 1)
+    return kTRUE;
   FitErrPrint(ndof);
   return kFALSE;
 }
@@ -203,15 +225,18 @@ void MWDC::ChooseTracks(TClonesArray& tracks, UInt_t nfound)
   work.fit.resize(nfound);
   work.byquality.clear();
   for (UInt_t k = 0; k < nfound; ++k) {
-    if (!FitCombination(k, work.fit[k])) continue;
+    if (!FitCombination(k, work.fit[k]))
+      continue;
     work.byquality.emplace_back(work.fit[k].chi2 / work.fit[k].ndof, k);
   }
   // the index breaks ties: equal values in the order found; a NaN value
   // (which no finite input gives) goes last
   std::sort(work.byquality.begin(), work.byquality.end(),
             [](const std::pair<Double_t, UInt_t>& a, const std::pair<Double_t, UInt_t>& b) {
-              if (a.first < b.first) return true;
-              if (b.first < a.first) return false;
+              if (a.first < b.first)
+                return true;
+              if (b.first < a.first)
+                return false;
               const bool nanA = std::isnan(a.first), nanB = std::isnan(b.first);
               return nanA != nanB ? nanB : a.second < b.second;
             });
@@ -219,13 +244,15 @@ void MWDC::ChooseTracks(TClonesArray& tracks, UInt_t nfound)
   // the roads of the accepted combinations, and how many of each list remain
   work.listStart.resize(n + 1);
   work.listStart[0] = 0;
-  for (UInt_t l = 0; l < n; ++l) work.listStart[l + 1] = work.listStart[l] + work.lists[l].size();
+  for (UInt_t l = 0; l < n; ++l)
+    work.listStart[l + 1] = work.listStart[l] + work.lists[l].size();
   work.available.assign(work.listStart[n], 0);
   UInt_t remaining[kTypeEnd] = {0, 0, 0};
   for (UInt_t k = 0; k < nfound; ++k) {
     for (UInt_t l = 0; l < n; ++l) {
       Char_t& flag = work.available[work.listStart[l] + work.road[k * n + l]];
-      if (!flag) ++remaining[l];
+      if (!flag)
+        ++remaining[l];
       flag = 1;
     }
   }
@@ -233,15 +260,19 @@ void MWDC::ChooseTracks(TClonesArray& tracks, UInt_t nfound)
     const UInt_t k = entry.second;
     const UInt_t* index = &work.road[k * n];
     Bool_t free = kTRUE;
-    for (UInt_t l = 0; l < n && free; ++l) free = work.available[work.listStart[l] + index[l]];
-    if (!free) continue;
+    for (UInt_t l = 0; l < n && free; ++l)
+      free = work.available[work.listStart[l] + index[l]];
+    if (!free)
+      continue;
     KeepTrack(tracks, k, work.fit[k]);
     Bool_t typesLeft = kTRUE;
     for (UInt_t l = 0; l < n; ++l) {
       work.available[work.listStart[l] + index[l]] = 0;
-      if (--remaining[l] == 0) typesLeft = kFALSE;
+      if (--remaining[l] == 0)
+        typesLeft = kFALSE;
     }
-    if (!typesLeft) break;
+    if (!typesLeft)
+      break;
   }
 }
 
@@ -253,7 +284,8 @@ void MWDC::KeepTrack(TClonesArray& tracks, UInt_t k, const LineFit_t& fit)
   CoarseWork_t& work = fWork;
   const UInt_t n = work.nlists;
   const Road* roads[kTypeEnd];
-  for (UInt_t l = 0; l < n; ++l) roads[l] = work.lists[l][work.road[k * n + l]];
+  for (UInt_t l = 0; l < n; ++l)
+    roads[l] = work.lists[l][work.road[k * n + l]];
   Set3DTrackInfo(roads, n, fit.coef);
 
   FitRes_t& result = work.result;
@@ -286,8 +318,8 @@ void MWDC::Set3DTrackInfo(const Road* const* roads, UInt_t nroads, const Double_
 }
 
 //---------------------------------------------------------------------------
-UInt_t MWDC::MatchRoads(const std::vector<Rvec_t>& roads, std::list<std::pair<Double_t, Rvec_t>>& combos_found,
-                        Rset_t& unique_found)
+UInt_t MWDC::MatchRoads(const std::vector<Rvec_t>& roads,
+                        std::list<std::pair<Double_t, Rvec_t>>& combos_found, Rset_t& unique_found)
 {
   combos_found.clear();
   unique_found.clear();
@@ -295,7 +327,8 @@ UInt_t MWDC::MatchRoads(const std::vector<Rvec_t>& roads, std::list<std::pair<Do
   const UInt_t n = roads.size();
   Rvec_t selected(n);
   for (UInt_t k = 0; k < nfound; ++k) {
-    for (UInt_t l = 0; l < n; ++l) selected[l] = roads[l][fWork.road[k * n + l]];
+    for (UInt_t l = 0; l < n; ++l)
+      selected[l] = roads[l][fWork.road[k * n + l]];
     combos_found.emplace_back(fWork.matchval[k], selected);
     unique_found.insert(selected.begin(), selected.end());
   }
@@ -338,8 +371,10 @@ UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
   const Rvec_t& us = roads[kUPlane];
   const Rvec_t& vs = roads[kVPlane];
   const Rvec_t& xs = roads[kXPlane];
-  if (us.empty() || vs.empty() || xs.empty()) return 0;
-  if (!(f3dMatchCut > 0)) return 0;  // match values are never negative
+  if (us.empty() || vs.empty() || xs.empty())
+    return 0;
+  if (!(f3dMatchCut > 0))
+    return 0; // match values are never negative
   CoarseWork_t& work = fWork;
   const PlaneWindow front(fPlanes.front()), back(fPlanes.back());
   const Double_t zback = fPlanes.back()->GetZ();
@@ -353,7 +388,8 @@ UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
     const Double_t pf = xs[k]->GetPos(0), pb = xs[k]->GetPos(zback);
     work.xfront.push_back({ax * pf, ay * pf});
     work.xback.push_back({ax * pb, ay * pb});
-    if (std::isfinite(pf)) work.xorder.emplace_back(pf, k);  // others never match
+    if (std::isfinite(pf))
+      work.xorder.emplace_back(pf, k); // others never match
   }
   std::sort(work.xorder.begin(), work.xorder.end());
   const auto* xbegin = work.xorder.data();
@@ -370,27 +406,35 @@ UInt_t MWDC::FastMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
   UInt_t nvisited = 0, nfound = 0;
   for (UInt_t i = 0; i < us.size(); ++i) {
     for (UInt_t j = 0; j < vs.size(); ++j) {
-      if (nvisited >= ncombos) return nfound;
+      if (nvisited >= ncombos)
+        return nfound;
       const UInt_t nx = std::min<UInt_t>(xs.size(), ncombos - nvisited);
       nvisited += nx;
       const PointXY_t pf = ToXY(us[i]->Intersect(vs[j], 0));
-      if (!front.Contains(pf.x, pf.y)) continue;
+      if (!front.Contains(pf.x, pf.y))
+        continue;
       const PointXY_t pb = ToXY(us[i]->Intersect(vs[j], zback));
-      if (!back.Contains(pb.x, pb.y)) continue;
+      if (!back.Contains(pb.x, pb.y))
+        continue;
       // the crossings taken onto the x axis: ((a.p) / (a.a)) a
       const Double_t along = (ax * pf.x + ay * pf.y) / a2;
       const Double_t alongBack = (ax * pb.x + ay * pb.y) / a2;
       const PointXY_t P = {ax * along, ay * along}, Q = {ax * alongBack, ay * alongBack};
       work.candidates.clear();
       const Double_t last = along + window;
-      for (const auto* x = std::lower_bound(xbegin, xend, along - window, below); x != xend && x->first <= last; ++x)
-        if (x->second < nx) work.candidates.push_back(x->second);
-      if (work.candidates.size() > 1) std::sort(work.candidates.begin(), work.candidates.end());
+      for (const auto* x = std::lower_bound(xbegin, xend, along - window, below);
+           x != xend && x->first <= last; ++x)
+        if (x->second < nx)
+          work.candidates.push_back(x->second);
+      if (work.candidates.size() > 1)
+        std::sort(work.candidates.begin(), work.candidates.end());
       index[kUPlane] = i;
       index[kVPlane] = j;
       for (UInt_t k : work.candidates) {
-        const Double_t matchval = f3dMatchvalScalefact * (Distance2(P, xfront[k]) + Distance2(Q, xback[k]));
-        if (!(matchval < f3dMatchCut)) continue;
+        const Double_t matchval =
+          f3dMatchvalScalefact * (Distance2(P, xfront[k]) + Distance2(Q, xback[k]));
+        if (!(matchval < f3dMatchCut))
+          continue;
         index[kXPlane] = k;
         AcceptCombination(matchval, index);
         ++nfound;
@@ -407,7 +451,8 @@ UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
 {
   CoarseWork_t& work = fWork;
   const UInt_t n = roads.size();
-  for (const Rvec_t& list : roads) assert(!list.empty());
+  for (const Rvec_t& list : roads)
+    assert(!list.empty());
   const PlaneWindow front(fPlanes.front()), back(fPlanes.back());
   MakeCrossings(roads, fPlanes.back()->GetZ());
   const Double_t npairs = n * (n - 1) / 2;
@@ -419,7 +464,8 @@ UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
   for (UInt_t c = 0; c < ncombos; ++c) {
     // the next combination, the last list fastest
     for (UInt_t l = n; c > 0 && l-- > 0;) {
-      if (++index[l] < roads[l].size()) break;
+      if (++index[l] < roads[l].size())
+        break;
       index[l] = 0;
     }
     PointXY_t cf = {0, 0}, cb = {0, 0};
@@ -436,7 +482,8 @@ UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
     cf.y /= npairs;
     cb.x /= npairs;
     cb.y /= npairs;
-    if (!front.Contains(cf.x, cf.y) || !back.Contains(cb.x, cb.y)) continue;
+    if (!front.Contains(cf.x, cf.y) || !back.Contains(cb.x, cb.y))
+      continue;
     Double_t matchval = 0;
     for (UInt_t i = 0, p = 0; i < n; ++i) {
       for (UInt_t j = i + 1; j < n; ++j, ++p) {
@@ -444,7 +491,8 @@ UInt_t MWDC::GeneralMatchAll(const std::vector<Rvec_t>& roads, UInt_t ncombos)
         matchval += Distance2(crossFront[at], cf) + Distance2(crossBack[at], cb);
       }
     }
-    if (!(matchval < f3dMatchCut)) continue;
+    if (!(matchval < f3dMatchCut))
+      continue;
     AcceptCombination(matchval, index);
     ++nfound;
   }
@@ -514,7 +562,7 @@ Int_t MWDC::FitLine(const Road* const* roads, UInt_t nroads, LineFit_t& fit) con
   assert(npoints > 4);
   Double_t(&normal)[kNpar][kNpar] = fit.factor;
   const Double_t full[kNpar][kNpar] = {
-      {n00, n10, n20, n30}, {n10, n11, n21, n31}, {n20, n21, n22, n32}, {n30, n31, n32, n33}};
+    {n00, n10, n20, n30}, {n10, n11, n21, n31}, {n20, n21, n22, n32}, {n30, n31, n32, n33}};
   std::copy(&full[0][0], &full[0][0] + kNpar * kNpar, &normal[0][0]);
   Double_t* coef = fit.coef;
   std::copy(rhs, rhs + kNpar, coef);
@@ -546,7 +594,8 @@ Int_t MWDC::FitTrack(const Rvec_t& roads, std::vector<Double_t>& coef, Double_t&
   const Int_t ndof = FitLine(roads.data(), roads.size(), fit);
   coef.assign(fit.coef, fit.coef + kNpar);
   chi2 = fit.chi2;
-  if (coef_covar) Covariance(fit.factor, *coef_covar);
+  if (coef_covar)
+    Covariance(fit.factor, *coef_covar);
   return ndof;
 }
 
@@ -567,8 +616,9 @@ TOxTrack* MWDC::NewTrack(TClonesArray& tracks, const FitRes_t& fit_par)
 
 void MWDC::FitErrPrint(Int_t err) const
 {
-  Error(Here("FitTrack"), "Event %d: Failure fitting 3D track, err = %d. Should never happen. Call expert.",
-        fEvNum, err);
+  Error(Here("FitTrack"),
+        "Event %d: Failure fitting 3D track, err = %d. Should never happen. Call expert.", fEvNum,
+        err);
 }
 
 } // namespace Rindle

@@ -12,12 +12,13 @@ Link::Link(Pattern* pat, Link* next, Int_t op) : fPattern(pat), fNext(next), fOp
 }
 
 Pattern::Pattern(UInt_t nbits)
-  : fBits(nullptr), fChild(nullptr), fNbits(nbits > 0xFFFF ? 0xFFFF : nbits),
-    fDelBits(nbits > 0), fDelChld(kFALSE)
+  : fBits(nullptr), fChild(nullptr), fNbits(nbits > 0xFFFF ? 0xFFFF : nbits), fDelBits(nbits > 0),
+    fDelChld(kFALSE)
 {
   // saturated above, so that no plane count slips past the check by truncation
   assert(fNbits <= 16);
-  if (nbits > 0) fBits = new UShort_t[nbits]();
+  if (nbits > 0)
+    fBits = new UShort_t[nbits]();
 }
 
 Pattern::Pattern(const Pattern& orig)
@@ -44,7 +45,8 @@ Pattern::~Pattern()
 
 void Pattern::ReleaseBits()
 {
-  if (fDelBits) delete[] fBits;
+  if (fDelBits)
+    delete[] fBits;
   fBits = nullptr;
   fDelBits = kFALSE;
 }
@@ -93,33 +95,39 @@ bool Pattern::operator==(const Pattern& rhs) const
 UInt_t Pattern::GetNchildren() const
 {
   UInt_t n = 0;
-  for (const Link* ln = fChild; ln; ln = ln->Next()) ++n;
+  for (const Link* ln = fChild; ln; ln = ln->Next())
+    ++n;
   return n;
 }
 
 void Pattern::Print(Bool_t print_links, std::ostream& os, Bool_t end_line) const
 {
-  for (UInt_t i = 0; i < fNbits; ++i) os << fBits[i] << " ";
+  for (UInt_t i = 0; i < fNbits; ++i)
+    os << fBits[i] << " ";
   if (print_links) {
     os << ":  ";
     for (const Link* ln = fChild; ln; ln = ln->Next()) {
       os << "(" << ln->Type() << ") ";
       ln->GetPattern()->Print(kFALSE, os, kFALSE);
-      if (ln->Next()) os << ", ";
+      if (ln->Next())
+        os << ", ";
     }
   }
-  if (end_line) os << std::endl;
+  if (end_line)
+    os << std::endl;
 }
 
 void Pattern::SetBitloc(UShort_t* bitloc)
 {
   if (bitloc) {
-    if (fBits) std::copy(fBits, fBits + fNbits, bitloc);
+    if (fBits)
+      std::copy(fBits, fBits + fNbits, bitloc);
     ReleaseBits();
     fBits = bitloc;
   } else if (!fDelBits && fNbits > 0) {
     UShort_t* own = new UShort_t[fNbits]();
-    if (fBits) std::copy(fBits, fBits + fNbits, own);
+    if (fBits)
+      std::copy(fBits, fBits + fNbits, own);
     fBits = own;
     fDelBits = kTRUE;
   }

@@ -30,9 +30,9 @@ public:
 
 private:
   friend class NodeVisitor;
-  Pattern* fPattern;  // child pattern; not owned
-  Link* fNext;        // next link of the same child list; not owned by the link
-  Int_t fOp;          // link type 0 to 3
+  Pattern* fPattern; // child pattern; not owned
+  Link* fNext;       // next link of the same child list; not owned by the link
+  Int_t fOp;         // link type 0 to 3
 };
 
 /// A template: one bin number per plane, plane 0 first, with its child list.
@@ -49,12 +49,12 @@ public:
 
   UShort_t& operator[](UInt_t i)
   {
-    assert(i<fNbits);
+    assert(i < fNbits);
     return fBits[i];
   }
   UShort_t operator[](UInt_t i) const
   {
-    assert(i<fNbits);
+    assert(i < fNbits);
     return fBits[i];
   }
   bool operator==(const Pattern& rhs) const;
@@ -67,7 +67,8 @@ public:
   Link* GetChild() const { return fChild; }
   UInt_t GetNchildren() const;
 
-  void Print(Bool_t print_links = kTRUE, std::ostream& os = std::cout, Bool_t end_line = kTRUE) const;
+  void Print(Bool_t print_links = kTRUE, std::ostream& os = std::cout,
+             Bool_t end_line = kTRUE) const;
   // moves the bins to outside storage (non-null) or back into own storage (null)
   void SetBitloc(UShort_t* bitloc);
 
@@ -77,11 +78,11 @@ private:
   void TakeBits(const Pattern& orig);
   void DeleteChildList();
 
-  UShort_t* fBits;    // one bin per plane
-  Link* fChild;       // head of the child list
-  UShort_t fNbits;    // number of planes, at most 16
-  Bool_t fDelBits;    // fBits is owned
-  Bool_t fDelChld;    // the links of the child list are owned
+  UShort_t* fBits; // one bin per plane
+  Link* fChild;    // head of the child list
+  UShort_t fNbits; // number of planes, at most 16
+  Bool_t fDelBits; // fBits is owned
+  Bool_t fDelChld; // the links of the child list are owned
 };
 
 } // namespace Rindle

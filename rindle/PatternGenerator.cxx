@@ -31,7 +31,8 @@ public:
   }
   ChildIter& operator++()
   {
-    while (--fCount >= 0 && !MakeCandidate()) {}
+    while (--fCount >= 0 && !MakeCandidate()) {
+    }
     return *this;
   }
   explicit operator bool() const { return fCount >= 0; }
@@ -41,10 +42,10 @@ public:
 private:
   bool MakeCandidate();
 
-  std::vector<UShort_t> fParent;  // parent bins
-  Pattern fChild;                 // current candidate
-  Int_t fCount;                   // plane i takes bit i as its sub-bin; -1 at the end
-  Int_t fType = 0;                // link type of the current candidate
+  std::vector<UShort_t> fParent; // parent bins
+  Pattern fChild;                // current candidate
+  Int_t fCount;                  // plane i takes bit i as its sub-bin; -1 at the end
+  Int_t fType = 0;               // link type of the current candidate
 };
 
 bool ChildIter::MakeCandidate()
@@ -58,7 +59,8 @@ bool ChildIter::MakeCandidate()
     hi = std::max(hi, raw[i]);
   }
   // the first and the last plane must hold the extreme bins
-  if (std::abs(raw[n - 1] - raw[0]) < hi - lo) return false;
+  if (std::abs(raw[n - 1] - raw[0]) < hi - lo)
+    return false;
   fType = 0;
   Int_t off = 0;
   if (lo >= 1) {
@@ -70,7 +72,8 @@ bool ChildIter::MakeCandidate()
     Int_t b = raw[i] - off;
     fChild[i] = UShort_t(width < 0 ? -width - b : b);
   }
-  if (width < 0) fType += 2;
+  if (width < 0)
+    fType += 2;
   return true;
 }
 
@@ -79,7 +82,8 @@ bool ChildIter::MakeCandidate()
 ULong64_t PhysicalMemory()
 {
   long pages = sysconf(_SC_PHYS_PAGES), pagesize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pagesize <= 0) return std::numeric_limits<ULong64_t>::max();
+  if (pages <= 0 || pagesize <= 0)
+    return std::numeric_limits<ULong64_t>::max();
   return ULong64_t(pages) * ULong64_t(pagesize);
 }
 
@@ -95,12 +99,15 @@ PatternGenerator::~PatternGenerator()
   DeleteTree();
 }
 
-template <class F> void PatternGenerator::ForEachNode(F f) const
+template <class F>
+void PatternGenerator::ForEachNode(F f) const
 {
   auto extra = fDepthNodes.begin();
   for (UInt_t slot = 0; slot < fHashTable.size(); ++slot) {
-    if (fHashTable[slot].fPattern) f(fHashTable[slot]);
-    for (; extra != fDepthNodes.end() && (extra->first >> 8) == slot; ++extra) f(extra->second);
+    if (fHashTable[slot].fPattern)
+      f(fHashTable[slot]);
+    for (; extra != fDepthNodes.end() && (extra->first >> 8) == slot; ++extra)
+      f(extra->second);
   }
 }
 
@@ -115,7 +122,8 @@ void PatternGenerator::DeleteTree()
 
 PatternTree* PatternGenerator::Generate(TreeParam_t parameters)
 {
-  if (parameters.Normalize() != 0) return nullptr;
+  if (parameters.Normalize() != 0)
+    return nullptr;
   DeleteTree();
   Setup(parameters);
   std::clock_t start = std::clock();
@@ -138,7 +146,8 @@ void PatternGenerator::Setup(const TreeParam_t& param)
   fMaxSlope = param.maxslope();
   fInvDz.assign(fNplanes * fNplanes, 0);
   for (UInt_t i = 0; i < fNplanes; ++i)
-    for (UInt_t j = i + 1; j < fNplanes; ++j) fInvDz[i * fNplanes + j] = 1 / (fZ[j] - fZ[i]);
+    for (UInt_t j = i + 1; j < fNplanes; ++j)
+      fInvDz[i * fNplanes + j] = 1 / (fZ[j] - fZ[i]);
 }
 
 PatternTree* PatternGenerator::MakeTree(const TreeParam_t& param, Pattern* root)
@@ -147,7 +156,7 @@ PatternTree* PatternGenerator::MakeTree(const TreeParam_t& param, Pattern* root)
   try {
     tree = std::make_unique<PatternTree>(param, fStats.nPatterns, fStats.nLinks);
   } catch (const std::bad_alloc&) {
-    return nullptr;  // reported by the tree
+    return nullptr; // reported by the tree
   }
   std::cout << "Filling tree..." << std::flush;
   NodeVisitor::ETreeOp ret = NodeVisitor::kError;
@@ -155,7 +164,8 @@ PatternTree* PatternGenerator::MakeTree(const TreeParam_t& param, Pattern* root)
     ret = tree->Fill(root);
   } catch (const std::bad_alloc&) {
     std::cout << std::endl;
-    ::Error("PatternGenerator::Generate", "Out of memory filling PatternTree of %u patterns. Tree not created.",
+    ::Error("PatternGenerator::Generate",
+            "Out of memory filling PatternTree of %u patterns. Tree not created.",
             fStats.nPatterns);
     return nullptr;
   }
@@ -182,8 +192,8 @@ PatternTree* PatternGenerator::Generate(UInt_t maxdepth, Double_t detector_width
       Double_t v = 0;
       auto res = std::from_chars(item.data(), item.data() + item.size(), v);
       if (res.ec != std::errc() || res.ptr != item.data() + item.size()) {
-        ::Error("PatternGenerator::Generate", "Invalid z position \"%s\" in zpos \"%s\"", item.c_str(),
-                list.c_str());
+        ::Error("PatternGenerator::Generate", "Invalid z position \"%s\" in zpos \"%s\"",
+                item.c_str(), list.c_str());
         return nullptr;
       }
       z.push_back(v);
@@ -199,8 +209,10 @@ PatternGenerator::HashNode* PatternGenerator::AddHash(Pattern* pat, UChar_t cls)
   if (fHashTable.empty()) {
     ULong64_t nslots = ULong64_t(1) << (fNlevels - 1 + fNplanes - 2);
     if (nslots * sizeof(HashNode) > PhysicalMemory()) {
-      ::Error("PatternGenerator::AddHash", "Hash table of %llu slots for %u levels and %u planes exceeds "
-              "the memory of this machine.", nslots, fNlevels, fNplanes);
+      ::Error("PatternGenerator::AddHash",
+              "Hash table of %llu slots for %u levels and %u planes exceeds "
+              "the memory of this machine.",
+              nslots, fNlevels, fNplanes);
       throw std::bad_alloc();
     }
     fHashTable.resize(nslots);
@@ -212,7 +224,8 @@ PatternGenerator::HashNode* PatternGenerator::AddHash(Pattern* pat, UChar_t cls)
   return &h;
 }
 
-PatternGenerator::HashNode* PatternGenerator::AddVariant(const Pattern& pat, UInt_t slot, UChar_t cls)
+PatternGenerator::HashNode* PatternGenerator::AddVariant(const Pattern& pat, UInt_t slot,
+                                                         UChar_t cls)
 {
   auto owned = std::make_unique<Pattern>(pat);
   HashNode& h = fDepthNodes[DepthNodeKey(slot, cls)];
@@ -224,7 +237,8 @@ PatternGenerator::HashNode* PatternGenerator::AddVariant(const Pattern& pat, UIn
 PatternGenerator::HashNode* PatternGenerator::FindNode(UInt_t slot, UChar_t cls)
 {
   HashNode& h = fHashTable[slot];
-  if (h.fPattern && h.fClass == cls) return &h;
+  if (h.fPattern && h.fClass == cls)
+    return &h;
   auto it = fDepthNodes.find(DepthNodeKey(slot, cls));
   return it == fDepthNodes.end() ? nullptr : &it->second;
 }
@@ -232,20 +246,25 @@ PatternGenerator::HashNode* PatternGenerator::FindNode(UInt_t slot, UChar_t cls)
 // depth is the depth of the children to be made; the node sits at depth - 1
 void PatternGenerator::MakeChildNodes(HashNode* node, UInt_t depth)
 {
-  if (depth > 0) node->UsedAtDepth(depth - 1);
-  if (depth >= fNlevels) return;
+  if (depth > 0)
+    node->UsedAtDepth(depth - 1);
+  if (depth >= fNlevels)
+    return;
   Pattern* parent = node->fPattern;
   assert(parent);
   bool free_parent = node->fClass == kFree;
-  if (!parent->GetChild()) ListChildren(parent, depth, free_parent);
-  if (depth + 1 >= fNlevels) return;  // the children are leaves
+  if (!parent->GetChild())
+    ListChildren(parent, depth, free_parent);
+  if (depth + 1 >= fNlevels)
+    return; // the children are leaves
   for (Link* ln = parent->GetChild(); ln; ln = ln->Next()) {
     const Pattern& child = *ln->GetPattern();
     UChar_t cls = free_parent ? kFree : UChar_t(NodeClass(child, depth));
     HashNode* rec = FindNode(Hash(child), cls);
     assert(rec && rec->fPattern == &child);
     // expanded before only at a greater depth: its subtree must reach deeper now
-    if (!child.GetChild() || depth < rec->fMinDepth) MakeChildNodes(rec, depth + 1);
+    if (!child.GetChild() || depth < rec->fMinDepth)
+      MakeChildNodes(rec, depth + 1);
   }
 }
 
@@ -253,7 +272,8 @@ void PatternGenerator::ListChildren(Pattern* parent, UInt_t depth, bool free_par
 {
   for (ChildIter it(*parent); it; ++it) {
     Pattern* child = ChildFor(*it, depth, free_parent);
-    if (child) parent->AddChild(child, it.type());
+    if (child)
+      parent->AddChild(child, it.type());
   }
 }
 
@@ -265,25 +285,33 @@ Pattern* PatternGenerator::ChildFor(const Pattern& cand, UInt_t depth, bool free
   UInt_t slot = Hash(cand);
   HashNode& h = fHashTable[slot];
   if (!h.fPattern) {
-    if (!LineTest(cand)) return nullptr;
+    if (!LineTest(cand))
+      return nullptr;
     Int_t cls = free_parent ? kFree : NodeClass(cand, depth);
-    if (cls < 0) return nullptr;
+    if (cls < 0)
+      return nullptr;
     return AddHash(new Pattern(cand), UChar_t(cls))->fPattern;
   }
-  if (!Find(cand)) return nullptr;  // a different pattern: cand is no straight line
+  if (!Find(cand))
+    return nullptr; // a different pattern: cand is no straight line
   Int_t cls = free_parent ? kFree : NodeClass(cand, depth);
-  if (cls < 0) return nullptr;
-  if (!free_parent && depth + 1 == fNlevels) return h.fPattern;
+  if (cls < 0)
+    return nullptr;
+  if (!free_parent && depth + 1 == fNlevels)
+    return h.fPattern;
   HashNode* rec = FindNode(slot, UChar_t(cls));
-  if (!rec) rec = AddVariant(cand, slot, UChar_t(cls));
+  if (!rec)
+    rec = AddVariant(cand, slot, UChar_t(cls));
   return rec->fPattern;
 }
 
 PatternGenerator::HashNode* PatternGenerator::Find(const Pattern& pat)
 {
   HashNode& h = fHashTable[Hash(pat)];
-  if (!h.fPattern) return nullptr;
-  if (*h.fPattern == pat) return &h;
+  if (!h.fPattern)
+    return nullptr;
+  if (*h.fPattern == pat)
+    return &h;
   // The hash is perfect for the patterns LineTest accepts (both decide with
   // the same bin margin), so a slot never holds a different straight line.
   assert(LineTest(pat) == false);
@@ -303,14 +331,16 @@ UInt_t PatternGenerator::Hash(const Pattern& pat) const
   const Double_t last = pat[n - 1];
   UInt_t hash = UInt_t(pat[n - 1]) << (n - 2);
   for (UInt_t i = n - 2; i >= 1; --i)
-    if (fZ[n - 1] * pat[i] - last * fZ[i] > 0) hash += 1U << (i - 1);
+    if (fZ[n - 1] * pat[i] - last * fZ[i] > 0)
+      hash += 1U << (i - 1);
   return hash;
 }
 
 // Eliminating the intercept from b[i] + e < a + m z[i] < b[i] + 1 - e leaves,
 // for every pair of planes i < j,
 //   (b[j]-b[i]-1+2e)/(z[j]-z[i]) < m < (b[j]-b[i]+1-2e)/(z[j]-z[i]).
-std::pair<Double_t, Double_t> PatternGenerator::SlopeRange(const Pattern& pat, Double_t margin) const
+std::pair<Double_t, Double_t> PatternGenerator::SlopeRange(const Pattern& pat,
+                                                           Double_t margin) const
 {
   Double_t lo = -std::numeric_limits<Double_t>::infinity(), hi = -lo;
   const Double_t shrink = 1 - 2 * margin;
@@ -343,10 +373,12 @@ Bool_t PatternGenerator::LineTest(const Pattern& pat) const
 Int_t PatternGenerator::NodeClass(const Pattern& pat, UInt_t depth) const
 {
   auto range = SlopeRange(pat, 0);
-  const Double_t limit = std::ldexp(fMaxSlope, depth);  // slope limit in bins of this depth
+  const Double_t limit = std::ldexp(fMaxSlope, depth); // slope limit in bins of this depth
   const Double_t tol = kSlopeTolerance * (1 + limit);
-  if (range.first > limit + tol || range.second < -limit - tol) return -1;
-  if (range.first >= -limit - tol && range.second <= limit + tol) return kFree;
+  if (range.first > limit + tol || range.second < -limit - tol)
+    return -1;
+  if (range.first >= -limit - tol && range.second <= limit + tol)
+    return kFree;
   return Int_t(depth);
 }
 
@@ -364,7 +396,7 @@ void PatternGenerator::CalcStatistics()
     fStats.nLinks += n;
     fStats.MaxChildListLength = std::max(fStats.MaxChildListLength, n);
   });
-  ++fStats.nLinks;  // the root link
+  ++fStats.nLinks; // the root link
   fStats.nBytes = (2 * fNplanes + 12) * fStats.nPatterns + 12 * fStats.nLinks;
   fStats.nHashBytes = 8 * fHashTable.size();
 }
@@ -376,10 +408,11 @@ void PatternGenerator::Print(const char* option, std::ostream& os) const
     return;
   }
   os << "tree: nlevels = " << fNlevels << ", nplanes = " << fNplanes << ", zpos = ";
-  for (UInt_t i = 0; i < fZ.size(); ++i) os << (i ? "," : "") << fZ[i];
+  for (UInt_t i = 0; i < fZ.size(); ++i)
+    os << (i ? "," : "") << fZ[i];
   os << std::endl;
-  os << "patterns = " << fStats.nPatterns << ", links = " << fStats.nLinks << ", bytes = " << fStats.nBytes
-     << std::endl;
+  os << "patterns = " << fStats.nPatterns << ", links = " << fStats.nLinks
+     << ", bytes = " << fStats.nBytes << std::endl;
   os << "maxlinklen = " << fStats.MaxChildListLength << ", hashsize = " << fHashTable.size()
      << ", hashbytes = " << fStats.nHashBytes << std::endl;
   os << "time = " << fStats.BuildTime << " s" << std::endl;

@@ -37,12 +37,13 @@ public:
 
   /// One node of the graph: a pattern with the depths at which it is used.
   struct HashNode {
-    Pattern* fPattern = nullptr;  // owned by the generator; none for an empty slot
-    UInt_t fMinDepth = kMaxUInt;  // smallest depth at which it was used as a parent
-    UChar_t fClass = 0;           // kFree, or the one depth at which it is a parent
+    Pattern* fPattern = nullptr; // owned by the generator; none for an empty slot
+    UInt_t fMinDepth = kMaxUInt; // smallest depth at which it was used as a parent
+    UChar_t fClass = 0;          // kFree, or the one depth at which it is a parent
     void UsedAtDepth(UInt_t d)
     {
-      if (d < fMinDepth) fMinDepth = d;
+      if (d < fMinDepth)
+        fMinDepth = d;
     }
   };
 
@@ -54,7 +55,8 @@ public:
   // a new tree owned by the caller, or none on invalid parameters or failure
   PatternTree* Generate(TreeParam_t parameters);
   // zpos: plane z positions (m) separated by ","
-  PatternTree* Generate(UInt_t maxdepth, Double_t detector_width, const char* zpos, Double_t maxslope);
+  PatternTree* Generate(UInt_t maxdepth, Double_t detector_width, const char* zpos,
+                        Double_t maxslope);
 
   // "D": every graph node in hash order; anything else: the statistics block
   void Print(const char* option = "", std::ostream& os = std::cout) const;
@@ -91,16 +93,18 @@ private:
   PatternTree* MakeTree(const TreeParam_t& param, Pattern* root);
   void CalcStatistics();
   void ClearStatistics() { fStats = Statistics_t(); }
-  template <class F> void ForEachNode(F f) const;
+  template <class F>
+  void ForEachNode(F f) const;
 
-  UInt_t fNlevels = 0;                 // tree levels, maxdepth + 1
-  UInt_t fNplanes = 0;                 // number of planes
-  Double_t fMaxSlope = 0;              // normalised maximum slope
-  std::vector<Double_t> fZ;            // normalised plane z, 0 to 1
-  std::vector<Double_t> fInvDz;        // 1/(z[j]-z[i]) at i*fNplanes+j, i<j
-  std::vector<HashNode> fHashTable;    // one slot per hash value; owns its patterns
-  std::map<ULong64_t, HashNode> fDepthNodes; // further nodes of a slot, by (slot, class); own their patterns
-  Statistics_t fStats;                 // statistics of the last generated tree
+  UInt_t fNlevels = 0;              // tree levels, maxdepth + 1
+  UInt_t fNplanes = 0;              // number of planes
+  Double_t fMaxSlope = 0;           // normalised maximum slope
+  std::vector<Double_t> fZ;         // normalised plane z, 0 to 1
+  std::vector<Double_t> fInvDz;     // 1/(z[j]-z[i]) at i*fNplanes+j, i<j
+  std::vector<HashNode> fHashTable; // one slot per hash value; owns its patterns
+  std::map<ULong64_t, HashNode>
+    fDepthNodes;       // further nodes of a slot, by (slot, class); own their patterns
+  Statistics_t fStats; // statistics of the last generated tree
 
   ClassDef(PatternGenerator, 0) // Generator for pattern template database
 };

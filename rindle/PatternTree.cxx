@@ -12,7 +12,8 @@ namespace Rindle {
 Int_t TreeParam_t::Normalize()
 {
   static const char* const here = "TreeParam_t::Normalize";
-  if (fNormalized) return 0;
+  if (fNormalized)
+    return 0;
   if (fMaxdepth > 15) {
     ::Error(here, "Illegal maxdepth = %u. Must be < 16", fMaxdepth);
     return -1;
@@ -33,12 +34,15 @@ Int_t TreeParam_t::Normalize()
   fMaxslope = std::fabs(fMaxslope);
   for (UInt_t i = 1; i < fZpos.size(); ++i) {
     if (!(fZpos[i - 1] + 0.001 <= fZpos[i])) {
-      ::Error(here, "Array of z-positions not sorted or planes not spaced by at least 0.001 at index = %u.", i);
+      ::Error(
+        here,
+        "Array of z-positions not sorted or planes not spaced by at least 0.001 at index = %u.", i);
       return -4;
     }
   }
   Double_t z0 = fZpos.front(), dz = fZpos.back() - z0;
-  for (Double_t& z : fZpos) z = (z - z0) / dz;
+  for (Double_t& z : fZpos)
+    z = (z - z0) / dz;
   fZpos.front() = 0;
   fZpos.back() = 1;
   fMaxslope *= dz / fWidth;
@@ -49,14 +53,16 @@ Int_t TreeParam_t::Normalize()
 PatternTree::PatternTree(const TreeParam_t& param, UInt_t npatterns, UInt_t nlinks)
   : fParameters(param)
 {
-  if (fParameters.Normalize() != 0) return;
+  if (fParameters.Normalize() != 0)
+    return;
   try {
     fPatterns.resize(npatterns);
     fLinks.resize(nlinks);
     fBits.resize(size_t(npatterns) * GetNplanes());
   } catch (const std::bad_alloc&) {
     ::Error("PatternTree::PatternTree",
-            "Out of memory trying to create %u patterns, %u links. Tree not created.", npatterns, nlinks);
+            "Out of memory trying to create %u patterns, %u links. Tree not created.", npatterns,
+            nlinks);
     throw;
   }
   fParamOK = kTRUE;
@@ -118,13 +124,15 @@ NodeVisitor::ETreeOp PatternTree::CopyPattern::operator()(const NodeDescriptor& 
   }
   Pattern* node = nd.link->GetPattern();
   auto found = fMap.find(node);
-  if (found == fMap.end()) return CopyNew(nd, copied_parent);
+  if (found == fMap.end())
+    return CopyNew(nd, copied_parent);
   // shared subtree: copied once, linked from every further parent
   AddChild(copied_parent, &fTree->fPatterns[found->second], nd.link->Type());
   return kSkipChildNodes;
 }
 
-NodeVisitor::ETreeOp PatternTree::CopyPattern::CopyNew(const NodeDescriptor& nd, Pattern* copied_parent)
+NodeVisitor::ETreeOp PatternTree::CopyPattern::CopyNew(const NodeDescriptor& nd,
+                                                       Pattern* copied_parent)
 {
   PatternTree& t = *fTree;
   Pattern* node = nd.link->GetPattern();
@@ -149,7 +157,8 @@ NodeVisitor::ETreeOp PatternTree::CopyPattern::CopyNew(const NodeDescriptor& nd,
   }
   if (nchildren > 0) {
     Link* block = &t.fLinks[t.fNlnk];
-    for (UInt_t i = 0; i + 1 < nchildren; ++i) SetLinkNext(&block[i], &block[i + 1]);
+    for (UInt_t i = 0; i + 1 < nchildren; ++i)
+      SetLinkNext(&block[i], &block[i + 1]);
     SetLinkNext(&block[nchildren - 1], nullptr);
     SetPatternChild(&copy, block);
   }
@@ -161,16 +170,18 @@ NodeVisitor::ETreeOp PatternTree::CopyPattern::CopyNew(const NodeDescriptor& nd,
 
 NodeVisitor::ETreeOp PatternTree::CopyPattern::OutOfRange() const
 {
-  ::Error("Rindle::CopyPattern",
-          "Array index out of range at %u %u %u (internal logic error). Tree not copied. Call expert.",
-          UInt_t(fTree->fNpat), UInt_t(fTree->fNlnk), UInt_t(fTree->fNbit));
+  ::Error(
+    "Rindle::CopyPattern",
+    "Array index out of range at %u %u %u (internal logic error). Tree not copied. Call expert.",
+    UInt_t(fTree->fNpat), UInt_t(fTree->fNlnk), UInt_t(fTree->fNbit));
   return kError;
 }
 
 void PatternTree::CopyPattern::AddChild(Pattern* parent, Pattern* child, Int_t type)
 {
   Link* ln = parent->GetChild();
-  if (!ln) return;
+  if (!ln)
+    return;
   while (ln && ln->GetPattern()) {
     assert(ln->GetPattern() != child or ln->Type() != type);
     ln = ln->Next();

@@ -20,7 +20,9 @@ class TreeParam_t {
 public:
   TreeParam_t() = default;
   TreeParam_t(UInt_t maxdepth, Double_t width, Double_t maxslope, const std::vector<Double_t>& zpos)
-    : fMaxdepth(maxdepth), fWidth(width), fMaxslope(maxslope), fZpos(zpos) {}
+    : fMaxdepth(maxdepth), fWidth(width), fMaxslope(maxslope), fZpos(zpos)
+  {
+  }
 
   // validates and normalises in place; 0 on success, negative otherwise
   Int_t Normalize();
@@ -79,7 +81,7 @@ public:
     void AddChild(Pattern* parent, Pattern* child, Int_t type);
     ETreeOp OutOfRange() const;
 
-    PatternTree* fTree;               // tree being filled; not owned
+    PatternTree* fTree;                       // tree being filled; not owned
     std::unordered_map<Pattern*, Int_t> fMap; // index in the tree of every copied source pattern
   };
 

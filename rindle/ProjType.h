@@ -22,11 +22,21 @@ enum EProjType {
 inline EProjType& operator++(EProjType& type)
 {
   switch (type) {
-  case kUndefinedType: type = kUPlane; break;
-  case kUPlane: type = kVPlane; break;
-  case kVPlane: type = kXPlane; break;
-  case kXPlane: type = kTypeEnd; break;
-  default: type = kUndefinedType; break;
+  case kUndefinedType:
+    type = kUPlane;
+    break;
+  case kUPlane:
+    type = kVPlane;
+    break;
+  case kVPlane:
+    type = kXPlane;
+    break;
+  case kXPlane:
+    type = kTypeEnd;
+    break;
+  default:
+    type = kUndefinedType;
+    break;
   }
   return type;
 }

@@ -38,21 +38,24 @@ constexpr Double_t kMaxConfLevel = 0.5;
 
 bool Projection::MostPlanes::operator()(const Node_t& a, const Node_t& b) const
 {
-  if (a.second.nplanes != b.second.nplanes) return a.second.nplanes > b.second.nplanes;
-  if (a.second.hits.size() != b.second.hits.size()) return a.second.hits.size() > b.second.hits.size();
+  if (a.second.nplanes != b.second.nplanes)
+    return a.second.nplanes > b.second.nplanes;
+  if (a.second.hits.size() != b.second.hits.size())
+    return a.second.hits.size() > b.second.hits.size();
   return a.first < b.first;
 }
 
 Projection::Projection(Int_t type, const char* name, Double_t angle, TOxDetectorBase* parent)
   : TOxAnalysisObject(name, name), fType(type), fNlevels(0), fMaxSlope(0), fWidth(0),
     fAxis(TMath::Cos(angle), TMath::Sin(angle)), fDetector(parent), fMinFitPlanes(3), fMaxMiss(0),
-    fRequire1of2(kTRUE), fMaxPat(kMaxUInt), fFrontMaxBinDist(-1), fBackMaxBinDist(-1), fHitMaxDist(0),
-    fConfLevel(1.0), fRoads(nullptr), fNgoodRoads(0), fRoadCorners(nullptr)
+    fRequire1of2(kTRUE), fMaxPat(kMaxUInt), fFrontMaxBinDist(-1), fBackMaxBinDist(-1),
+    fHitMaxDist(0), fConfLevel(1.0), fRoads(nullptr), fNgoodRoads(0), fRoadCorners(nullptr)
 {
   assert(name && parent);
   SetTitle(TString(name) + " projection");
   fRoads = new TClonesArray("Rindle::Road", kInitialRoads);
-  if (!fRoads->GetClass()) MakeZombie();
+  if (!fRoads->GetClass())
+    MakeZombie();
   Clear();
 }
 
@@ -67,7 +70,8 @@ Projection::Projection()
 
 Projection::~Projection()
 {
-  if (fVarsDefined) RemoveVariables();
+  if (fVarsDefined)
+    RemoveVariables();
   Reset();
   delete fRoads;
 }
@@ -124,7 +128,8 @@ const char* Projection::GetDBFileName() const
 Int_t Projection::ReadDatabase(const TDatime& date)
 {
   FILE* file = OpenFile(date);
-  if (!file) return kFileError;
+  if (!file)
+    return kFileError;
   fHitMaxDist = 0;
   fMinFitPlanes = 3;
   fMaxMiss = 0;
@@ -149,7 +154,8 @@ Int_t Projection::ReadDatabase(const TDatime& date)
   // clang-format on
   Int_t err = LoadDB(file, date, request, GetPrefix());
   fclose(file);
-  if (err) return kInitError;
+  if (err)
+    return kInitError;
 
   const char* here = Here("ReadDatabase");
   if (depth > kMaxSearchDepth) {
@@ -157,7 +163,8 @@ Int_t Projection::ReadDatabase(const TDatime& date)
     return kInitError;
   }
   fNlevels = depth + 1;
-  if (!IsBig(angle)) SetAngle(angle * TMath::DegToRad());
+  if (!IsBig(angle))
+    SetAngle(angle * TMath::DegToRad());
   if (fMaxSlope < 0) {
     Warning(here, "Negative maxslope = %lf makes no sense. Using |maxslope|.", fMaxSlope);
     fMaxSlope = std::fabs(fMaxSlope);
@@ -167,10 +174,11 @@ Int_t Projection::ReadDatabase(const TDatime& date)
     return kInitError;
   }
   if (fConfLevel > kMaxConfLevel) {
-    Error(here,
-          "Fit confidence level = %lf leaves no chi2 inside the window (low limit above high limit). "
-          "Must be <= 0.5. Fix database.",
-          fConfLevel);
+    Error(
+      here,
+      "Fit confidence level = %lf leaves no chi2 inside the window (low limit above high limit). "
+      "Must be <= 0.5. Fix database.",
+      fConfLevel);
     return kInitError;
   }
   fRequire1of2 = (req1of2 != 0);
@@ -180,7 +188,8 @@ Int_t Projection::ReadDatabase(const TDatime& date)
 
 Int_t Projection::DefineVariables(EMode mode)
 {
-  if (mode == kDefine && fVarsDefined) return 0;
+  if (mode == kDefine && fVarsDefined)
+    return 0;
   fVarsDefined = (mode == kDefine);
   // clang-format off
   const RVarDef vars[] = {
@@ -242,9 +251,11 @@ void Projection::AddPlane(WirePlane* wp, WirePlane* partner)
 
 TOxAnalysisObject::EStatus Projection::InitLevel2(const TDatime& date)
 {
-  if (EStatus st = MakeTreeAndHitpattern(date)) return st;
+  if (EStatus st = MakeTreeAndHitpattern(date))
+    return st;
   SetBinWindows();
-  if (EStatus st = CheckPlaneLimits()) return st;
+  if (EStatus st = CheckPlaneLimits())
+    return st;
   MakePlaneCombos();
   MakeChisqLimits();
   return fInitStatus = kOK;
@@ -255,16 +266,19 @@ TOxAnalysisObject::EStatus Projection::InitLevel2(const TDatime& date)
 TOxAnalysisObject::EStatus Projection::MakeTreeAndHitpattern(const TDatime&)
 {
   std::vector<Double_t> zpos;
-  for (UInt_t i = 0; i < GetNplanes(); ++i) zpos.push_back(GetPlaneZ(i));
+  for (UInt_t i = 0; i < GetNplanes(); ++i)
+    zpos.push_back(GetPlaneZ(i));
   TreeParam_t param(fNlevels - 1, fWidth, fMaxSlope, zpos);
-  if (param.Normalize() != 0) return fInitStatus = kInitError;
+  if (param.Normalize() != 0)
+    return fInitStatus = kInitError;
   assert(fPatternTree == 0);
   std::unique_ptr<PatternTree> tree(PatternTree::Read("test.tree", param));
   if (!tree) {
     PatternGenerator generator;
     tree.reset(generator.Generate(param));
   }
-  if (!tree) return fInitStatus = kInitError;
+  if (!tree)
+    return fInitStatus = kInitError;
   assert(fHitpattern == 0);
   return UseTree(std::move(tree));
 }
@@ -281,9 +295,10 @@ TOxAnalysisObject::EStatus Projection::UseTree(std::unique_ptr<PatternTree> tree
   fLinkTable = std::make_unique<LinkTable>(*fPatternTree);
   if (!fLinkTable->IsOK()) {
     fLinkTable.reset();
-    Error(Here("InitLevel2"),
-          "Pattern tree cannot be laid out for the tree search (a link does not refine its parent's bins). "
-          "Call expert.");
+    Error(
+      Here("InitLevel2"),
+      "Pattern tree cannot be laid out for the tree search (a link does not refine its parent's bins). "
+      "Call expert.");
     return fInitStatus = kInitError;
   }
   fHitpattern = std::make_unique<Hitpattern>(*fPatternTree);
@@ -316,17 +331,22 @@ TOxAnalysisObject::EStatus Projection::CheckPlaneLimits()
   const UInt_t n = GetNplanes();
   const char* here = Here("InitLevel2");
   if (fMinFitPlanes < 3 || fMinFitPlanes > n) {
-    Error(here, "Illegal number of required planes for fitting = %u. Must be >= 3 and <= %u. Fix database.",
-          fMinFitPlanes, n);
+    Error(
+      here,
+      "Illegal number of required planes for fitting = %u. Must be >= 3 and <= %u. Fix database.",
+      fMinFitPlanes, n);
     return kInitError;
   }
   if (fMaxMiss > n - 1) {
-    Error(here, "Illegal number of allowed missing planes = %u. Must be <= %u. Fix database.", fMaxMiss, n - 1);
+    Error(here, "Illegal number of allowed missing planes = %u. Must be <= %u. Fix database.",
+          fMaxMiss, n - 1);
     return kInitError;
   }
   if (fMaxMiss > n - fMinFitPlanes) {
-    Warning(here, "Allowed number of missing planes = %u reduced to %u to satisfy min_fit_planes = %u.  Fix database.",
-            fMaxMiss, n - fMinFitPlanes, fMinFitPlanes);
+    Warning(
+      here,
+      "Allowed number of missing planes = %u reduced to %u to satisfy min_fit_planes = %u.  Fix database.",
+      fMaxMiss, n - fMinFitPlanes, fMinFitPlanes);
     fMaxMiss = n - fMinFitPlanes;
   }
   return kOK;
@@ -342,16 +362,19 @@ void Projection::MakePlaneCombos()
   fPlaneCombos->SetBitNumber(np - 1);
   for (UInt_t nmiss = 1; nmiss <= fMaxMiss; ++nmiss) {
     for (UniqueCombo combo(n, nmiss); combo; ++combo) {
-      if (!IsAllowedMissing(*combo)) continue;
+      if (!IsAllowedMissing(*combo))
+        continue;
       UInt_t bitval = np - 1;
-      for (int plane : *combo) bitval &= ~(1U << plane);
+      for (int plane : *combo)
+        bitval &= ~(1U << plane);
       assert(bitval < np);
       fPlaneCombos->SetBitNumber(bitval);
     }
   }
   fPlaneComboWords.assign((np + 63) / 64, 0);
   for (UInt_t p = 0; p < np; ++p)
-    if (fPlaneCombos->TestBitNumber(p)) fPlaneComboWords[p / 64] |= ULong64_t(1) << (p % 64);
+    if (fPlaneCombos->TestBitNumber(p))
+      fPlaneComboWords[p / 64] |= ULong64_t(1) << (p % 64);
 }
 
 Bool_t Projection::IsAllowedMissing(const std::vector<int>& missing) const
@@ -361,8 +384,10 @@ Bool_t Projection::IsAllowedMissing(const std::vector<int>& missing) const
   };
   for (int plane : missing) {
     const WirePlane* wp = fPlanes[plane];
-    if (wp->IsRequired()) return kFALSE;
-    if (fRequire1of2 && wp->GetPartner() && isMissing(wp->GetPartner()->GetPlaneNum())) return kFALSE;
+    if (wp->IsRequired())
+      return kFALSE;
+    if (fRequire1of2 && wp->GetPartner() && isMissing(wp->GetPartner()->GetPlaneNum()))
+      return kFALSE;
   }
   return kTRUE;
 }
@@ -373,8 +398,10 @@ namespace {
 // p = 1, where the window must stay open: level 0 keeps every fit.
 Double_t ChisqQuantile(Double_t p, UInt_t k)
 {
-  if (p <= 0) return 0;
-  if (p >= 1) return std::numeric_limits<Double_t>::infinity();
+  if (p <= 0)
+    return 0;
+  if (p >= 1)
+    return std::numeric_limits<Double_t>::infinity();
   return TMath::ChisquareQuantile(p, k);
 }
 } // namespace
@@ -395,7 +422,8 @@ void Projection::MakeChisqLimits()
 
 void Projection::Clear(Option_t*)
 {
-  if (fHitpattern) fHitpattern->Clear();
+  if (fHitpattern)
+    fHitpattern->Clear();
   ClearRoads();
   fPatternsFound.clear();
   fMatchPool.Recycle();
@@ -406,9 +434,11 @@ void Projection::Clear(Option_t*)
 void Projection::ClearRoads()
 {
   // the roads keep their storage for the next event
-  if (fRoads) fRoads->Clear("C");
+  if (fRoads)
+    fRoads->Clear("C");
   fNgoodRoads = 0;
-  if (TestBit(kEventDisplay) && fRoadCorners) fRoadCorners->Clear();
+  if (TestBit(kEventDisplay) && fRoadCorners)
+    fRoadCorners->Clear();
   n_roads = n_dupl = n_badfits = 0;
 }
 
@@ -418,7 +448,8 @@ Int_t Projection::Decode(const TOxEvData& evdata)
   Bool_t overflow = kFALSE;
   for (WirePlane* wp : fPlanes) {
     Int_t n = wp->Decode(evdata);
-    if (n < 0) overflow = kTRUE;
+    if (n < 0)
+      overflow = kTRUE;
     sum += std::abs(n);
   }
   return overflow ? -sum : sum;
@@ -446,12 +477,14 @@ Int_t Projection::FillHitpattern()
 void Projection::Print(Option_t* opt) const
 {
   std::cout << "Projection:  " << GetName() << " type=" << fType << " npl=" << fPlanes.size()
-            << " nlev=" << fNlevels << " zsize=" << (fPlanes.empty() ? 0 : GetZsize()) << " maxsl=" << fMaxSlope
-            << " width=" << fWidth << " angle=" << GetAngle() * TMath::RadToDeg() << std::endl;
+            << " nlev=" << fNlevels << " zsize=" << (fPlanes.empty() ? 0 : GetZsize())
+            << " maxsl=" << fMaxSlope << " width=" << fWidth
+            << " angle=" << GetAngle() * TMath::RadToDeg() << std::endl;
   TString option = opt;
   option.ToLower();
   if (option.Contains("v"))
-    for (const WirePlane* wp : fPlanes) wp->Print(opt);
+    for (const WirePlane* wp : fPlanes)
+      wp->Print(opt);
 }
 
 //---------------------------------------------------------------------------
@@ -459,7 +492,7 @@ void Projection::Print(Option_t* opt) const
 
 Double_t Projection::GetPlaneZ(UInt_t i) const
 {
-  assert(i<fPlanes.size());
+  assert(i < fPlanes.size());
   return fPlanes[i]->GetZ();
 }
 
@@ -487,7 +520,7 @@ const Projection::pdbl_t& Projection::GetChisqLimits(UInt_t i) const
 
 UInt_t Projection::GetNroads() const
 {
-  assert(fRoads && fRoads->GetLast()+1 >= 0);
+  assert(fRoads && fRoads->GetLast() + 1 >= 0);
   return fRoads->GetLast() + 1;
 }
 

@@ -49,11 +49,11 @@ public:
     bool operator()(const Node_t& a, const Node_t& b) const;
   };
   typedef std::set<Node_t, MostPlanes> NodeSet_t;
-  typedef std::pair<Double_t, Double_t> pdbl_t;  // (low, high) chi-square limit
+  typedef std::pair<Double_t, Double_t> pdbl_t; // (low, high) chi-square limit
   typedef std::vector<pdbl_t> vec_pdbl_t;
 
   Projection(Int_t type, const char* name, Double_t angle, TOxDetectorBase* parent);
-  Projection();  // for the class dictionary only
+  Projection(); // for the class dictionary only
   ~Projection() override;
   Projection(const Projection&) = delete;
   Projection& operator=(const Projection&) = delete;
@@ -115,11 +115,11 @@ public:
 protected:
   /// Sort key of a match record (see ComparePattern::Finish).
   struct SortKey {
-    UInt_t nplanes;   // planes with hits
-    UInt_t nhits;     // hits
-    ULong64_t bins;   // bins of planes 0 to 3, 16 bits each, plane 0 highest
-    UInt_t index;     // the record's place in walk order
-    Bool_t more;      // the pattern has more than four planes
+    UInt_t nplanes; // planes with hits
+    UInt_t nhits;   // hits
+    ULong64_t bins; // bins of planes 0 to 3, 16 bits each, plane 0 highest
+    UInt_t index;   // the record's place in walk order
+    Bool_t more;    // the pattern has more than four planes
   };
 
   /// Storage of the match records kept across events: the records of the
@@ -136,9 +136,9 @@ protected:
     // appends hit at the end of hits, reusing a spare tree node
     void AppendHit(Hset_t& hits, Hit* hit);
 
-    Recycler<Node_t> fRecords;                  // owned; those of this event in use
-    std::vector<Hset_t::node_type> fSpareHits;  // owned
-    std::vector<SortKey> fSortKeys;             // the running sort's keys
+    Recycler<Node_t> fRecords;                 // owned; those of this event in use
+    std::vector<Hset_t::node_type> fSpareHits; // owned
+    std::vector<SortKey> fSortKeys;            // the running sort's keys
   };
 
   /// The recorder of the tree search over the link table: records every
@@ -163,12 +163,12 @@ protected:
     // records a deepest-level match with its hits
     NodeVisitor::ETreeOp Record(const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match);
 
-    const Hitpattern* fHitpattern;  // the event's hit pattern; not owned
-    const ULong64_t* fPlaneCombos;  // allowed plane patterns, bit p of word p/64; not owned
-    MatchPool* fPool;               // record storage; not owned
-    std::vector<Node_t*>* fFound;   // the matches in search order; not owned
-    UInt_t fNtest;                  // nodes tested
-    UInt_t fMaxMatches;             // the search stops above this many matches
+    const Hitpattern* fHitpattern; // the event's hit pattern; not owned
+    const ULong64_t* fPlaneCombos; // allowed plane patterns, bit p of word p/64; not owned
+    MatchPool* fPool;              // record storage; not owned
+    std::vector<Node_t*>* fFound;  // the matches in search order; not owned
+    UInt_t fNtest;                 // nodes tested
+    UInt_t fMaxMatches;            // the search stops above this many matches
   };
 
   Bool_t FitRoads();
@@ -192,57 +192,59 @@ protected:
   Bool_t IsAllowedMissing(const std::vector<int>& missing) const;
   void MakeChisqLimits();
 
-  Int_t fType;                       // projection type, an EProjType
-  std::vector<WirePlane*> fPlanes;   //! planes in plane-number order; not owned
-  UInt_t fNlevels;                   // levels of the search tree, search_depth + 1
-  Double_t fMaxSlope;                // maximum track slope dx/dz
-  Double_t fWidth;                   // width of the tracking region along the axis (m)
-  TVector2 fAxis;                    // unit vector of the axis normal to the wires
-  TOxDetectorBase* fDetector;        //! the chamber; not owned
-  std::unique_ptr<PatternTree> fPatternTree;  //! template database; owned
-  std::unique_ptr<LinkTable> fLinkTable;        //! the same laid out for the search; owned
-  UInt_t fMinFitPlanes;              // planes with hits needed for a road fit
-  UInt_t fMaxMiss;                   // planes allowed without hits in a pattern
-  Bool_t fRequire1of2;               // one plane of each partner pair must have hits
-  std::unique_ptr<TBits> fPlaneCombos;  //! bit p: plane pattern p is allowed; owned
-  std::vector<ULong64_t> fPlaneComboWords;  //! the same as 64-bit words, read by the tree search
-  UInt_t fMaxPat;                    // limit on the patterns found in one event
-  Int_t fFrontMaxBinDist;            // road-building bin window in the first plane
-  Int_t fBackMaxBinDist;             // road-building bin window in the last plane
-  UInt_t fHitMaxDist;                // wires apart at which hits still count as the same
-  Double_t fConfLevel;               // confidence level of the chi-square window
-  vec_pdbl_t fChisqLimits;           // (low, high) chi-square by degrees of freedom
-  std::unique_ptr<Hitpattern> fHitpattern;  //! hit pattern of the event; owned
+  Int_t fType;                               // projection type, an EProjType
+  std::vector<WirePlane*> fPlanes;           //! planes in plane-number order; not owned
+  UInt_t fNlevels;                           // levels of the search tree, search_depth + 1
+  Double_t fMaxSlope;                        // maximum track slope dx/dz
+  Double_t fWidth;                           // width of the tracking region along the axis (m)
+  TVector2 fAxis;                            // unit vector of the axis normal to the wires
+  TOxDetectorBase* fDetector;                //! the chamber; not owned
+  std::unique_ptr<PatternTree> fPatternTree; //! template database; owned
+  std::unique_ptr<LinkTable> fLinkTable;     //! the same laid out for the search; owned
+  UInt_t fMinFitPlanes;                      // planes with hits needed for a road fit
+  UInt_t fMaxMiss;                           // planes allowed without hits in a pattern
+  Bool_t fRequire1of2;                       // one plane of each partner pair must have hits
+  std::unique_ptr<TBits> fPlaneCombos;       //! bit p: plane pattern p is allowed; owned
+  std::vector<ULong64_t> fPlaneComboWords;   //! the same as 64-bit words, read by the tree search
+  UInt_t fMaxPat;                            // limit on the patterns found in one event
+  Int_t fFrontMaxBinDist;                    // road-building bin window in the first plane
+  Int_t fBackMaxBinDist;                     // road-building bin window in the last plane
+  UInt_t fHitMaxDist;                        // wires apart at which hits still count as the same
+  Double_t fConfLevel;                       // confidence level of the chi-square window
+  vec_pdbl_t fChisqLimits;                   // (low, high) chi-square by degrees of freedom
+  std::unique_ptr<Hitpattern> fHitpattern;   //! hit pattern of the event; owned
   // the records in the order of a NodeSet_t, held by the match pool instead
   // of a set, so that the event's patterns need no set insertion
-  std::vector<Node_t*> fPatternsFound;  //! patterns found in the event, MostPlanes order; in fMatchPool
-  MatchPool fMatchPool;              //! storage of match records across events
-  std::vector<Node_t*> fMatchesInWalk;  //! matches of the running search, in search order; in fMatchPool
-  TClonesArray* fRoads;              // roads of the event; owned
-  std::vector<Node_t*> fUnclaimed;   //! MakeRoads: the patterns no road has taken yet, in set order
-  UInt_t fNgoodRoads;                // roads whose fit succeeded
-  TClonesArray* fRoadCorners;        // road corners (only with kEventDisplay); owned
+  std::vector<Node_t*>
+    fPatternsFound;     //! patterns found in the event, MostPlanes order; in fMatchPool
+  MatchPool fMatchPool; //! storage of match records across events
+  std::vector<Node_t*>
+    fMatchesInWalk;                //! matches of the running search, in search order; in fMatchPool
+  TClonesArray* fRoads;            // roads of the event; owned
+  std::vector<Node_t*> fUnclaimed; //! MakeRoads: the patterns no road has taken yet, in set order
+  UInt_t fNgoodRoads;              // roads whose fit succeeded
+  TClonesArray* fRoadCorners;      // road corners (only with kEventDisplay); owned
 
   // per-event statistics
-  UInt_t n_hits;        // hits entered into the hit pattern
-  UInt_t n_bins;        // bins set in the hit pattern
-  UInt_t n_binhits;     // references from bins to hits
-  UInt_t maxhits_bin;   // most hits in one bin
-  UInt_t n_test;        // pattern comparisons
-  UInt_t n_pat;         // patterns found
-  UInt_t n_roads;       // roads before the filter
-  UInt_t n_dupl;        // duplicate roads removed
-  UInt_t n_badfits;     // roads whose fit failed
-  Double_t t_rindle;    // time in the tree search (us)
-  Double_t t_roads;     // time in road building (us)
-  Double_t t_fit;       // time in road fitting (us)
-  Double_t t_track;     // time in Track (us)
+  UInt_t n_hits;      // hits entered into the hit pattern
+  UInt_t n_bins;      // bins set in the hit pattern
+  UInt_t n_binhits;   // references from bins to hits
+  UInt_t maxhits_bin; // most hits in one bin
+  UInt_t n_test;      // pattern comparisons
+  UInt_t n_pat;       // patterns found
+  UInt_t n_roads;     // roads before the filter
+  UInt_t n_dupl;      // duplicate roads removed
+  UInt_t n_badfits;   // roads whose fit failed
+  Double_t t_rindle;  // time in the tree search (us)
+  Double_t t_roads;   // time in road building (us)
+  Double_t t_fit;     // time in road fitting (us)
+  Double_t t_track;   // time in Track (us)
 
   ClassDefOverride(Projection, 0) // A track projection plane
 };
 
 typedef Projection::NodeSet_t NodeSet_t;
-typedef std::list<Node_t*> NodeList_t;  // the patterns of one road
+typedef std::list<Node_t*> NodeList_t; // the patterns of one road
 
 } // namespace Rindle
 

@@ -42,7 +42,8 @@ void Projection::MatchPool::Recycle()
 {
   for (Node_t& record : fRecords) {
     Hset_t& hits = record.second.hits;
-    while (!hits.empty()) fSpareHits.push_back(hits.extract(hits.begin()));
+    while (!hits.empty())
+      fSpareHits.push_back(hits.extract(hits.begin()));
   }
   fRecords.Clear();
 }
@@ -50,7 +51,8 @@ void Projection::MatchPool::Recycle()
 Node_t& Projection::MatchPool::Take(const NodeDescriptor& nd)
 {
   // a record taken back has given its hits' tree nodes to fSpareHits
-  Node_t& record = fRecords.Take(std::piecewise_construct, std::forward_as_tuple(nd), std::forward_as_tuple());
+  Node_t& record =
+    fRecords.Take(std::piecewise_construct, std::forward_as_tuple(nd), std::forward_as_tuple());
   record.first = nd;
   HitSet& set = record.second;
   assert(set.hits.empty());
@@ -69,14 +71,16 @@ void Projection::MatchPool::AppendHit(Hset_t& hits, Hit* hit)
   spare.value() = hit;
   hits.insert(hits.end(), std::move(spare));
   // a hit already in the set (both its positions in one bin) leaves the node spare
-  if (spare.empty()) fSpareHits.pop_back();
+  if (spare.empty())
+    fSpareHits.pop_back();
 }
 
 //---------------------------------------------------------------------------
-Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const std::vector<ULong64_t>* combos,
-                                           MatchPool* pool, std::vector<Node_t*>* found, UInt_t maxmatches)
-  : fHitpattern(hitpat), fPlaneCombos(combos ? combos->data() : nullptr), fPool(pool), fFound(found),
-    fNtest(0), fMaxMatches(maxmatches)
+Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat,
+                                           const std::vector<ULong64_t>* combos, MatchPool* pool,
+                                           std::vector<Node_t*>* found, UInt_t maxmatches)
+  : fHitpattern(hitpat), fPlaneCombos(combos ? combos->data() : nullptr), fPool(pool),
+    fFound(found), fNtest(0), fMaxMatches(maxmatches)
 {
   assert(fHitpattern && fPlaneCombos && fPool && fFound && fFound->empty());
   assert(combos->size() * 64 >= (1U << fHitpattern->GetNplanes()));
@@ -90,18 +94,21 @@ Projection::ComparePattern::ComparePattern(const Hitpattern* hitpat, const std::
 template <UInt_t N>
 void Projection::ComparePattern::SearchLinks(const LinkTable& tree)
 {
-  auto record = [this](const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match) { return Record(nd, match); };
+  auto record = [this](const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> match) {
+    return Record(nd, match);
+  };
   tree.Search<N>(*fHitpattern, fPlaneCombos, record, fNtest);
 }
 
 NodeVisitor::ETreeOp Projection::ComparePattern::Record(const NodeDescriptor& nd,
-                                                         std::pair<UInt_t, UInt_t> match)
+                                                        std::pair<UInt_t, UInt_t> match)
 {
   // the record stays in the pool, so its hits are never copied
   Node_t& record = fPool->Take(nd);
   HitSet& set = record.second;
   for (UInt_t i = 0; i < fHitpattern->GetNplanes(); ++i) {
-    for (Hit* hit : fHitpattern->GetHits(i, nd[i])) fPool->AppendHit(set.hits, hit);
+    for (Hit* hit : fHitpattern->GetHits(i, nd[i]))
+      fPool->AppendHit(set.hits, hit);
   }
   set.plane_pattern = match.first;
   set.nplanes = match.second;
@@ -124,14 +131,18 @@ void Projection::ComparePattern::Finish(std::vector<Node_t*>& matches)
     const Node_t& record = *(*fFound)[k];
     const UInt_t nbins = record.first.link->GetPattern()->GetNbits();
     ULong64_t bins = 0;
-    for (UInt_t i = 0; i < 4; ++i) bins = bins << 16 | (i < nbins ? record.first[i] : 0U);
+    for (UInt_t i = 0; i < 4; ++i)
+      bins = bins << 16 | (i < nbins ? record.first[i] : 0U);
     keys.push_back({record.second.nplanes, UInt_t(record.second.hits.size()), bins, k, nbins > 4});
   }
   const MostPlanes less;
   std::sort(keys.begin(), keys.end(), [this, &less](const SortKey& a, const SortKey& b) {
-    if (a.nplanes != b.nplanes) return a.nplanes > b.nplanes;
-    if (a.nhits != b.nhits) return a.nhits > b.nhits;
-    if (a.bins != b.bins) return a.bins < b.bins;
+    if (a.nplanes != b.nplanes)
+      return a.nplanes > b.nplanes;
+    if (a.nhits != b.nhits)
+      return a.nhits > b.nhits;
+    if (a.bins != b.bins)
+      return a.bins < b.bins;
     return (a.more || b.more) && less(*(*fFound)[a.index], *(*fFound)[b.index]);
   });
   matches.reserve(keys.size());
@@ -152,7 +163,8 @@ Int_t Projection::Track()
   ClearRoads();
   fPatternsFound.clear();
   fMatchPool.Recycle();
-  for (WirePlane* wp : fPlanes) wp->ClearFitCoords();
+  for (WirePlane* wp : fPlanes)
+    wp->ClearFitCoords();
   timeval start, stageStart;
   gettimeofday(&start, nullptr);
   stageStart = start;
@@ -160,8 +172,10 @@ Int_t Projection::Track()
   SearchTree();
   t_rindle = MicrosecondsSince(stageStart);
   n_pat = fPatternsFound.size();
-  if (n_pat == 0) return 0;
-  if (n_pat > fMaxPat) return -1;
+  if (n_pat == 0)
+    return 0;
+  if (n_pat > fMaxPat)
+    return -1;
 
   gettimeofday(&stageStart, nullptr);
   MakeRoads();
@@ -179,14 +193,25 @@ Int_t Projection::Track()
 // Every initialised projection has a link table (InitLevel2 fails without).
 void Projection::SearchTree()
 {
-  ComparePattern compare(fHitpattern.get(), &fPlaneComboWords, &fMatchPool, &fMatchesInWalk, fMaxPat);
+  ComparePattern compare(fHitpattern.get(), &fPlaneComboWords, &fMatchPool, &fMatchesInWalk,
+                         fMaxPat);
   assert(fLinkTable);
   switch (fHitpattern->GetNplanes()) {
-  case 3: compare.SearchLinks<3>(*fLinkTable); break;
-  case 4: compare.SearchLinks<4>(*fLinkTable); break;
-  case 5: compare.SearchLinks<5>(*fLinkTable); break;
-  case 6: compare.SearchLinks<6>(*fLinkTable); break;
-  default: compare.SearchLinks<0>(*fLinkTable); break;
+  case 3:
+    compare.SearchLinks<3>(*fLinkTable);
+    break;
+  case 4:
+    compare.SearchLinks<4>(*fLinkTable);
+    break;
+  case 5:
+    compare.SearchLinks<5>(*fLinkTable);
+    break;
+  case 6:
+    compare.SearchLinks<6>(*fLinkTable);
+    break;
+  default:
+    compare.SearchLinks<0>(*fLinkTable);
+    break;
   }
   compare.Finish(fPatternsFound);
   n_test = compare.GetNtest();
@@ -211,15 +236,17 @@ Int_t Projection::MakeRoads()
     const size_t npatterns = unclaimed.size();
     size_t next = npatterns;
     for (size_t k = 1; k < npatterns; ++k) {
-      if (!rd->Add(*patterns[k]) && next == npatterns) next = k;
+      if (!rd->Add(*patterns[k]) && next == npatterns)
+        next = k;
     }
     rd->Finish();
     if (TestBit(kEventDisplay)) {
-      assert(fRoads->GetLast() == fRoadCorners->GetLast()+1);
+      assert(fRoads->GetLast() == fRoadCorners->GetLast() + 1);
       new ((*fRoadCorners)[fRoads->GetLast()]) Road::Corners(rd);
     }
     auto used = [](const Node_t* nd) { return nd->second.used != 0; };
-    unclaimed.erase(std::remove_if(unclaimed.begin() + next, unclaimed.end(), used), unclaimed.end());
+    unclaimed.erase(std::remove_if(unclaimed.begin() + next, unclaimed.end(), used),
+                    unclaimed.end());
     unclaimed.erase(unclaimed.begin(), unclaimed.begin() + next);
   }
   return 0;
@@ -232,7 +259,8 @@ Bool_t Projection::FitRoads()
   for (UInt_t i = 0; i < nroads; ++i) {
     Road* rd = static_cast<Road*>(fRoads->UncheckedAt(i));
     assert(rd);
-    if (!rd->IsGood()) continue;
+    if (!rd->IsGood())
+      continue;
     if (rd->Fit()) {
       ++fNgoodRoads;
     } else {

@@ -48,7 +48,7 @@ public:
     bool operator!=(const Iter& rhs) const { return fAt != rhs.fAt; }
 
   private:
-    const std::unique_ptr<T>* fAt;  // the record's place in the store; not owned
+    const std::unique_ptr<T>* fAt; // the record's place in the store; not owned
   };
   typedef Iter<T> iterator;
   typedef Iter<const T> const_iterator;
@@ -64,7 +64,8 @@ public:
   template <class... Args>
   T& Take(Args&&... args)
   {
-    if (fNused == fStore.size()) fStore.push_back(std::make_unique<T>(std::forward<Args>(args)...));
+    if (fNused == fStore.size())
+      fStore.push_back(std::make_unique<T>(std::forward<Args>(args)...));
     return *fStore[fNused++];
   }
   // takes back every record handed out, leaving each as it is
@@ -96,8 +97,8 @@ public:
   size_t GetNkept() const { return fStore.size(); }
 
 private:
-  Store_t fStore;     // every record made, in the order Take hands them out; owned
-  size_t fNused = 0;  // records of fStore handed out since the last Clear
+  Store_t fStore;    // every record made, in the order Take hands them out; owned
+  size_t fNused = 0; // records of fStore handed out since the last Clear
 };
 
 } // namespace Rindle

@@ -43,9 +43,7 @@ ULong64_t NewClusterMark()
 }
 } // namespace
 
-BuildInfo_t::BuildInfo_t() : fMark(NewClusterMark())
-{
-}
+BuildInfo_t::BuildInfo_t() : fMark(NewClusterMark()) {}
 
 BuildInfo_t::BuildInfo_t(const Node_t& nd)
 {
@@ -53,7 +51,8 @@ BuildInfo_t::BuildInfo_t(const Node_t& nd)
 }
 
 BuildInfo_t::BuildInfo_t(const BuildInfo_t& orig)
-  : fCluster(orig.fCluster), fLimits(orig.fLimits), fHitsInOrder(orig.fHitsInOrder), fMark(NewClusterMark())
+  : fCluster(orig.fCluster), fLimits(orig.fLimits), fHitsInOrder(orig.fHitsInOrder),
+    fMark(NewClusterMark())
 {
 }
 
@@ -75,13 +74,15 @@ void BuildInfo_t::Set(const Node_t& nd)
   const UInt_t npl = nd.first.link->GetPattern()->GetNbits();
   fLimits.clear();
   fLimits.reserve(npl);
-  for (UInt_t i = 0; i < npl; ++i) fLimits.emplace_back(nd.first[i], UShort_t(nd.first[i] + 1));
+  for (UInt_t i = 0; i < npl; ++i)
+    fLimits.emplace_back(nd.first[i], UShort_t(nd.first[i] + 1));
 }
 
 void BuildInfo_t::Restart(Hset_t& hits)
 {
   for (Hset_t* nodes : {&hits, &fCluster.hits}) {
-    if (nodes->size() > fSpareNodes.size()) fSpareNodes.swap(*nodes);
+    if (nodes->size() > fSpareNodes.size())
+      fSpareNodes.swap(*nodes);
     nodes->clear();
   }
   fCluster.plane_pattern = fCluster.nplanes = fCluster.used = 0;
@@ -93,7 +94,8 @@ void BuildInfo_t::Restart(Hset_t& hits)
 void BuildInfo_t::SetCluster(const HitSet& set)
 {
   // assignment reuses the tree nodes the set holds already
-  if (fCluster.hits.empty()) fCluster.hits.swap(fSpareNodes);
+  if (fCluster.hits.empty())
+    fCluster.hits.swap(fSpareNodes);
   fCluster = set;
   fMark = NewClusterMark();
   fHitsInOrder.clear();
@@ -112,8 +114,10 @@ void BuildInfo_t::MergeHits(const Hset_t& from)
   const Hit::WireNumLess less;
   size_t k = 0;
   for (Hit* hit : from) {
-    if (hit->fClusterMark == fMark) continue;
-    while (k < fHitsInOrder.size() && less(fHitsInOrder[k], hit)) ++k;
+    if (hit->fClusterMark == fMark)
+      continue;
+    while (k < fHitsInOrder.size() && less(fHitsInOrder[k], hit))
+      ++k;
     if (k == fHitsInOrder.size() || less(hit, fHitsInOrder[k])) {
       fHitsInOrder.insert(fHitsInOrder.begin() + k, hit);
       fCluster.hits.insert(hit);
@@ -127,7 +131,8 @@ void BuildInfo_t::ExpandWidth(const Node_t& nd)
 {
   const UInt_t npl = nd.first.link->GetPattern()->GetNbits();
   assert(fLimits.size() == npl or fLimits.empty());
-  if (fLimits.empty()) fLimits.assign(npl, std::make_pair(UShort_t(65534), UShort_t(0)));
+  if (fLimits.empty())
+    fLimits.assign(npl, std::make_pair(UShort_t(65534), UShort_t(0)));
   for (UInt_t i = 0; i < npl; ++i) {
     const UShort_t bin = nd.first[i];
     fLimits[i].first = std::min(fLimits[i].first, bin);
@@ -151,9 +156,7 @@ Road::Point& Road::Point::Set(Double_t x_, Double_t z_, Hit* hit_)
   return *this;
 }
 
-Road::FitResult::FitResult() : fPos(0), fSlope(0), fChi2(0), fV{0, 0, 0}
-{
-}
+Road::FitResult::FitResult() : fPos(0), fSlope(0), fChi2(0), fV{0, 0, 0} {}
 
 Road::FitResult::FitResult(Double_t pos, Double_t slope, Double_t chi2, const Double_t* cov)
 {
@@ -167,7 +170,8 @@ Road::FitResult::FitResult(const FitResult& orig)
 
 Road::FitResult& Road::FitResult::operator=(const FitResult& rhs)
 {
-  if (this != &rhs) Set(rhs.fPos, rhs.fSlope, rhs.fChi2, rhs.fV);
+  if (this != &rhs)
+    Set(rhs.fPos, rhs.fSlope, rhs.fChi2, rhs.fV);
   return *this;
 }
 
@@ -182,13 +186,13 @@ void Road::FitResult::Set(Double_t pos, Double_t slope, Double_t chi2, const Dou
 
 bool Road::FitResult::Chi2IsLess(const FitResult* a, const FitResult* b)
 {
-  assert(a&&b);
+  assert(a && b);
   return a->fChi2 < b->fChi2;
 }
 
 Road::Corners::Corners(Road* rd)
-  : fXLL(rd->fCornerX[0]), fXLR(rd->fCornerX[1]), fZL(rd->fZL),
-    fXUL(rd->fCornerX[3]), fXUR(rd->fCornerX[2]), fZU(rd->fZU)
+  : fXLL(rd->fCornerX[0]), fXLR(rd->fCornerX[1]), fZL(rd->fZL), fXUL(rd->fCornerX[3]),
+    fXUR(rd->fCornerX[2]), fZU(rd->fZU)
 {
 }
 
@@ -218,7 +222,8 @@ void Road::Init(const Node_t& nd, const Projection* proj)
   AddPattern(nd);
   assert(CheckMatch(nd.second.hits));
   InitNumbers();
-  if (!fBuild) fBuild = std::move(fSpareBuild);
+  if (!fBuild)
+    fBuild = std::move(fSpareBuild);
   if (fBuild)
     fBuild->Set(nd);
   else
@@ -236,8 +241,10 @@ void Road::Clear(Option_t*)
   TObject::Clear();
   ClearPointData();
   fSparePatterns.splice(fSparePatterns.end(), fPatterns);
-  if (!fBuild) fBuild = std::move(fSpareBuild);
-  if (!fBuild) fBuild = std::make_unique<BuildInfo_t>();
+  if (!fBuild)
+    fBuild = std::move(fSpareBuild);
+  if (!fBuild)
+    fBuild = std::make_unique<BuildInfo_t>();
   fBuild->Restart(fHits);
   InitNumbers();
 }
@@ -260,12 +267,14 @@ Road::Road(const Road& orig)
   std::copy(orig.fCornerX, orig.fCornerX + 5, fCornerX);
   std::copy(orig.fV, orig.fV + 3, fV);
   CopyPointData(orig);
-  if (orig.fBuild) fBuild = std::make_unique<BuildInfo_t>(*orig.fBuild);
+  if (orig.fBuild)
+    fBuild = std::make_unique<BuildInfo_t>(*orig.fBuild);
 }
 
 Road& Road::operator=(const Road& rhs)
 {
-  if (this == &rhs) return *this;
+  if (this == &rhs)
+    return *this;
   TObject::operator=(rhs);
   fProjection = rhs.fProjection;
   std::copy(rhs.fCornerX, rhs.fCornerX + 5, fCornerX);
@@ -328,7 +337,8 @@ Bool_t Road::Join(const Node_t& nd)
     fBuild->ExpandWidth(nd);
   } else {
     const UInt_t maxdist = fProjection->GetHitMaxDist();
-    if (!fBuild->IsSimilarTo(new_set, maxdist)) return kFALSE;
+    if (!fBuild->IsSimilarTo(new_set, maxdist))
+      return kFALSE;
     if (maxdist > 0) {
       fBuild->MergeHits(new_set.hits);
       if (OuterBitsSet(new_set.plane_pattern, cluster.plane_pattern, fProjection->GetNplanes()))
@@ -346,7 +356,8 @@ Bool_t Road::Join(const Node_t& nd)
 void Road::Finish()
 {
   assert(fBuild);
-  for (Node_t* pattern : fPatterns) pattern->second.used = 1;
+  for (Node_t* pattern : fPatterns)
+    pattern->second.used = 1;
   assert(fHits.empty());
   fHits.swap(fBuild->fCluster.hits);
   if (fBuild->fLimits.empty())
@@ -408,13 +419,14 @@ public:
   {
     bool odd = false;
     for (Int_t k = 0; k < fNcross; ++k)
-      if (fCross[k] < x) odd = !odd;
+      if (fCross[k] < x)
+        odd = !odd;
     return odd;
   }
 
 private:
   static constexpr Int_t kMaxEdges = 5;
-  Double_t fCross[kMaxEdges];  // x of the counted edges at z (m)
+  Double_t fCross[kMaxEdges]; // x of the counted edges at z (m)
   Int_t fNcross = 0;
 };
 } // namespace
@@ -441,7 +453,8 @@ Bool_t Road::CollectCoordinates()
     const Double_t candidates[2] = {single ? hit->GetPosR() : hit->GetPosL(), hit->GetPosR()};
     for (int k = single ? 1 : 0; k < 2; ++k) {
       const Double_t x = candidates[k];
-      if (!slice.Contains(x)) continue;
+      if (!slice.Contains(x))
+        continue;
       if (np != lastplane) {
         fPoints.Take().clear();
         // the plane pattern must fit into one number
@@ -462,14 +475,17 @@ Bool_t Road::Fit()
   assert(fGood);
   fFitData.clear();
   fFitStore.Clear();
-  if (!CollectCoordinates()) return kFALSE;
+  if (!CollectCoordinates())
+    return kFALSE;
   const UInt_t ncombos = SaturatedProduct(fPoints);
-  if (ncombos > kMaxFitCombinations) return kFALSE;
+  if (ncombos > kMaxFitCombinations)
+    return kFALSE;
   const UInt_t npts = fPoints.size();
   fDof = npts - 2;
   const auto& limits = fProjection->GetChisqLimits(npts - 2);
   FitAllCombinations(ncombos, limits.first, limits.second);
-  if (fFitData.empty()) return kFALSE;
+  if (fFitData.empty())
+    return kFALSE;
   std::sort(fFitData.begin(), fFitData.end(), FitResult::Chi2IsLess);
   MakeFitCoords();
   const FitResult& best = *fFitData.front();
@@ -500,18 +516,20 @@ void Road::FitAllCombinations(UInt_t ncombos, Double_t lo, Double_t hi)
   }
   // the combination: the point taken from each list, all first points to start
   fSelected.resize(nlists);
-  for (UInt_t k = 0; k < nlists; ++k) fSelected[k] = k ? fListEnd[k - 1] : 0;
+  for (UInt_t k = 0; k < nlists; ++k)
+    fSelected[k] = k ? fListEnd[k - 1] : 0;
   fPrefixSums.resize(nlists);
   const PointTerms* terms = fTerms.data();
   const UInt_t* selected = fSelected.data();
   Sums* sums = fPrefixSums.data();
   const Sums zero = {0, 0, 0, 0, 0};
-  UInt_t changed = 0;  // the first list whose point changed
+  UInt_t changed = 0; // the first list whose point changed
   for (UInt_t c = 0; c < ncombos; ++c) {
     for (UInt_t k = changed; k < nlists; ++k) {
       const PointTerms& t = terms[selected[k]];
       const Sums& before = k ? sums[k - 1] : zero;
-      sums[k] = {before.S + t.w, before.Sz + t.wz, before.Szz + t.wzz, before.Sx + t.wx, before.Sxz + t.wxz};
+      sums[k] = {before.S + t.w, before.Sz + t.wz, before.Szz + t.wzz, before.Sx + t.wx,
+                 before.Sxz + t.wxz};
     }
     const Sums& sum = sums[nlists - 1];
     const Double_t D = sum.S * sum.Szz - sum.Sz * sum.Sz;
@@ -523,14 +541,17 @@ void Road::FitAllCombinations(UInt_t ncombos, Double_t lo, Double_t hi)
       const Double_t d = pos + slope * t.z - t.x;
       chi2 += t.w * d * d;
     }
-    if (lo <= chi2 && chi2 <= hi) KeepFit(sum, pos, slope, chi2);
+    if (lo <= chi2 && chi2 <= hi)
+      KeepFit(sum, pos, slope, chi2);
     // next combination: the last list fastest
     changed = nlists;
     while (changed-- > 0) {
-      if (++fSelected[changed] < fListEnd[changed]) break;
+      if (++fSelected[changed] < fListEnd[changed])
+        break;
       fSelected[changed] = changed ? fListEnd[changed - 1] : 0;
     }
-    if (changed >= nlists) break;  // wrapped around: that was the last one
+    if (changed >= nlists)
+      break; // wrapped around: that was the last one
   }
 }
 
@@ -557,7 +578,8 @@ void Road::MakeFitCoords()
   for (UInt_t j = 0; j < fFitData.size(); ++j) {
     const FitResult& fit = *fFitData[j];
     for (Point* p : fit.fFitCoordinates) {
-      const FitCoord coord(p->hit, this, p->x, fit.fPos + fit.fSlope * p->z, fit.fSlope, kBig, kBig, j);
+      const FitCoord coord(p->hit, this, p->x, fit.fPos + fit.fSlope * p->z, fit.fSlope, kBig, kBig,
+                           j);
       p->coord.push_back(p->hit->GetWirePlane()->AddFitCoord(coord));
     }
   }
@@ -578,8 +600,9 @@ Bool_t Road::Include(const Road* other)
   }
   const Double_t tol = kIncludeTolerance;
   const bool sameZ = std::abs(fZL - other->fZL) < tol && std::abs(fZU - other->fZU) < tol;
-  const bool inside = other->fCornerX[0] + tol > fCornerX[0] && fCornerX[1] + tol > other->fCornerX[1] &&
-                      other->fCornerX[3] + tol > fCornerX[3] && fCornerX[2] + tol > other->fCornerX[2];
+  const bool inside =
+    other->fCornerX[0] + tol > fCornerX[0] && fCornerX[1] + tol > other->fCornerX[1] &&
+    other->fCornerX[3] + tol > fCornerX[3] && fCornerX[2] + tol > other->fCornerX[2];
   if (sameZ && inside) {
     MergeHits(fHits, other->fHits);
     return kTRUE;
@@ -636,8 +659,10 @@ Int_t Road::Compare(const TObject* obj) const
 {
   assert(obj && IsA() == obj->IsA());
   const Double_t other = static_cast<const Road*>(obj)->fChi2;
-  if (fChi2 < other) return -1;
-  if (fChi2 > other) return 1;
+  if (fChi2 < other)
+    return -1;
+  if (fChi2 > other)
+    return 1;
   return 0;
 }
 
@@ -661,11 +686,12 @@ const Road::Pvec_t& Road::GetPoints(UInt_t ifit) const
 
 void Road::Print(Option_t*) const
 {
-  std::cout << "Road: " << fProjection->GetName() << " type, " << fHits.size() << " hits" << std::endl;
-  std::cout << " TL = (" << fCornerX[3] << "," << fZU << ") " << " TR = (" << fCornerX[2] << "," << fZU
-            << ")" << std::endl;
-  std::cout << " BL = (" << fCornerX[0] << "," << fZL << ") " << " BR = (" << fCornerX[1] << "," << fZL
-            << ")" << std::endl;
+  std::cout << "Road: " << fProjection->GetName() << " type, " << fHits.size() << " hits"
+            << std::endl;
+  std::cout << " TL = (" << fCornerX[3] << "," << fZU << ") " << " TR = (" << fCornerX[2] << ","
+            << fZU << ")" << std::endl;
+  std::cout << " BL = (" << fCornerX[0] << "," << fZL << ") " << " BR = (" << fCornerX[1] << ","
+            << fZL << ")" << std::endl;
   for (auto it = fHits.rbegin(); it != fHits.rend(); ++it) {
     std::cout << " ";
     (*it)->Print("");

@@ -60,11 +60,11 @@ struct BuildInfo_t {
   // adds the hits of from to the cluster's that it has not yet
   void MergeHits(const Hset_t& from);
 
-  HitSet fCluster;                                  // hits, with the seed's plane pattern
+  HitSet fCluster;                                    // hits, with the seed's plane pattern
   std::vector<std::pair<UShort_t, UShort_t>> fLimits; // per plane (low, high) bin
   // the cluster's hits in set order: road building compares every offered
   // pattern with them, and most patterns bring no new hit
-  std::vector<Hit*> fHitsInOrder;                   // not owned
+  std::vector<Hit*> fHitsInOrder; // not owned
   // this build's mark, set on every hit it takes into the cluster; a hit
   // carrying it is in the cluster, any other one is looked for
   ULong64_t fMark = 0;
@@ -110,11 +110,11 @@ public:
     bool operator<(const FitResult& rhs) const { return fChi2 < rhs.fChi2; }
     static bool Chi2IsLess(const FitResult* a, const FitResult* b);
 
-    Double_t fPos;            // position at z = 0 (m)
-    Double_t fSlope;          // slope dx/dz
-    Double_t fChi2;           // chi-square
-    Double_t fV[3];           // covariance V11, V12, V22 of (position, slope)
-    Pvec_t fFitCoordinates;   // the points of the fit, one per plane; not owned
+    Double_t fPos;          // position at z = 0 (m)
+    Double_t fSlope;        // slope dx/dz
+    Double_t fChi2;         // chi-square
+    Double_t fV[3];         // covariance V11, V12, V22 of (position, slope)
+    Pvec_t fFitCoordinates; // the points of the fit, one per plane; not owned
   };
 
   /// The corners of a road for the event display. Owned by the projection's
@@ -125,13 +125,13 @@ public:
     explicit Corners(Road* rd);
     ~Corners() override = default;
 
-    Double_t fXLL = 0, fXLR = 0, fZL = 0;  // lower left and right x, lower z (m)
-    Double_t fXUL = 0, fXUR = 0, fZU = 0;  // upper left and right x, upper z (m)
+    Double_t fXLL = 0, fXLR = 0, fZL = 0; // lower left and right x, lower z (m)
+    Double_t fXUL = 0, fXUR = 0, fZU = 0; // upper left and right x, upper z (m)
 
     ClassDefOverride(Corners, 0)
   };
 
-  Road();  // for object input only
+  Road(); // for object input only
   explicit Road(const Projection* proj);
   Road(const Node_t& nd, const Projection* proj);
   Road(const Road& orig);
@@ -197,28 +197,30 @@ private:
   void MakeFitCoords();
   void ClearPointData();
 
-  const Projection* fProjection;    //! the projection the road belongs to; not owned
-  Double_t fCornerX[5];             // corner x: lower left, lower right, upper right, upper left, lower left (m)
-  Double_t fZL;                     // z of the lower edge (m)
-  Double_t fZU;                     // z of the upper edge (m)
-  Double_t fPos;                    // best-fit position at z = 0 (m)
-  Double_t fSlope;                  // best-fit slope
-  Double_t fChi2;                   // best-fit chi-square
-  Double_t fV[3];                   // best-fit covariance V11, V12, V22
-  UInt_t fDof;                      // degrees of freedom of the fits
-  Bool_t fGood;                     // built and fitted successfully
-  TOxTrack* fTrack;                 //! lowest-chi2 3D track using this road; not owned
-  NodeList_t fPatterns;             //! the road's patterns; not owned
-  Hset_t fHits;                     //! the road's hits; not owned
-  Recycler<Pvec_t> fPoints;         //! one list per plane with points, in plane order, of points in fPointStore; owned
-  std::vector<FitResult*> fFitData; //! accepted fits, ascending chi-square; in fFitStore
+  const Projection* fProjection; //! the projection the road belongs to; not owned
+  Double_t
+    fCornerX[5];    // corner x: lower left, lower right, upper right, upper left, lower left (m)
+  Double_t fZL;     // z of the lower edge (m)
+  Double_t fZU;     // z of the upper edge (m)
+  Double_t fPos;    // best-fit position at z = 0 (m)
+  Double_t fSlope;  // best-fit slope
+  Double_t fChi2;   // best-fit chi-square
+  Double_t fV[3];   // best-fit covariance V11, V12, V22
+  UInt_t fDof;      // degrees of freedom of the fits
+  Bool_t fGood;     // built and fitted successfully
+  TOxTrack* fTrack; //! lowest-chi2 3D track using this road; not owned
+  NodeList_t fPatterns; //! the road's patterns; not owned
+  Hset_t fHits;         //! the road's hits; not owned
+  Recycler<Pvec_t>
+    fPoints; //! one list per plane with points, in plane order, of points in fPointStore; owned
+  std::vector<FitResult*> fFitData;    //! accepted fits, ascending chi-square; in fFitStore
   std::unique_ptr<BuildInfo_t> fBuild; //! working data until Finish; owned
 
   // storage kept across Clear; owned
-  Recycler<Point> fPointStore;               //! the points of fPoints
-  Recycler<FitResult> fFitStore;             //! the fits of fFitData
-  NodeList_t fSparePatterns;                 //! list nodes for fPatterns
-  std::unique_ptr<BuildInfo_t> fSpareBuild;  //! build record after Finish
+  Recycler<Point> fPointStore;              //! the points of fPoints
+  Recycler<FitResult> fFitStore;            //! the fits of fFitData
+  NodeList_t fSparePatterns;                //! list nodes for fPatterns
+  std::unique_ptr<BuildInfo_t> fSpareBuild; //! build record after Finish
 
   // scratch of the fits, kept across events
   struct PointTerms {
@@ -228,10 +230,10 @@ private:
   struct Sums {
     Double_t S, Sz, Szz, Sx, Sxz; // sums of the terms over the points of a fit
   };
-  std::vector<PointTerms> fTerms;  //! every point of fPoints, list after list
-  std::vector<UInt_t> fListEnd;    //! index in fTerms after each list's last point
-  std::vector<UInt_t> fSelected;   //! the combination: per list the index in fTerms of its point
-  std::vector<Sums> fPrefixSums;   //! per list the sums over the lists up to it
+  std::vector<PointTerms> fTerms; //! every point of fPoints, list after list
+  std::vector<UInt_t> fListEnd;   //! index in fTerms after each list's last point
+  std::vector<UInt_t> fSelected;  //! the combination: per list the index in fTerms of its point
+  std::vector<Sums> fPrefixSums;  //! per list the sums over the lists up to it
 
   ClassDefOverride(Road, 1) // Region containing track candidate hits and fit results
 };
@@ -253,7 +255,8 @@ Bool_t Road::IsInRange(const NodeDescriptor& nd) const
 Bool_t Road::Add(const Node_t& nd)
 {
   assert(fBuild);
-  if (!fPatterns.empty() && !IsInRange(nd.first)) return kFALSE;
+  if (!fPatterns.empty() && !IsInRange(nd.first))
+    return kFALSE;
   return Join(nd);
 }
 
@@ -264,8 +267,8 @@ struct CheckTypes {
   void operator()(const Road* rd);
   explicit operator bool() const { return (fActive & fReq) == fReq; }
 
-  UInt_t fReq;          // bit t set for every required projection type t
-  UInt_t fActive = 0;   // bit t set for every type seen
+  UInt_t fReq;        // bit t set for every required projection type t
+  UInt_t fActive = 0; // bit t set for every type seen
 };
 
 } // namespace Rindle

@@ -10,7 +10,7 @@
 /// the projection.  SetParameters refuses (returns -1 and keeps the old
 /// parameters) any set that would make distances not finite.
 
-#include "Hit.h"  // kBig
+#include "Hit.h" // kBig
 #include "Rtypes.h"
 #include <vector>
 
@@ -34,7 +34,7 @@ protected:
   // a parameter that can enter a distance: finite and not the not-set value
   static Bool_t IsUsable(Double_t value);
 
-  UInt_t fNparam;  // number of parameters of the model
+  UInt_t fNparam; // number of parameters of the model
 
   ClassDef(TimeToDistConv, 0) // Drift time to diatance converter ABC
 };
@@ -54,7 +54,7 @@ public:
   Double_t GetDriftVel() const { return fDriftVel; }
 
 protected:
-  Double_t fDriftVel = kBig;  // drift velocity (m/s); kBig until set
+  Double_t fDriftVel = kBig; // drift velocity (m/s); kBig until set
 
   ClassDefOverride(LinearTTD, 0) // Linear drift time-to-distance converter
 };
@@ -72,11 +72,11 @@ public:
   Int_t SetParameters(const std::vector<Double_t>& param) override;
 
 protected:
-  Double_t fDriftVel = kBig;  // drift velocity at small times (m/s)
-  Double_t fC0 = kBig;        // saturation distance (m)
-  Double_t fC2 = kBig;        // quadratic coefficient (m/s^2)
-  Double_t fT0 = kBig;        // time offset (s)
-  Double_t fInvC0 = 0;        // 1/fC0 (1/m); 0 until set
+  Double_t fDriftVel = kBig; // drift velocity at small times (m/s)
+  Double_t fC0 = kBig;       // saturation distance (m)
+  Double_t fC2 = kBig;       // quadratic coefficient (m/s^2)
+  Double_t fT0 = kBig;       // time offset (s)
+  Double_t fInvC0 = 0;       // 1/fC0 (1/m); 0 until set
 
   ClassDefOverride(TanhFitTTD, 0) // TanhFit drift time-to-distance converter
 };

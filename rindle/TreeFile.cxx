@@ -37,20 +37,24 @@ WritePattern::WritePattern(const char* filename, size_t index_size)
 
 Bool_t WritePattern::Close()
 {
-  if (!os) return kFALSE;
+  if (!os)
+    return kFALSE;
   os->close();
   bool ok = !os->fail();
-  if (!ok) ::Error(kWriterHere, "Error writing treefile %s", fFilename.c_str());
+  if (!ok)
+    ::Error(kWriterHere, "Error writing treefile %s", fFilename.c_str());
   os.reset();
   return ok;
 }
 
 NodeVisitor::ETreeOp WritePattern::operator()(const NodeDescriptor& nd)
 {
-  if (!os) return kError;
+  if (!os)
+    return kError;
   Pattern* pat = nd.link->GetPattern();
   auto it = fMap.find(pat);
-  if (it != fMap.end()) return WriteReference(it->second, nd.link->Type());
+  if (it != fMap.end())
+    return WriteReference(it->second, nd.link->Type());
   Int_t record = fMap.size();
   fMap.emplace(pat, record);
   return WriteNew(*pat, nd.link->Type());
@@ -59,8 +63,10 @@ NodeVisitor::ETreeOp WritePattern::operator()(const NodeDescriptor& nd)
 NodeVisitor::ETreeOp WritePattern::WriteNew(const Pattern& pat, Int_t type)
 {
   PutNumber(0x80 | type, 1);
-  if (!*os) return kError;
-  for (UInt_t i = 1; i < pat.GetNbits(); ++i) PutNumber(pat[i], 2);
+  if (!*os)
+    return kError;
+  for (UInt_t i = 1; i < pat.GetNbits(); ++i)
+    PutNumber(pat[i], 2);
   UInt_t nchildren = pat.GetNchildren();
   if (nchildren > 0xFFFF) {
     ::Error(kWriterHere, "Pattern with %u children cannot be written to treefile %s", nchildren,
@@ -85,7 +91,8 @@ NodeVisitor::ETreeOp WritePattern::WriteReference(Int_t record, Int_t type)
 
 void WritePattern::PutNumber(ULong64_t value, size_t nbytes)
 {
-  for (size_t i = nbytes; i-- > 0;) os->put(char((value >> (8 * i)) & 0xFF));
+  for (size_t i = nbytes; i-- > 0;)
+    os->put(char((value >> (8 * i)) & 0xFF));
 }
 
 // ---- reader ----
@@ -100,15 +107,17 @@ constexpr size_t kMaxNesting = 1024;
 
 /// The patterns of a tree file as a graph, before they are copied into a tree.
 struct ParsedTree {
-  std::vector<std::unique_ptr<Pattern>> patterns;  // in record order; own their links
-  UInt_t nlinks = 1;                                // the root link included
+  std::vector<std::unique_ptr<Pattern>> patterns; // in record order; own their links
+  UInt_t nlinks = 1;                              // the root link included
 };
 
 /// Parses the bytes of a tree file for one assumed reference index size.
 class TreeFileParser {
 public:
   TreeFileParser(const std::vector<unsigned char>& data, UInt_t nplanes, size_t idxsiz)
-    : fData(data), fNplanes(nplanes), fIdxSiz(idxsiz) {}
+    : fData(data), fNplanes(nplanes), fIdxSiz(idxsiz)
+  {
+  }
   bool Parse(ParsedTree& out);
   const std::string& GetError() const { return fError; }
 
@@ -133,15 +142,18 @@ private:
 
 bool TreeFileParser::Get(size_t nbytes, ULong64_t& value)
 {
-  if (fPos + nbytes > fData.size()) return Fail("file ends inside a record", fPos);
+  if (fPos + nbytes > fData.size())
+    return Fail("file ends inside a record", fPos);
   value = 0;
-  for (size_t i = 0; i < nbytes; ++i) value = (value << 8) | fData[fPos++];
+  for (size_t i = 0; i < nbytes; ++i)
+    value = (value << 8) | fData[fPos++];
   return true;
 }
 
 bool TreeFileParser::Fail(const char* what, size_t at)
 {
-  if (fError.empty()) fError = Form("%s at byte %zu", what, at);
+  if (fError.empty())
+    fError = Form("%s at byte %zu", what, at);
   return false;
 }
 
@@ -151,10 +163,12 @@ Pattern* TreeFileParser::ReadNewPattern(ParsedTree& out, UInt_t& nchildren)
   auto pat = std::make_unique<Pattern>(fNplanes);
   ULong64_t v = 0;
   for (UInt_t i = 1; i < fNplanes; ++i) {
-    if (!Get(2, v)) return nullptr;
+    if (!Get(2, v))
+      return nullptr;
     (*pat)[i] = UShort_t(v);
   }
-  if (!Get(2, v)) return nullptr;
+  if (!Get(2, v))
+    return nullptr;
   nchildren = UInt_t(v);
   for (UInt_t i = 1; i < fNplanes; ++i) {
     if ((*pat)[i] > (*pat)[fNplanes - 1]) {
@@ -178,21 +192,27 @@ bool TreeFileParser::ReadChild(ParsedTree& out, std::vector<Frame>& stack)
 {
   size_t start = fPos;
   ULong64_t head = 0;
-  if (!Get(1, head)) return false;
-  if (head & 0x7C) return Fail(Form("invalid record byte 0x%02llx", head), start);
+  if (!Get(1, head))
+    return false;
+  if (head & 0x7C)
+    return Fail(Form("invalid record byte 0x%02llx", head), start);
   Int_t type = Int_t(head & 3);
   if (head & 0x80) {
     UInt_t nchildren = 0;
     Pattern* pat = ReadNewPattern(out, nchildren);
-    if (!pat) return false;
+    if (!pat)
+      return false;
     stack.back().children.emplace_back(pat, type);
-    if (stack.size() >= kMaxNesting) return Fail("records nested too deeply", start);
+    if (stack.size() >= kMaxNesting)
+      return Fail("records nested too deeply", start);
     stack.push_back(Frame{pat, nchildren, {}});
     return true;
   }
   ULong64_t record = 0;
-  if (!Get(fIdxSiz, record)) return false;
-  if (record >= out.patterns.size()) return Fail(Form("reference to unknown record %llu", record), start);
+  if (!Get(fIdxSiz, record))
+    return false;
+  if (record >= out.patterns.size())
+    return Fail(Form("reference to unknown record %llu", record), start);
   stack.back().children.emplace_back(out.patterns[record].get(), type);
   return true;
 }
@@ -200,11 +220,14 @@ bool TreeFileParser::ReadChild(ParsedTree& out, std::vector<Frame>& stack)
 bool TreeFileParser::Parse(ParsedTree& out)
 {
   ULong64_t head = 0;
-  if (!Get(1, head)) return false;
-  if (head != 0x80) return Fail("first record is not the root pattern", 0);
+  if (!Get(1, head))
+    return false;
+  if (head != 0x80)
+    return Fail("first record is not the root pattern", 0);
   UInt_t nchildren = 0;
   Pattern* root = ReadNewPattern(out, nchildren);
-  if (!root) return false;
+  if (!root)
+    return false;
   std::vector<Frame> stack{Frame{root, nchildren, {}}};
   while (!stack.empty()) {
     Frame& top = stack.back();
@@ -215,7 +238,8 @@ bool TreeFileParser::Parse(ParsedTree& out)
       return false;
     }
   }
-  if (fPos != fData.size()) return Fail("data after the end of the tree", fPos);
+  if (fPos != fData.size())
+    return Fail("data after the end of the tree", fPos);
   return true;
 }
 
@@ -230,7 +254,8 @@ bool IndexSizeFits(size_t idxsiz, size_t npatterns)
 bool ReadBytes(const char* filename, std::vector<unsigned char>& data)
 {
   std::ifstream in(filename, std::ios::binary);
-  if (!in) return false;
+  if (!in)
+    return false;
   data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
 }
@@ -245,7 +270,8 @@ PatternTree* ReadTreeFile(const char* filename, const TreeParam_t& param)
     return nullptr;
   }
   TreeParam_t norm(param);
-  if (norm.Normalize() != 0) return nullptr;
+  if (norm.Normalize() != 0)
+    return nullptr;
   UInt_t nplanes = norm.zpos().size();
   std::string errors;
   for (size_t idxsiz : {1, 2, 4}) {
@@ -254,13 +280,15 @@ PatternTree* ReadTreeFile(const char* filename, const TreeParam_t& param)
     bool ok = parser.Parse(parsed);
     if (ok && IndexSizeFits(idxsiz, parsed.patterns.size())) {
       auto tree = std::make_unique<PatternTree>(norm, parsed.patterns.size(), parsed.nlinks);
-      if (tree->Fill(parsed.patterns.front().get()) == NodeVisitor::kError) return nullptr;
+      if (tree->Fill(parsed.patterns.front().get()) == NodeVisitor::kError)
+        return nullptr;
       return tree.release();
     }
     errors += Form(" %zu-byte references: %s;", idxsiz,
                    ok ? "pattern count needs another index size" : parser.GetError().c_str());
   }
-  ::Error(kReaderHere, "Treefile %s is not a tree of %u planes:%s", filename, nplanes, errors.c_str());
+  ::Error(kReaderHere, "Treefile %s is not a tree of %u planes:%s", filename, nplanes,
+          errors.c_str());
   return nullptr;
 }
 

@@ -13,7 +13,8 @@ UShort_t NodeDescriptor::End() const
 
 bool NodeDescriptor::operator==(const NodeDescriptor& rhs) const
 {
-  return shift == rhs.shift && mirrored == rhs.mirrored && *link->GetPattern() == *rhs.link->GetPattern();
+  return shift == rhs.shift && mirrored == rhs.mirrored &&
+         *link->GetPattern() == *rhs.link->GetPattern();
 }
 
 NodeVisitor::ETreeOp TreeWalk::operator()(Link* link, NodeVisitor& action, Pattern* parent,
@@ -36,7 +37,8 @@ void PrintPattern::PrintDump(const NodeDescriptor& nd) const
 {
   os << std::setw(2) << UInt_t(nd.depth);
   UInt_t n = nd.link->GetPattern()->GetNbits();
-  for (UInt_t i = 0; i < n; ++i) os << " " << std::setw(5) << nd[i];
+  for (UInt_t i = 0; i < n; ++i)
+    os << " " << std::setw(5) << nd[i];
   os << std::endl;
 }
 
@@ -49,7 +51,8 @@ void PrintPattern::PrintPicture(const NodeDescriptor& nd) const
     UInt_t bin = nd[i];
     os << UInt_t(nd.depth) << "-" << code << std::string(nd.depth, ' ') << " |";
     os << std::string(bin, '.') << "O";
-    if (bin + 1 < ncells) os << std::string(ncells - bin - 1, '.');
+    if (bin + 1 < ncells)
+      os << std::string(ncells - bin - 1, '.');
     os << "|" << std::endl;
   }
   os << std::endl;

@@ -28,8 +28,9 @@ public:
   UShort_t operator[](UInt_t i) const
   {
     const Pattern& pat = *link->GetPattern();
-    assert(i<pat.GetNbits());
-    if (i == 0) return shift;
+    assert(i < pat.GetNbits());
+    if (i == 0)
+      return shift;
     return mirrored ? UShort_t(shift - pat[i]) : UShort_t(shift + pat[i]);
   }
   UShort_t Start() const { return shift; }
@@ -41,18 +42,19 @@ public:
     const UInt_t n = link->GetPattern()->GetNbits();
     for (UInt_t i = 0; i < n; ++i) {
       const UShort_t a = (*this)[i], b = rhs[i];
-      if (a != b) return a < b;
+      if (a != b)
+        return a < b;
     }
     return false;
   }
   // same shift, mirror flag and pattern bins
   bool operator==(const NodeDescriptor& rhs) const;
 
-  Link* link;        // link through which the node was reached; not owned
-  Pattern* parent;   // parent pattern, none for the root; not owned
-  UShort_t shift;    // absolute bin of plane 0
-  Bool_t mirrored;   // bins counted downwards from shift
-  UChar_t depth;     // depth of the node, 0 for the root
+  Link* link;      // link through which the node was reached; not owned
+  Pattern* parent; // parent pattern, none for the root; not owned
+  UShort_t shift;  // absolute bin of plane 0
+  Bool_t mirrored; // bins counted downwards from shift
+  UChar_t depth;   // depth of the node, 0 for the root
 
   ClassDef(NodeDescriptor, 0) // Full description of a pattern
 };
@@ -88,45 +90,50 @@ public:
 
   void SetNlevels(UInt_t n) { fNlevels = n; }
   NodeVisitor::ETreeOp operator()(Link* link, NodeVisitor& action, Pattern* parent = nullptr,
-                                  UInt_t depth = 0, UInt_t shift = 0, Bool_t mirrored = kFALSE) const;
+                                  UInt_t depth = 0, UInt_t shift = 0,
+                                  Bool_t mirrored = kFALSE) const;
   /// The same walk with the visitor's own type: a visitor class declared
   /// final is called directly (and inlined); any other visitor behaves as
   /// with operator().
   template <class Visitor>
-  NodeVisitor::ETreeOp Walk(Link* link, Visitor& action, Pattern* parent = nullptr, UInt_t depth = 0,
-                            UInt_t shift = 0, Bool_t mirrored = kFALSE) const;
+  NodeVisitor::ETreeOp Walk(Link* link, Visitor& action, Pattern* parent = nullptr,
+                            UInt_t depth = 0, UInt_t shift = 0, Bool_t mirrored = kFALSE) const;
 
 private:
   bool Descends(NodeVisitor::ETreeOp ret, UInt_t depth) const
   {
-    return ret == NodeVisitor::kRecurseUncond || (ret == NodeVisitor::kRecurse && depth + 1 < fNlevels);
+    return ret == NodeVisitor::kRecurseUncond ||
+           (ret == NodeVisitor::kRecurse && depth + 1 < fNlevels);
   }
   // visits the children of pat, which lie at depth, and their subtrees; pat has children
   template <class Visitor>
-  NodeVisitor::ETreeOp WalkChildren(Pattern* pat, Visitor& action, UInt_t depth, UInt_t parent_shift,
-                                    Bool_t parent_mirrored) const;
+  NodeVisitor::ETreeOp WalkChildren(Pattern* pat, Visitor& action, UInt_t depth,
+                                    UInt_t parent_shift, Bool_t parent_mirrored) const;
 
-  UInt_t fNlevels;  // number of tree levels to visit
+  UInt_t fNlevels; // number of tree levels to visit
 
   ClassDef(TreeWalk, 0) // Generic traversal function for a PatternTree
 };
 
 template <class Visitor>
-NodeVisitor::ETreeOp TreeWalk::Walk(Link* link, Visitor& action, Pattern* parent, UInt_t depth, UInt_t shift,
-                                    Bool_t mirrored) const
+NodeVisitor::ETreeOp TreeWalk::Walk(Link* link, Visitor& action, Pattern* parent, UInt_t depth,
+                                    UInt_t shift, Bool_t mirrored) const
 {
-  if (!link) return NodeVisitor::kError;
-  NodeVisitor::ETreeOp ret = action(NodeDescriptor(link, parent, UShort_t(shift), mirrored, UChar_t(depth)));
+  if (!link)
+    return NodeVisitor::kError;
+  NodeVisitor::ETreeOp ret =
+    action(NodeDescriptor(link, parent, UShort_t(shift), mirrored, UChar_t(depth)));
   Pattern* pat = link->GetPattern();
-  if (!Descends(ret, depth) || !pat->GetChild()) return ret;
+  if (!Descends(ret, depth) || !pat->GetChild())
+    return ret;
   return WalkChildren(pat, action, depth + 1, shift, mirrored);
 }
 
 // The result is that of the last child's walk: its visitor's result, or that of
 // its own last child when it was descended into.
 template <class Visitor>
-NodeVisitor::ETreeOp TreeWalk::WalkChildren(Pattern* pat, Visitor& action, UInt_t depth, UInt_t parent_shift,
-                                            Bool_t parent_mirrored) const
+NodeVisitor::ETreeOp TreeWalk::WalkChildren(Pattern* pat, Visitor& action, UInt_t depth,
+                                            UInt_t parent_shift, Bool_t parent_mirrored) const
 {
   const UInt_t first_shift = 2 * parent_shift;
   // one descriptor for all siblings, which share parent and depth
@@ -142,8 +149,10 @@ NodeVisitor::ETreeOp TreeWalk::WalkChildren(Pattern* pat, Visitor& action, UInt_
     nd.mirrored = m;
     ret = action(nd);
     Pattern* child = ln->GetPattern();
-    if (Descends(ret, depth) && child->GetChild()) ret = WalkChildren(child, action, depth + 1, shift, m);
-    if (ret == NodeVisitor::kError) return ret;
+    if (Descends(ret, depth) && child->GetChild())
+      ret = WalkChildren(child, action, depth + 1, shift, m);
+    if (ret == NodeVisitor::kError)
+      return ret;
   }
   return ret;
 }
@@ -159,13 +168,16 @@ public:
   ULong64_t GetCount() const { return fCount; }
 
 private:
-  ULong64_t fCount = 0;  // nodes visited
+  ULong64_t fCount = 0; // nodes visited
 };
 
 /// Prints every node of a walk, as a picture of its bins or as one dump line.
 class PrintPattern : public NodeVisitor {
 public:
-  explicit PrintPattern(std::ostream& ostr = std::cout, Bool_t dump = kFALSE) : os(ostr), fDump(dump) {}
+  explicit PrintPattern(std::ostream& ostr = std::cout, Bool_t dump = kFALSE)
+    : os(ostr), fDump(dump)
+  {
+  }
   ETreeOp operator()(const NodeDescriptor& nd) override;
   ULong64_t GetCount() const { return fCount; }
 
@@ -173,9 +185,9 @@ private:
   void PrintDump(const NodeDescriptor& nd) const;
   void PrintPicture(const NodeDescriptor& nd) const;
 
-  std::ostream& os;      // output stream; not owned
-  ULong64_t fCount = 0;  // nodes printed
-  Bool_t fDump;          // one line per node instead of a picture
+  std::ostream& os;     // output stream; not owned
+  ULong64_t fCount = 0; // nodes printed
+  Bool_t fDump;         // one line per node instead of a picture
 };
 
 } // namespace Rindle

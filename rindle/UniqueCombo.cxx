@@ -7,8 +7,9 @@ namespace Rindle {
 
 UniqueCombo::UniqueCombo(int N, int k) : fN(N), fGood(true)
 {
-  assert(0<k && k<=N);
-  for (int i = 0; i < k; ++i) fCurrent.push_back(i);
+  assert(0 < k && k <= N);
+  for (int i = 0; i < k; ++i)
+    fCurrent.push_back(i);
 }
 
 // Element pos can grow up to pos + N - k; when it cannot, the elements

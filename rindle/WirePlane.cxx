@@ -28,9 +28,9 @@ ClassImp(Rindle::WirePlane);
 namespace Rindle {
 
 namespace {
-constexpr Int_t kInitialHits = 32;  // grows with the busiest event
+constexpr Int_t kInitialHits = 32; // grows with the busiest event
 constexpr Int_t kInitialCoords = 20;
-constexpr Double_t kNanosecond = 1e-9;   // s
+constexpr Double_t kNanosecond = 1e-9; // s
 constexpr Int_t kNoPreviousWire = -65536;
 } // namespace
 
@@ -65,7 +65,8 @@ WirePlane::WirePlane()
 
 WirePlane::~WirePlane()
 {
-  if (fVarsDefined) RemoveVariables();
+  if (fVarsDefined)
+    RemoveVariables();
   delete fHits;
   delete fFitCoords;
 }
@@ -73,7 +74,8 @@ WirePlane::~WirePlane()
 void WirePlane::Clear(Option_t* opt)
 {
   // an empty array has nothing to clear
-  if (fHits && fHits->GetEntriesFast() > 0) fHits->Clear(opt);
+  if (fHits && fHits->GetEntriesFast() > 0)
+    fHits->Clear(opt);
   ClearFitCoords(opt);
   fNmiss = fNrej = fNnoRef = 0;
   fWasSorted = 0;
@@ -101,11 +103,14 @@ Int_t WirePlane::GetNcoords() const
 Int_t WirePlane::ReadDatabase(const TDatime& date)
 {
   FILE* file = OpenFile(date);
-  if (!file) return kFileError;
+  if (!file)
+    return kFileError;
   Int_t status = ReadGeometry(file, date, kTRUE);
-  if (status == kOK) status = ReadKeys(file, date);
+  if (status == kOK)
+    status = ReadKeys(file, date);
   fclose(file);
-  if (status != kOK) return status;
+  if (status != kOK)
+    return status;
   fInitDone = kTRUE;
   return kOK;
 }
@@ -143,24 +148,35 @@ Int_t WirePlane::ReadKeys(FILE* file, const TDatime& date)
   };
   // clang-format on
   // LoadDB and FillDetMap report what they find wrong themselves
-  if (LoadDB(file, date, request, GetPrefix()) != 0) return kInitError;
+  if (LoadDB(file, date, request, GetPrefix()) != 0)
+    return kInitError;
   Int_t nmodules = fDetMap->FillDetMap(detmap, TOxDetMap::kFillTreeSearch, Here("ReadDatabase"));
-  if (nmodules < 0) return kInitError;
+  if (nmodules < 0)
+    return kInitError;
   if (nmodules == 0) {
-    Error(Here("ReadDatabase"), "Key \"%sdetmap\" in %s lists no module. Fix database.", GetPrefix(),
-          OxDB::GetFileName(file));
+    Error(Here("ReadDatabase"), "Key \"%sdetmap\" in %s lists no module. Fix database.",
+          GetPrefix(), OxDB::GetFileName(file));
     return kInitError;
   }
   SetTitle(title);
-  if (Int_t st = CheckValues(OxDB::GetFileName(file))) return st;
-  if (Int_t st = MakeConverter(converter.c_str(), ttdparam)) return st;
-  if (Int_t st = CheckModules()) return st;
-  if (Int_t st = CheckWireCounts(fTDCOffset.size())) return st;
-  if (Int_t st = CheckWireRanges()) return st;
-  for (Float_t& off : fTDCOffset) off *= kNanosecond;
-  if (!IsBig(fMinTime)) fMinTime *= kNanosecond;
-  if (!IsBig(fMaxTime)) fMaxTime *= kNanosecond;
-  if (Int_t st = SetPlaneType(type)) return st;
+  if (Int_t st = CheckValues(OxDB::GetFileName(file)))
+    return st;
+  if (Int_t st = MakeConverter(converter.c_str(), ttdparam))
+    return st;
+  if (Int_t st = CheckModules())
+    return st;
+  if (Int_t st = CheckWireCounts(fTDCOffset.size()))
+    return st;
+  if (Int_t st = CheckWireRanges())
+    return st;
+  for (Float_t& off : fTDCOffset)
+    off *= kNanosecond;
+  if (!IsBig(fMinTime))
+    fMinTime *= kNanosecond;
+  if (!IsBig(fMaxTime))
+    fMaxTime *= kNanosecond;
+  if (Int_t st = SetPlaneType(type))
+    return st;
   SetBit(kIsRequired, required != 0);
   return kOK;
 }
@@ -173,36 +189,45 @@ Int_t WirePlane::MakeConverter(const char* classname, const std::vector<Double_t
   // only a plain class name may reach it
   static const std::regex kClassName("([A-Za-z_][A-Za-z0-9_]*)(::[A-Za-z_][A-Za-z0-9_]*)*");
   if (!std::regex_match(classname, kClassName)) {
-    Error(here, "Drift time-to-distance converter name \"%s\" in key \"%sttd.converter\" is not a class "
-          "name (letters, digits, '_' and '::'). Fix database.", classname, GetPrefix());
+    Error(here,
+          "Drift time-to-distance converter name \"%s\" in key \"%sttd.converter\" is not a class "
+          "name (letters, digits, '_' and '::'). Fix database.",
+          classname, GetPrefix());
     return kInitError;
   }
-  if (!name.Contains("::")) name.Prepend("Rindle::");
+  if (!name.Contains("::"))
+    name.Prepend("Rindle::");
   TClass* cl = TClass::GetClass(name, kTRUE, kTRUE);
   if (!cl) {
-    Error(here, "Drift time-to-distance converter \"%s\" not available. Load library or fix database.",
+    Error(here,
+          "Drift time-to-distance converter \"%s\" not available. Load library or fix database.",
           name.Data());
     return kInitError;
   }
   TClass* base = TClass::GetClass("Rindle::TimeToDistConv");
   if (!base || !cl->InheritsFrom(base)) {
-    Error(here, "Class \"%s\" is not a drift time-to-distance converter. Fix database.", name.Data());
+    Error(here, "Class \"%s\" is not a drift time-to-distance converter. Fix database.",
+          name.Data());
     return kInitError;
   }
   // an abstract class has no objects (and New() would ask the interpreter)
   void* obj = (cl->Property() & kIsAbstract) ? nullptr : cl->New();
   Int_t offset = obj ? cl->GetBaseClassOffset(base) : -1;
   if (offset < 0) {
-    if (obj) cl->Destructor(obj);
-    Error(here, "Unexpected error creating drift time-to-distance converter object \"%s\". Call expert.",
+    if (obj)
+      cl->Destructor(obj);
+    Error(here,
+          "Unexpected error creating drift time-to-distance converter object \"%s\". Call expert.",
           name.Data());
     return kInitError;
   }
   std::unique_ptr<TimeToDistConv> conv(
     reinterpret_cast<TimeToDistConv*>(static_cast<char*>(obj) + offset));
   if (conv->SetParameters(param) != 0) {
-    Error(here, "Error initializing drift time-to-distance converter \"%s\". Check ttd.param in database.",
-          name.Data());
+    Error(
+      here,
+      "Error initializing drift time-to-distance converter \"%s\". Check ttd.param in database.",
+      name.Data());
     return kInitError;
   }
   fTTDConv = std::move(conv);
@@ -215,11 +240,13 @@ Int_t WirePlane::CheckValues(const char* filename) const
 {
   const char* here = Here("ReadDatabase");
   auto refuse = [&](const char* key, const char* what, Double_t value, const char* limits) {
-    Error(here, "Illegal %s = %g in key \"%s%s\" of %s. %s Fix database.", what, value, GetPrefix(), key,
-          filename, limits);
+    Error(here, "Illegal %s = %g in key \"%s%s\" of %s. %s Fix database.", what, value, GetPrefix(),
+          key, filename, limits);
     return kInitError;
   };
-  auto finite = [](Double_t v, Double_t limit) { return std::isfinite(v) && std::fabs(v) <= limit; };
+  auto finite = [](Double_t v, Double_t limit) {
+    return std::isfinite(v) && std::fabs(v) <= limit;
+  };
   const Double_t origin[3] = {fOrigin.X(), fOrigin.Y(), fOrigin.Z()};
   for (Double_t x : origin)
     if (!finite(x, kMaxPosition))
@@ -231,9 +258,10 @@ Int_t WirePlane::CheckValues(const char* filename) const
   if (!(fResolution > 0 && fResolution <= kMaxResolution))
     return refuse("xp.res", "position resolution", fResolution, "Must be > 0 and <= 0.01 m.");
   if (std::isnan(fMinTime) || std::isnan(fMaxTime) || fMinTime > fMaxTime) {
-    Error(here, "Drift-time window drift.min = %g ns above drift.max = %g ns (keys \"%sdrift.min\", "
-          "\"%sdrift.max\" of %s): no hit would pass. Fix database.", fMinTime, fMaxTime, GetPrefix(),
-          GetPrefix(), filename);
+    Error(here,
+          "Drift-time window drift.min = %g ns above drift.max = %g ns (keys \"%sdrift.min\", "
+          "\"%sdrift.max\" of %s): no hit would pass. Fix database.",
+          fMinTime, fMaxTime, GetPrefix(), GetPrefix(), filename);
     return kInitError;
   }
   for (Float_t off : fTDCOffset)
@@ -253,16 +281,18 @@ Int_t WirePlane::CheckModules()
     m->MakeTDC();
     UInt_t nchan = fMWDC->GetDAQnchan(m);
     if (m->hi >= nchan) {
-      Error(Here("ReadDatabase"),
-            "Detector map channel out of range for module cr/sl/lo/hi = %u/%u/%u/%u. Must be < %u. Fix database.",
-            m->crate, m->slot, m->lo, m->hi, nchan);
+      Error(
+        Here("ReadDatabase"),
+        "Detector map channel out of range for module cr/sl/lo/hi = %u/%u/%u/%u. Must be < %u. Fix database.",
+        m->crate, m->slot, m->lo, m->hi, nchan);
       return kInitError;
     }
     if (m->refchan >= 0 && UInt_t(m->refchan) >= nchan) {
-      Error(Here("ReadDatabase"),
-            "Detector map reference channel %d out of range for module cr/sl/lo/hi = %u/%u/%u/%u. Must be < %u. "
-            "Fix database.",
-            m->refchan, m->crate, m->slot, m->lo, m->hi, nchan);
+      Error(
+        Here("ReadDatabase"),
+        "Detector map reference channel %d out of range for module cr/sl/lo/hi = %u/%u/%u/%u. Must be < %u. "
+        "Fix database.",
+        m->refchan, m->crate, m->slot, m->lo, m->hi, nchan);
       return kInitError;
     }
   }
@@ -278,11 +308,13 @@ Int_t WirePlane::CheckWireCounts(UInt_t noffsets) const
   }
   Int_t nchan = fDetMap->GetTotNumChan();
   if (nchan != fNelem) {
-    Error(here, "Number of detector map channels (%d) disagrees with number of wires (%d)", nchan, fNelem);
+    Error(here, "Number of detector map channels (%d) disagrees with number of wires (%d)", nchan,
+          fNelem);
     return kInitError;
   }
   if (Int_t(noffsets) != fNelem) {
-    Error(here, "Number of TDC offset values (%d) disagrees with number of wires (%d)", Int_t(noffsets), fNelem);
+    Error(here, "Number of TDC offset values (%d) disagrees with number of wires (%d)",
+          Int_t(noffsets), fNelem);
     return kInitError;
   }
   return kOK;
@@ -299,17 +331,19 @@ Int_t WirePlane::CheckWireRanges() const
     const TOxDetMap::Module* m = fDetMap->GetModule(i);
     const ULong64_t last = ULong64_t(m->first) + m->GetNchan() - 1;
     if (last >= ULong64_t(fNelem)) {
-      Error(here,
-            "Detector map module cr/sl/lo/hi = %u/%u/%u/%u maps to wires %u-%llu outside 0-%d. Fix database.",
-            m->crate, m->slot, m->lo, m->hi, m->first, last, fNelem - 1);
+      Error(
+        here,
+        "Detector map module cr/sl/lo/hi = %u/%u/%u/%u maps to wires %u-%llu outside 0-%d. Fix database.",
+        m->crate, m->slot, m->lo, m->hi, m->first, last, fNelem - 1);
       return kInitError;
     }
     for (UInt_t w = m->first; w <= last; ++w) {
       if (owner[w] >= 0) {
         const TOxDetMap::Module* o = fDetMap->GetModule(owner[w]);
-        Error(here,
-              "Detector map modules cr/sl/lo/hi = %u/%u/%u/%u and %u/%u/%u/%u both map to wire %u. Fix database.",
-              o->crate, o->slot, o->lo, o->hi, m->crate, m->slot, m->lo, m->hi, w);
+        Error(
+          here,
+          "Detector map modules cr/sl/lo/hi = %u/%u/%u/%u and %u/%u/%u/%u both map to wire %u. Fix database.",
+          o->crate, o->slot, o->lo, o->hi, m->crate, m->slot, m->lo, m->hi, w);
         return kInitError;
       }
       owner[w] = i;
@@ -322,12 +356,14 @@ Int_t WirePlane::SetPlaneType(const std::string& type)
 {
   const char letter[2] = {type.empty() ? GetName()[0] : type[0], 0};
   fType = fMWDC->NameToType(letter);
-  if (fType != kUndefinedType) return kOK;
+  if (fType != kUndefinedType)
+    return kOK;
   TString names;
   for (const Projection* proj : fMWDC->GetListOfProjections())
-    if (proj) names += (names.IsNull() ? "" : " ") + TString(proj->GetName());
-  Error(Here("ReadDatabase"), "Unsupported plane type \"%s\". Must be one of %s. Fix database.", letter,
-        names.Data());
+    if (proj)
+      names += (names.IsNull() ? "" : " ") + TString(proj->GetName());
+  Error(Here("ReadDatabase"), "Unsupported plane type \"%s\". Must be one of %s. Fix database.",
+        letter, names.Data());
   return kInitError;
 }
 
@@ -336,7 +372,8 @@ Int_t WirePlane::SetPlaneType(const std::string& type)
 
 Int_t WirePlane::DefineVariables(EMode mode)
 {
-  if (mode == kDefine && fVarsDefined) return 0;
+  if (mode == kDefine && fVarsDefined)
+    return 0;
   fVarsDefined = (mode == kDefine);
   // clang-format off
   const RVarDef vars[] = {
@@ -376,10 +413,8 @@ Int_t WirePlane::DefineVariables(EMode mode)
   // clang-format on
   Int_t status = DefineVarsFromList(vars, mode, "");
   if (status == kOK && fMCHits) {
-    const RVarDef mcvars[] = {
-      {"mcpos", "MC track position (m)", "fHits.Rindle::MCHit.fMCPos"},
-      {nullptr, nullptr, nullptr}
-    };
+    const RVarDef mcvars[] = {{"mcpos", "MC track position (m)", "fHits.Rindle::MCHit.fMCPos"},
+                              {nullptr, nullptr, nullptr}};
     status = DefineVarsFromList(mcvars, mode, "");
   }
   return status;
@@ -394,7 +429,8 @@ Int_t WirePlane::DefineVariables(EMode mode)
 Int_t WirePlane::Decode(const TOxEvData& evdata)
 {
   fDecoded.clear();
-  for (UInt_t imod = 0; imod < fDetMap->GetSize(); ++imod) DecodeModule(evdata, imod);
+  for (UInt_t imod = 0; imod < fDetMap->GetSize(); ++imod)
+    DecodeModule(evdata, imod);
   MakeHits();
   CheckCrosstalk();
   Int_t nhits = GetNhits();
@@ -420,8 +456,10 @@ void WirePlane::DecodeModule(const TOxEvData& evdata, UInt_t imod)
     }
     const Int_t wire = m->first + (m->reverse ? m->hi - chan : chan - m->lo);
     const Int_t nhits = module.GetNumHits(chan);
-    if (nhits > 0) ++fNhitwires;
-    if (nhits > 1) ++fNmultihit;
+    if (nhits > 0)
+      ++fNhitwires;
+    if (nhits > 1)
+      ++fNmultihit;
     fNmaxmul = std::max(fNmaxmul, UInt_t(nhits));
     if (noref) {
       fNnoRef += nhits;
@@ -457,11 +495,13 @@ void WirePlane::MakeHits()
       Hit* hit = fMCHits ? new (slot) MCHit(d.wire, pos, d.raw, d.time, fResolution, this)
                          : new (slot) Hit(d.wire, pos, d.raw, d.time, fResolution, this);
       hit->ConvertTimeToDist(0);
-      if (sorted && last && hit->Compare(last) < 0) sorted = kFALSE;
+      if (sorted && last && hit->Compare(last) < 0)
+        sorted = kFALSE;
       last = hit;
     }
   }
-  if (!sorted) fHits->Sort();
+  if (!sorted)
+    fHits->Sort();
   fWasSorted = sorted ? 1 : 0;
 }
 
@@ -510,7 +550,8 @@ FitCoord* WirePlane::AddFitCoord(const FitCoord& coord)
 void WirePlane::ClearFitCoords(Option_t* opt)
 {
   // an empty array has nothing to clear
-  if (fFitCoords && fFitCoords->GetEntriesFast() > 0) fFitCoords->Clear(opt);
+  if (fFitCoords && fFitCoords->GetEntriesFast() > 0)
+    fFitCoords->Clear(opt);
 }
 
 void WirePlane::SetPartner(WirePlane* p)
@@ -551,7 +592,8 @@ void WirePlane::Print(Option_t*) const
 {
   std::cout << "WirePlane:  #" << fPlaneNum << " " << GetName() << "\t" << fNelem << " wires\t"
             << "z = " << GetZ();
-  if (fPartner) std::cout << "\t partner = " << fPartner->GetName();
+  if (fPartner)
+    std::cout << "\t partner = " << fPartner->GetName();
   std::cout << std::endl;
 }
 

@@ -32,12 +32,12 @@ public:
   // no allowed plane combination of the projection may lack this plane
   enum { kIsRequired = BIT(14) };
   // Limits of database values that a real plane can have (m)
-  static constexpr Double_t kMaxPosition = 100;     // of the plane and its wire 0
+  static constexpr Double_t kMaxPosition = 100; // of the plane and its wire 0
   static constexpr Double_t kMaxWireSpacing = 0.1;
   static constexpr Double_t kMaxResolution = 0.01;
 
   WirePlane(const char* name, const char* description, TOxDetectorBase* parent);
-  WirePlane();  // for the class dictionary only
+  WirePlane(); // for the class dictionary only
   ~WirePlane() override;
   WirePlane(const WirePlane&) = delete;
   WirePlane& operator=(const WirePlane&) = delete;
@@ -108,41 +108,41 @@ protected:
 
   /// A hit that passed decoding, before it becomes a Hit in fHits.
   struct DecodedHit_t {
-    Int_t wire;     // wire number
-    UInt_t raw;     // raw TDC value
-    Double_t time;  // drift time (s)
+    Int_t wire;    // wire number
+    UInt_t raw;    // raw TDC value
+    Double_t time; // drift time (s)
   };
 
-  UInt_t fPlaneNum;            // number within the projection; kMaxUInt until it joins one
-  EProjType fType;             // projection type of the plane
-  Double_t fWireStart;         // position of wire 0 relative to the plane origin (m)
-  Double_t fWireSpacing;       // wire spacing (m)
-  Double_t fCoordOffset;       // plane origin projected onto the projection axis (m)
-  WirePlane* fPartner;         //! partner plane; not owned
-  Projection* fProjection;     //! projection of the plane; not owned
-  MWDC* fMWDC;                 //! the chamber; not owned
-  Double_t fResolution;        // position resolution of a hit (m)
-  Double_t fMinTime;           // lower drift-time cut (s); -kBig = none
-  Double_t fMaxTime;           // upper drift-time cut (s); +kBig = none
-  UInt_t fMaxHits;             // hit limit; kMaxUInt = none
-  std::unique_ptr<TimeToDistConv> fTTDConv;  //! drift converter; owned
-  std::vector<Float_t> fTDCOffset;           // TDC offset per wire (s)
-  TClonesArray* fHits;         // hits of the event (Hit, or MCHit for simulated data); owned
-  TClonesArray* fFitCoords;    // fit coordinates of the event; owned
-  Bool_t fMCHits;              //! fHits holds MCHit records
-  std::vector<DecodedHit_t> fDecoded;  //! this event's hits in read-out order while decoding
+  UInt_t fPlaneNum;        // number within the projection; kMaxUInt until it joins one
+  EProjType fType;         // projection type of the plane
+  Double_t fWireStart;     // position of wire 0 relative to the plane origin (m)
+  Double_t fWireSpacing;   // wire spacing (m)
+  Double_t fCoordOffset;   // plane origin projected onto the projection axis (m)
+  WirePlane* fPartner;     //! partner plane; not owned
+  Projection* fProjection; //! projection of the plane; not owned
+  MWDC* fMWDC;             //! the chamber; not owned
+  Double_t fResolution;    // position resolution of a hit (m)
+  Double_t fMinTime;       // lower drift-time cut (s); -kBig = none
+  Double_t fMaxTime;       // upper drift-time cut (s); +kBig = none
+  UInt_t fMaxHits;         // hit limit; kMaxUInt = none
+  std::unique_ptr<TimeToDistConv> fTTDConv; //! drift converter; owned
+  std::vector<Float_t> fTDCOffset;          // TDC offset per wire (s)
+  TClonesArray* fHits;                // hits of the event (Hit, or MCHit for simulated data); owned
+  TClonesArray* fFitCoords;           // fit coordinates of the event; owned
+  Bool_t fMCHits;                     //! fHits holds MCHit records
+  std::vector<DecodedHit_t> fDecoded; //! this event's hits in read-out order while decoding
 
   // per-event statistics
-  UInt_t fNmiss;               // channels with data outside the modules' channel ranges
-  UInt_t fNrej;                // hits rejected by the drift-time cut
-  UInt_t fNnoRef;              // hits rejected because their reference channel had no hit
-  Int_t fWasSorted;            // 1: hits came out of decoding in order
-  UInt_t fNhitwires;           // wires with at least one hit
-  UInt_t fNmultihit;           // wires with more than one hit
-  UInt_t fNmaxmul;             // most hits on one wire
-  UInt_t fNcl;                 // clusters of hits on neighbouring wires
-  UInt_t fNdbl;                // hits in such clusters
-  UInt_t fClsiz;               // size of the largest cluster (1 when none)
+  UInt_t fNmiss;     // channels with data outside the modules' channel ranges
+  UInt_t fNrej;      // hits rejected by the drift-time cut
+  UInt_t fNnoRef;    // hits rejected because their reference channel had no hit
+  Int_t fWasSorted;  // 1: hits came out of decoding in order
+  UInt_t fNhitwires; // wires with at least one hit
+  UInt_t fNmultihit; // wires with more than one hit
+  UInt_t fNmaxmul;   // most hits on one wire
+  UInt_t fNcl;       // clusters of hits on neighbouring wires
+  UInt_t fNdbl;      // hits in such clusters
+  UInt_t fClsiz;     // size of the largest cluster (1 when none)
 
   ClassDefOverride(WirePlane, 0) // One MWDC wire plane
 };

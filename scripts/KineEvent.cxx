@@ -5,10 +5,10 @@
 namespace KineCount {
 
 namespace {
-constexpr double kBeamEnergy = 1.195;         // beam energy and momentum along +z
-constexpr double kProtonMassSq = 0.879844;    // 0.938^2
-constexpr double kTwiceProtonMass = 1.876;    // 2 x 0.938
-constexpr double kInitialEnergy = 2.133;      // 1.195 + 0.938
+constexpr double kBeamEnergy = 1.195;      // beam energy and momentum along +z
+constexpr double kProtonMassSq = 0.879844; // 0.938^2
+constexpr double kTwiceProtonMass = 1.876; // 2 x 0.938
+constexpr double kInitialEnergy = 2.133;   // 1.195 + 0.938
 constexpr double kTdcOffset = 770, kTdcScale = 0.5;
 constexpr double kDegPerRad = 57.29579143313326;
 

@@ -9,12 +9,12 @@
 namespace KineCount {
 
 struct KineEvent {
-  double t7 = 0, t6 = 0;                        // coincidence-time TDC values
-  double evtypebits = 0;                        // trigger bit pattern
-  double nL = 0, nCV = 0;                       // track counts of the left and Corvane arms
-  double pL = 0, pLx = 0, pLy = 0, pLz = 0;     // left-arm track momentum
-  double pB = 0, pBx = 0, pBy = 0, pBz = 0;     // Corvane track momentum
-  double x = 0, y = 0, th = 0, ph = 0;          // Corvane track position (m) and slopes
+  double t7 = 0, t6 = 0;                    // coincidence-time TDC values
+  double evtypebits = 0;                    // trigger bit pattern
+  double nL = 0, nCV = 0;                   // track counts of the left and Corvane arms
+  double pL = 0, pLx = 0, pLy = 0, pLz = 0; // left-arm track momentum
+  double pB = 0, pBx = 0, pBy = 0, pBz = 0; // Corvane track momentum
+  double x = 0, y = 0, th = 0, ph = 0;      // Corvane track position (m) and slopes
 };
 
 /// Marker of a mass or an angle that cannot be computed (it lands in the
@@ -22,13 +22,13 @@ struct KineEvent {
 constexpr double kNoValue = -123456;
 
 struct Kinematics {
-  double ct7 = 0, ct6 = 0; // coincidence times
-  double EL = 0, EB = 0;   // left-arm and Corvane particle energies
-  double nu = 0;           // energy transfer
+  double ct7 = 0, ct6 = 0;                      // coincidence times
+  double EL = 0, EB = 0;                        // left-arm and Corvane particle energies
+  double nu = 0;                                // energy transfer
   double qx = 0, qy = 0, qz = 0, q2 = 0, q = 0; // momentum transfer and |q|^2, |q|
-  double W = 0;            // invariant mass, kNoValue when not a number
+  double W = 0;                                 // invariant mass, kNoValue when not a number
   double Emiss = 0, pmiss = 0, MM2 = 0, MM = 0; // missing energy, momentum, mass^2, mass
-  double thetapq = 0;      // angle between q and the Corvane particle (deg)
+  double thetapq = 0;                           // angle between q and the Corvane particle (deg)
 };
 
 /// Trigger bit 0x20, exactly one track in each arm and the Corvane

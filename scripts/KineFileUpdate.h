@@ -41,10 +41,10 @@ private:
   bool Fail(const std::string& reason);
   void RemoveCopy();
 
-  std::string            fName;   // the file as given
-  std::string            fTarget; // the file updated: the name with links resolved
-  std::string            fCopy;   // temporary copy beside fTarget; empty: none
-  std::unique_ptr<TFile> fFile;   // the copy, open for update
+  std::string fName;            // the file as given
+  std::string fTarget;          // the file updated: the name with links resolved
+  std::string fCopy;            // temporary copy beside fTarget; empty: none
+  std::unique_ptr<TFile> fFile; // the copy, open for update
 };
 
 } // namespace KineCount

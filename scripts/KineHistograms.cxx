@@ -22,8 +22,7 @@ KineHistograms::KineHistograms()
   fMissingMassFinal = Make1D("MissingMassFinal", "Missing Mass Final", 200, -0.05, 0.25);
   fMissingMassSq = Make1D("MissingMassSq", "Missing Mass Sq", 200, -0.1, 0.1);
   fMissingMassSqBg = Make1D("MissingMassSqBg", "Missing Mass Sq backgorund", 200, -0.1, 0.1);
-  fMissingMassSqFinal =
-    Make1D("hMissingMassSqFinal", "Missing Mass Square Final.", 200, -0.1, 0.1);
+  fMissingMassSqFinal = Make1D("hMissingMassSqFinal", "Missing Mass Square Final.", 200, -0.1, 0.1);
   fW = Make1D("W", "Invariant mass", 200, 1.02, 1.14);
   fThetapq = Make1D("Thetapq", "Theta_pq ", 200, 0, 90);
   fHpx = Make1D("hpx", "CV momentum px", 200, -0.6, 0);
@@ -42,8 +41,8 @@ KineHistograms::KineHistograms()
   fHy = Make1D("hy", "CV y", 200, -0.5, 0.5);
   fHth = Make1D("hth", "CV th", 200, -0.5, 0.8);
   fHph = Make1D("hph", "CV ph", 200, -0.5, 0.5);
-  fMMSQvsCoincTime = Make2D("hMMSQvsCoincTime", "Coinc. time7 vs. Missing mass sq.", 100, 20, 45,
-                            100, -0.2, 0.1);
+  fMMSQvsCoincTime =
+    Make2D("hMMSQvsCoincTime", "Coinc. time7 vs. Missing mass sq.", 100, 20, 45, 100, -0.2, 0.1);
   fHxy = Make2D("hxy", "X vs. y", 100, -2, 2, 100, -0.5, 0.5);
   fHthph = Make2D("hthph", "th vs. ph", 100, -0.5, 0.8, 100, -0.5, 0.5);
   fHxth = Make2D("hxth", "X vs. Th", 100, -2, 2, 100, -0.5, 0.8);
@@ -56,8 +55,7 @@ KineHistograms::~KineHistograms()
     delete h;
 }
 
-TH1F* KineHistograms::Make1D(const char* name, const char* title, int bins, double low,
-                             double high)
+TH1F* KineHistograms::Make1D(const char* name, const char* title, int bins, double low, double high)
 {
   auto* h = new TH1F(name, title, bins, low, high);
   fAll.push_back(h);

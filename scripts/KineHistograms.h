@@ -34,18 +34,18 @@ public:
 
 private:
   TH1F* Make1D(const char* name, const char* title, int bins, double low, double high);
-  TH2F* Make2D(const char* name, const char* title, int xbins, double xlow, double xhigh,
-               int ybins, double ylow, double yhigh);
-  void  FillSignal(const KineEvent& e, const Kinematics& k);
+  TH2F* Make2D(const char* name, const char* title, int xbins, double xlow, double xhigh, int ybins,
+               double ylow, double yhigh);
+  void FillSignal(const KineEvent& e, const Kinematics& k);
 
   std::vector<TH1*> fAll; // every histogram in creation order, owned
 
   // not owned: the entries of fAll by name
   TH1F *fCTime7, *fCTime7bg, *fCTime7noCut, *fCTime6, *fLmomentum, *fLenergy, *fBmomentum,
     *fCVenergy, *fMissingEnergy, *fMissingMomentum, *fMissingMass, *fMissingMassBg,
-    *fMissingMassFinal, *fMissingMassSq, *fMissingMassSqBg, *fMissingMassSqFinal, *fW,
-    *fThetapq, *fHpx, *fHpy, *fHpz, *fHqx, *fHqy, *fHqz, *fHq, *fHpqx, *fHpqy, *fHpqz, *fHpq,
-    *fHx, *fHy, *fHth, *fHph;
+    *fMissingMassFinal, *fMissingMassSq, *fMissingMassSqBg, *fMissingMassSqFinal, *fW, *fThetapq,
+    *fHpx, *fHpy, *fHpz, *fHqx, *fHqy, *fHqz, *fHq, *fHpqx, *fHpqy, *fHpqz, *fHpq, *fHx, *fHy,
+    *fHth, *fHph;
   TH2F *fMMSQvsCoincTime, *fHxy, *fHthph, *fHxth, *fHyph;
 };
 

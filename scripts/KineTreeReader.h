@@ -39,19 +39,19 @@ public:
 
 private:
   struct Binding {
-    const char*         name;    // tree variable
-    double KineEvent::* member;  // where its first value goes
-    std::size_t         minimum; // smallest buffer: 100 for arrays, 1 else
-    std::vector<double> buffer;  // values of the current entry
-    TBranch*            branch = nullptr; // not owned
+    const char* name;           // tree variable
+    double KineEvent::* member; // where its first value goes
+    std::size_t minimum;        // smallest buffer: 100 for arrays, 1 else
+    std::vector<double> buffer; // values of the current entry
+    TBranch* branch = nullptr;  // not owned
   };
   bool BindOne(Binding& b, const char* filename);
   void Load(Binding& b, long long entry);
 
-  TTree*               fTree; // not owned
+  TTree* fTree;                   // not owned
   std::vector<Binding> fBindings; // the trigger word and the counts first
-  std::size_t          fNfirst;   // bindings read by ReadTriggerAndCounts
-  KineEvent            fEvent;
+  std::size_t fNfirst;            // bindings read by ReadTriggerAndCounts
+  KineEvent fEvent;
 };
 
 } // namespace KineCount

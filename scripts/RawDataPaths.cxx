@@ -99,8 +99,9 @@ std::vector<SegmentFile> ListRunSegments(int run)
         found.push_back({segment, name});
     }
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const SegmentFile& a, const SegmentFile& b) { return a.segment < b.segment; });
+  std::stable_sort(found.begin(), found.end(), [](const SegmentFile& a, const SegmentFile& b) {
+    return a.segment < b.segment;
+  });
   return found;
 }
 

@@ -29,7 +29,7 @@ std::string RawDataFileName(const std::string& dir, int run, int segment);
 
 /// One raw-data file of a run found in a directory of the list.
 struct SegmentFile {
-  int         segment;
+  int segment;
   std::string name;
 };
 

@@ -13,7 +13,7 @@
 namespace ReplayKit {
 
 /// The stream answers are read from; null restores standard input.
-void  SetConsoleInput(std::FILE* input);
+void SetConsoleInput(std::FILE* input);
 std::FILE* GetConsoleInput();
 
 /// Prints the prompt (no line end added), flushes standard output and reads

@@ -103,7 +103,8 @@ void ReplayDriver::Replay()
 void ReplayDriver::Run()
 {
   if (!IsOutputFormat(fSetUp.outformat)) {
-    ::Error("replay", "Output file format \"%s\" must hold one %%s (directory) followed by one "
+    ::Error("replay",
+            "Output file format \"%s\" must hold one %%s (directory) followed by one "
             "%%d (run number); nothing replayed.",
             fSetUp.outformat ? fSetUp.outformat : "(null)");
     fOutcome = kFailed;
@@ -126,7 +127,6 @@ void ReplayDriver::Run()
   SetUpAnalyzer();
   TearDown(ProcessSegments());
 }
-
 
 bool ReplayDriver::FindRawData()
 {
@@ -339,7 +339,7 @@ void ReplayDriver::TearDown(bool analyzed)
     fRuns.pop_back(); // newest first
   const bool opened = fAnalyzer->GetTree() != nullptr;
   const TString partial = fAnalyzer->GetPartialFileName(); // while the output is open
-  DeleteReplayObjects(); // the run ends here: every module's End
+  DeleteReplayObjects();                                   // the run ends here: every module's End
   const bool ended = !fProcessed || fAnalyzer->GetEndStatus() == 0;
   const bool finished = fAnalyzer->Finish() == 0;
   TOxMessageLimiter::ReportHeldBack(); // what this replay held back, reported with it
@@ -354,13 +354,16 @@ void ReplayDriver::TearDown(bool analyzed)
   fOutcome = signal ? 128 + signal : kFailed;
   if (analyzed && finished)
     std::printf("replay: run %d is written to %s, but the end of the run failed (see the "
-                "messages above).\n", fRunNumber, fOutputName.c_str());
+                "messages above).\n",
+                fRunNumber, fOutputName.c_str());
   else if (opened && !gSystem->AccessPathName(partial))
     std::printf("replay: run %d is not completely analysed; the events analysed are in %s, "
-                "%s is left as it was.\n", fRunNumber, partial.Data(), fOutputName.c_str());
+                "%s is left as it was.\n",
+                fRunNumber, partial.Data(), fOutputName.c_str());
   else
     std::printf("replay: run %d is not analysed; nothing was written, %s is left as it "
-                "was.\n", fRunNumber, fOutputName.c_str());
+                "was.\n",
+                fRunNumber, fOutputName.c_str());
 }
 
 } // namespace ReplayKit

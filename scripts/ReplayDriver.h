@@ -40,31 +40,31 @@ public:
 
 private:
   void Run();
-  bool FindRawData();        // run number and segment 0; false: the user ends
-  bool AskEventCount();      // false at the end of input
-  bool ChooseOutputFile();   // false: the user ends
+  bool FindRawData();                 // run number and segment 0; false: the user ends
+  bool AskEventCount();               // false at the end of input
+  bool ChooseOutputFile();            // false: the user ends
   bool AskOverwrite(bool& overwrite); // one overwrite question; false: the user ends
   void PrintSummary() const;
   void SetUpAnalyzer();
-  bool ProcessSegments();    // false when a segment failed
+  bool ProcessSegments(); // false when a segment failed
   void NameLiveTimeFile();
   void TearDown(bool analyzed);
   void WarnAboutUnreadSegments(int missing); // segments after the first missing one
   std::string FormatOutputName(const char* dir) const;
 
-  Int_t        fRunNumber;      // current run number; below 1 means ask
-  Int_t        fAll;            // event count given by the caller, 0: ask
-  sReplaySetUp fSetUp;          // the replay mode
-  Int_t        fCount = -1;     // events to analyse per segment; below 0: all
-  std::string  fFirstSegment;   // segment 0 of the run
-  std::string  fOutputName;     // ROOT output file
-  TOxAnalyzer* fAnalyzer = nullptr;  // not owned: TOxAnalyzer::fgAnalyzer
-  ReplayObjects fObjects;       // what BuildReplayObjects made, not owned
+  Int_t fRunNumber;                           // current run number; below 1 means ask
+  Int_t fAll;                                 // event count given by the caller, 0: ask
+  sReplaySetUp fSetUp;                        // the replay mode
+  Int_t fCount = -1;                          // events to analyse per segment; below 0: all
+  std::string fFirstSegment;                  // segment 0 of the run
+  std::string fOutputName;                    // ROOT output file
+  TOxAnalyzer* fAnalyzer = nullptr;           // not owned: TOxAnalyzer::fgAnalyzer
+  ReplayObjects fObjects;                     // what BuildReplayObjects made, not owned
   std::vector<std::unique_ptr<TOxRun>> fRuns; // one per segment, in processing order
-  Int_t        fOutcome = kSucceeded;
-  bool         fOutputBusy = false;      // another replay writes the chosen output
-  bool         fProcessed = false;       // a segment was handed to the analyzer
-  bool         fSegmentsLeftOut = false; // segments after a missing one exist
+  Int_t fOutcome = kSucceeded;
+  bool fOutputBusy = false;      // another replay writes the chosen output
+  bool fProcessed = false;       // a segment was handed to the analyzer
+  bool fSegmentsLeftOut = false; // segments after a missing one exist
 };
 
 } // namespace ReplayKit

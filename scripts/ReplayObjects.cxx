@@ -94,20 +94,22 @@ struct NameTitle {
 // What differs between the left and the right ZPN arm as the replay builds
 // them: names and titles.
 struct ArmRecipe {
-  const char*            helicityMessage;
+  const char* helicityMessage;
   std::vector<NameTitle> adcHelicity;
-  NameTitle              q7Helicity;
-  const char *           unrastered, *rastered, *decData;
-  const char*            armMessage;
-  NameTitle              arm, preShower, shower, gold, reactionPoint, extTarCor;
-  const char*            scalers;
+  NameTitle q7Helicity;
+  const char *unrastered, *rastered, *decData;
+  const char* armMessage;
+  NameTitle arm, preShower, shower, gold, reactionPoint, extTarCor;
+  const char* scalers;
 };
 
 const ArmRecipe kLeftArm = {
   "replay: Adding L-arm Helicity",
   {{"adchel.L", "Beam helicity L-arm"}, {"adchel2.L", "Beam helicity-2 L-arm"}},
   {"q7hel.L", "Left arm Q7 helicity"},
-  "urb", "rb", "DL",
+  "urb",
+  "rb",
+  "DL",
   "replay: Adding ZPN-L ...",
   {"L", "Left ZPN"},
   {"prl1", "Pre-shower pion rej."},
@@ -117,19 +119,20 @@ const ArmRecipe kLeftArm = {
   {"ExTgtCor_L", "Corrected for extended target, ZPN-L"},
   "Left"};
 
-const ArmRecipe kRightArm = {
-  "replay: Adding R-arm Helicity",
-  {{"adchel.R", "Beam helicity R-arm"}},
-  {"q7hel.R", "Right arm Q7 helicity"},
-  "Rurb", "Rrb", "D",
-  "replay: Adding ZPN-R ...",
-  {"R", "Right ZPN"},
-  {"ps", "Pre-shower"},
-  {"sh", "Shower"},
-  {"R.gold", "Golden track for RZPN"},
-  {"ReactPt_R", "Reaction vertex for Right"},
-  {"ExTgtCor_R", "Corrected for extended target, ZPN-R"},
-  "Right"};
+const ArmRecipe kRightArm = {"replay: Adding R-arm Helicity",
+                             {{"adchel.R", "Beam helicity R-arm"}},
+                             {"q7hel.R", "Right arm Q7 helicity"},
+                             "Rurb",
+                             "Rrb",
+                             "D",
+                             "replay: Adding ZPN-R ...",
+                             {"R", "Right ZPN"},
+                             {"ps", "Pre-shower"},
+                             {"sh", "Shower"},
+                             {"R.gold", "Golden track for RZPN"},
+                             {"ReactPt_R", "Reaction vertex for Right"},
+                             {"ExTgtCor_R", "Corrected for extended target, ZPN-R"},
+                             "Right"};
 
 void BuildArm(const ArmRecipe& r, TOxAnalyzer& analyzer)
 {

@@ -6,12 +6,12 @@ const sReplaySetUp Det_Replay = {0xF, 10000, "%s/r58213_det_%d.root", "./replay_
                                  "./replay_det.cdef"};
 const sReplaySetUp Phys_Replay = {0x80F, -1, "%s/r58213_phys_%d.root", "./replay_phys.odef",
                                   "./replay_phys.cdef"};
-const sReplaySetUp L_ZPN_Phys_Replay = {0x808, -1, "%s/r58213_phys_L_%d.root",
-                                        "./replay_phys.odef", "./replay_phys.cdef"};
-const sReplaySetUp L_ZPN_Det_Replay = {0x8, 10000, "%s/r58213_det_L_%d.root",
-                                       "./replay_det.odef", "./replay_det.cdef"};
-const sReplaySetUp R_ZPN_Phys_Replay = {0x1010, -1, "%s/r58213_phys_R_%d.root",
-                                        "./replay_R.odef", "./replay_R.cdef"};
+const sReplaySetUp L_ZPN_Phys_Replay = {0x808, -1, "%s/r58213_phys_L_%d.root", "./replay_phys.odef",
+                                        "./replay_phys.cdef"};
+const sReplaySetUp L_ZPN_Det_Replay = {0x8, 10000, "%s/r58213_det_L_%d.root", "./replay_det.odef",
+                                       "./replay_det.cdef"};
+const sReplaySetUp R_ZPN_Phys_Replay = {0x1010, -1, "%s/r58213_phys_R_%d.root", "./replay_R.odef",
+                                        "./replay_R.cdef"};
 const sReplaySetUp R_ZPN_Det_Replay = {0x10, 10000, "%s/r58213_det_R_%d.root", "./replay_R.odef",
                                        "./replay_R.cdef"};
 const sReplaySetUp PED_Replay = {0x9, -1, "%s/r58213_ped_%d.root", "./replay_det.odef",

@@ -9,8 +9,8 @@
 #include "Rtypes.h"
 
 struct _sReplaySetUp {
-  Int_t       modules;   // bit mask of kRep... module bits
-  Int_t       nevents;   // default number of events; below 1 means all events
+  Int_t modules;         // bit mask of kRep... module bits
+  Int_t nevents;         // default number of events; below 1 means all events
   const char* outformat; // output ROOT file name: directory (%s) and run number (%d)
   const char* odef;      // output-definition file handed to the analyzer
   const char* cdef;      // cut-definition file handed to the analyzer
@@ -19,16 +19,16 @@ typedef _sReplaySetUp sReplaySetUp;
 
 // Module bits of sReplaySetUp::modules; any of the first three builds the
 // Corvane spectrometer "CV" itself.
-const Int_t kRepTriggerPlane = 0x1;      // trigger plane "tp" in "CV"
-const Int_t kRepMWDC         = 0x2;      // tree-search chamber "mwdc" in "CV"
-const Int_t kRepOptics       = 0x4;      // analytical optics "optics" mounted on "CV"
-const Int_t kRepLeftArm      = 0x8;      // beam, helicity, decoder data and the left arm "L"
-const Int_t kRepRightArm     = 0x10;     // beam, helicity, decoder data and the right arm "R"
-const Int_t kRepKineL        = 0x800;    // left-arm (and Corvane) kinematics
-const Int_t kRepKineR        = 0x1000;   // right-arm kinematics
-const Int_t kRepDeadtime     = 0x2000;   // scaler group "Left" and the normalisation analysis "N"
-const Int_t kRepDecData      = 0x200000; // decoder data "DL" alone
-const Int_t kRepCorvane      = kRepTriggerPlane | kRepMWDC | kRepOptics;
+const Int_t kRepTriggerPlane = 0x1; // trigger plane "tp" in "CV"
+const Int_t kRepMWDC = 0x2;         // tree-search chamber "mwdc" in "CV"
+const Int_t kRepOptics = 0x4;       // analytical optics "optics" mounted on "CV"
+const Int_t kRepLeftArm = 0x8;      // beam, helicity, decoder data and the left arm "L"
+const Int_t kRepRightArm = 0x10;    // beam, helicity, decoder data and the right arm "R"
+const Int_t kRepKineL = 0x800;      // left-arm (and Corvane) kinematics
+const Int_t kRepKineR = 0x1000;     // right-arm kinematics
+const Int_t kRepDeadtime = 0x2000;  // scaler group "Left" and the normalisation analysis "N"
+const Int_t kRepDecData = 0x200000; // decoder data "DL" alone
+const Int_t kRepCorvane = kRepTriggerPlane | kRepMWDC | kRepOptics;
 
 extern const sReplaySetUp DefaultReplay;
 extern const sReplaySetUp Det_Replay;

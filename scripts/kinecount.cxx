@@ -84,9 +84,9 @@ bool AskEventLimit(Int_t all, int& limit)
     return true;
   }
   std::string answer;
-  if (!AskUntilEnd(TString::Format("\nreplay: Number of Events to analyze  (default=%d):",
-                                   kDefaultEvents),
-                   answer))
+  if (!AskUntilEnd(
+        TString::Format("\nreplay: Number of Events to analyze  (default=%d):", kDefaultEvents),
+        answer))
     return false;
   limit = KineCount::LeadingInt(answer).value_or(kDefaultEvents);
   return true;

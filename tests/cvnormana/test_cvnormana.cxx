@@ -81,11 +81,11 @@ TEST_F(NormAnaTest, LiveTimesAtTheLatestScalerRead)
   Event(*norm, 1);
   Event(*norm, 1);
   Event(*norm, 2);
-  Read({100, 4, 1, 0});     // after 2 of type 1 and 1 of type 2
+  Read({100, 4, 1, 0}); // after 2 of type 1 and 1 of type 2
   Event(*norm, 1);
-  Event(*norm, 9);          // beyond the trigger types: counted as an event only
+  Event(*norm, 9); // beyond the trigger types: counted as an event only
   Read({200, 5, 3, 0});
-  Event(*norm, 2);          // after the last read: does not enter
+  Event(*norm, 2); // after the last read: does not enter
   ASSERT_EQ(norm->End(), 0);
   EXPECT_EQ(norm->GetAccepted(1), 3u);
   EXPECT_EQ(norm->GetRaw(1), 5u);
@@ -95,8 +95,8 @@ TEST_F(NormAnaTest, LiveTimesAtTheLatestScalerRead)
   EXPECT_EQ(norm->GetLiveTime(0), -1);
   EXPECT_EQ(norm->GetLiveTime(4), -1);
   const std::string text = FileText(fDir / "NormAna/live.dat"); // its directory was made
-  EXPECT_NE(text.find("\nT1 3 5 0.600000\nT2 1 3 0.333333\nT3 0 0 -1.000000\n"),
-            std::string::npos) << text;
+  EXPECT_NE(text.find("\nT1 3 5 0.600000\nT2 1 3 0.333333\nT3 0 0 -1.000000\n"), std::string::npos)
+    << text;
   EXPECT_NE(text.find("at scaler read 2 after 5 events"), std::string::npos) << text;
 }
 
@@ -108,11 +108,11 @@ TEST_F(NormAnaTest, CheckpointsTakeTheFirstReadAfterTheirCount)
   ASSERT_EQ(norm->Init(fDate), TOxAnalysisObject::kOK);
   norm->Begin();
   Event(*norm, 1);
-  Read({1, 2, 0, 0});       // 1 event: before the first checkpoint
+  Read({1, 2, 0, 0}); // 1 event: before the first checkpoint
   Event(*norm, 1);
   Event(*norm, 1);
   Event(*norm, 1);
-  Read({2, 8, 0, 0});       // 4 events: past both, one row for the first
+  Read({2, 8, 0, 0}); // 4 events: past both, one row for the first
   ASSERT_EQ(norm->End(), 0);
   const std::string text = FileText(fDir / "live.dat");
   EXPECT_NE(text.find("\nafter 4 0.500000 -1.000000 -1.000000\n"), std::string::npos) << text;

@@ -32,8 +32,8 @@ bool Generate(const Evgen::GeneratorConfig& config);
 /// Every event record of the run's segments in order, decoded.
 struct RawRun {
   std::vector<std::unique_ptr<TOxEvData>> events;
-  std::vector<uint32_t> runNumbers, runDates;   // per segment, from the run-start record
-  std::vector<long> segmentEvents;              // per segment
+  std::vector<uint32_t> runNumbers, runDates; // per segment, from the run-start record
+  std::vector<long> segmentEvents;            // per segment
 };
 RawRun ReadRaw(const std::string& dir, int run);
 

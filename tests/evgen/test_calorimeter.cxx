@@ -88,7 +88,7 @@ TEST(CalorimeterHits, RawValuesDecodeToTheDeposits)
   TOxRawEvent raw(1, 1);
   hits.FinishEvent(raw);
   const auto words = Words(raw);
-  ASSERT_EQ(words.size(), 46u);   // every channel of both layers
+  ASSERT_EQ(words.size(), 46u); // every channel of both layers
 
   double total[2] = {0, 0};
   for (int l = 0; l < 2; ++l) {
@@ -99,12 +99,14 @@ TEST(CalorimeterHits, RawValuesDecodeToTheDeposits)
     EXPECT_DOUBLE_EQ(cy, -0.047 - 0.01 * layer.origin.Z());
     const double width = l == 0 ? response.preshowerWidth : response.showerWidth;
     const std::vector<double>& dep = hits.GetDeposits(l);
-    for (int i = 0; i < layer.NumBlocks(); ++i) total[l] += dep[i];
+    for (int i = 0; i < layer.NumBlocks(); ++i)
+      total[l] += dep[i];
     for (const AdcModule& m : layer.modules)
       for (int chan = m.lo; chan <= m.hi; ++chan) {
         const int b = m.blocks[chan - m.lo];
         const int value = words.at({m.crate, m.slot, chan});
-        EXPECT_NEAR((value - layer.ped[b]) * layer.gain[b], 1e3 * dep[b], 0.5 * layer.gain[b] + 1e-9)
+        EXPECT_NEAR((value - layer.ped[b]) * layer.gain[b], 1e3 * dep[b],
+                    0.5 * layer.gain[b] + 1e-9)
           << layer.name << " block " << b;
       }
     // shares: midpoint sums of the 2D Gaussian over each block
@@ -149,9 +151,9 @@ TEST(CalorimeterHits, DeadAndHotBlocks)
     TOxRawEvent raw(1, event + 1);
     hits.FinishEvent(raw);
     const auto words = Words(raw);
-    EXPECT_GT(hits.GetDeposits(1)[15], 0.02);                       // most of the shower (GeV)
-    EXPECT_EQ(words.at({5, 2, 15}), int(layers[1].ped[15]));       // dead: pedestal only
-    EXPECT_GT(words.at({5, 2, 14}), int(layers[1].ped[14]) + 10);  // its neighbour fires
+    EXPECT_GT(hits.GetDeposits(1)[15], 0.02);                     // most of the shower (GeV)
+    EXPECT_EQ(words.at({5, 2, 15}), int(layers[1].ped[15]));      // dead: pedestal only
+    EXPECT_GT(words.at({5, 2, 14}), int(layers[1].ped[14]) + 10); // its neighbour fires
     const int hot = words.at({5, 1, 0});
     EXPECT_GE(hot, int(layers[0].ped[0]));
     EXPECT_LE(hot, CalorimeterHits::kAdcMax);
@@ -196,6 +198,7 @@ TEST(CalorimeterHits, InAGeneratedRun)
     EXPECT_GT(e->at(0), 0.);
     EXPECT_EQ(pion, 0);
   }
-  t->ResetBranchAddresses();   // the vectors ROOT made are ours
-  for (auto* v : {x, e, tx, tth}) delete v;
+  t->ResetBranchAddresses(); // the vectors ROOT made are ours
+  for (auto* v : {x, e, tx, tth})
+    delete v;
 }

@@ -82,11 +82,15 @@ TEST(ChamberGeometry, RejectsAReferenceThatIsAlsoAWire)
 TEST(ChamberHits, DriftTimeInvertsTheLinearConverter)
 {
   WirePlaneGeometry plane;
-  plane.driftVelocity = 50e3;   // m/s
+  plane.driftVelocity = 50e3; // m/s
   // the converter: d = t v, times sqrt(1 + s^2) from slope 0.01 on
-  struct Case { double dist, slope, time; };
-  const Case cases[] = {{5e-3, 0.005, 100e-9}, {5e-3, 1.0, 100e-9 / std::sqrt(2.0)},
-                        {0, 0.3, 0}, {2.5e-3, -0.5, 50e-9 / std::sqrt(1.25)}};
+  struct Case {
+    double dist, slope, time;
+  };
+  const Case cases[] = {{5e-3, 0.005, 100e-9},
+                        {5e-3, 1.0, 100e-9 / std::sqrt(2.0)},
+                        {0, 0.3, 0},
+                        {2.5e-3, -0.5, 50e-9 / std::sqrt(1.25)}};
   for (const auto& c : cases)
     EXPECT_NEAR(ChamberHits::DriftTime(plane, c.dist, c.slope), c.time, 1e-18) << c.slope;
 }
@@ -98,7 +102,7 @@ namespace {
 // resolution and reference channel of each slot from its design.
 struct SampleReadout {
   std::vector<std::string> planes;
-  std::vector<std::vector<Float_t>> offsets;   // ns
+  std::vector<std::vector<Float_t>> offsets; // ns
   std::vector<std::unique_ptr<TOxDetMap>> maps;
 
   SampleReadout()
@@ -112,15 +116,18 @@ struct SampleReadout {
     offsets.resize(planes.size());
     for (size_t i = 0; i < planes.size(); ++i) {
       std::vector<Int_t> rows;
-      const DBRequest r[] = {{"tdc.offsets", &offsets[i], kFloatV},
-                             {"detmap", &rows, kIntV}, {nullptr, nullptr}};
+      const DBRequest r[] = {
+        {"tdc.offsets", &offsets[i], kFloatV}, {"detmap", &rows, kIntV}, {nullptr, nullptr}};
       EXPECT_EQ(OxDB::LoadDB(f, kDate, r, ("CV.mwdc." + planes[i] + ".").c_str()), 0);
       maps.push_back(std::make_unique<TOxDetMap>());
       EXPECT_GT(maps[i]->FillDetMap(rows, TOxDetMap::kFillTreeSearch, "test"), 0);
     }
     std::fclose(f);
   }
-  static double Resolution(int crate, int slot) { return crate == 4 && slot == 6 ? 100e-12 : 500e-12; }
+  static double Resolution(int crate, int slot)
+  {
+    return crate == 4 && slot == 6 ? 100e-12 : 500e-12;
+  }
   static int RefChan(int crate, int slot) { return crate == 4 && slot == 6 ? 63 : 95; }
   // the wire a decoder finds for a channel, -1 when no module holds it
   int WireOf(int plane, int crate, int slot, int chan) const
@@ -152,8 +159,8 @@ TEST(ChamberHits, RawValuesDecodeBackToTheGeneratedTimes)
   // the test owns the branch objects (ROOT would leave those it allocates to us)
   std::vector<int> planes, wires, crates, slots, chans, raws;
   std::vector<double> times;
-  std::vector<int>*plane = &planes, *wire = &wires, *crate = &crates, *slot = &slots, *chan = &chans,
-                  *rawv = &raws;
+  std::vector<int>*plane = &planes, *wire = &wires, *crate = &crates, *slot = &slots,
+  *chan = &chans, *rawv = &raws;
   std::vector<double>* time = &times;
   t->SetBranchAddress("mwdc_hit_plane", &plane);
   t->SetBranchAddress("mwdc_hit_wire", &wire);
@@ -168,7 +175,7 @@ TEST(ChamberHits, RawValuesDecodeBackToTheGeneratedTimes)
     t->GetEntry(i);
     const TOxEvData& ev = *raw.events[i];
     EXPECT_EQ(ev.GetEvNum(), i + 1);
-    std::map<std::tuple<int, int, int>, int> expected;   // words per channel
+    std::map<std::tuple<int, int, int>, int> expected; // words per channel
     for (size_t h = 0; h < plane->size(); ++h) {
       if ((*rawv)[h] < 0)
         continue;
@@ -185,8 +192,10 @@ TEST(ChamberHits, RawValuesDecodeBackToTheGeneratedTimes)
       for (int k = 0; k < ev.GetNumHits(cr, sl, ch); ++k)
         found |= int(ev.GetData(cr, sl, ch, k)) == (*rawv)[h];
       ASSERT_TRUE(found) << "event " << i + 1 << " hit " << h;
-      const double decoded = reftime + sample.offsets[p][(*wire)[h]] * 1e-9 - ((*rawv)[h] + 0.5) * res;
-      ASSERT_LE(std::abs(decoded - (*time)[h]), 0.5 * res + 1e-15) << "event " << i + 1 << " hit " << h;
+      const double decoded =
+        reftime + sample.offsets[p][(*wire)[h]] * 1e-9 - ((*rawv)[h] + 0.5) * res;
+      ASSERT_LE(std::abs(decoded - (*time)[h]), 0.5 * res + 1e-15)
+        << "event " << i + 1 << " hit " << h;
       ++checked;
     }
     // nothing in the data but these hits and the reference channels

@@ -31,7 +31,7 @@ std::vector<std::vector<T>> ReadBranch(const std::string& file, const char* bran
   std::vector<std::vector<T>> out;
   if (!t)
     return out;
-  std::vector<T> buffer;  // ours: ROOT leaves the objects it allocates to the caller
+  std::vector<T> buffer; // ours: ROOT leaves the objects it allocates to the caller
   std::vector<T>* v = &buffer;
   t->SetBranchAddress(branch, &v);
   for (Long64_t i = 0; i < t->GetEntries(); ++i) {
@@ -133,7 +133,11 @@ void SameTrackHits(const RunView& run, const RunView& base)
 }
 
 const NoiseCase kNoiseCases[] = {
-  {"random-hits", [](GeneratorConfig& c) { c.chamberNoise.randomHits = true; c.chamberNoise.randomPerPlane = 3; },
+  {"random-hits",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.randomHits = true;
+     c.chamberNoise.randomPerPlane = 3;
+   },
    [](const RunView& run, const RunView& base) {
      SameTrackHits(run, base);
      EXPECT_GT(run.Count(kRandomHit), 60 * 12 * 2);
@@ -141,7 +145,11 @@ const NoiseCase kNoiseCases[] = {
        for (auto [p, w, t] : run.Hits(i, kRandomHit))
          ASSERT_TRUE(t > -20e-9 && t < 300e-9) << t;
    }},
-  {"crosstalk", [](GeneratorConfig& c) { c.chamberNoise.crosstalk = true; c.chamberNoise.crosstalkProb = 0.5; },
+  {"crosstalk",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.crosstalk = true;
+     c.chamberNoise.crosstalkProb = 0.5;
+   },
    [](const RunView& run, const RunView& base) {
      SameTrackHits(run, base);
      EXPECT_GT(run.Count(kCrosstalkHit), 200);
@@ -153,7 +161,11 @@ const NoiseCase kNoiseCases[] = {
          ASSERT_TRUE(parent) << "event " << i + 1;
        }
    }},
-  {"afterpulses", [](GeneratorConfig& c) { c.chamberNoise.afterpulses = true; c.chamberNoise.afterpulseProb = 0.5; },
+  {"afterpulses",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.afterpulses = true;
+     c.chamberNoise.afterpulseProb = 0.5;
+   },
    [](const RunView& run, const RunView& base) {
      SameTrackHits(run, base);
      EXPECT_GT(run.Count(kAfterpulseHit), 200);
@@ -165,7 +177,11 @@ const NoiseCase kNoiseCases[] = {
          ASSERT_TRUE(parent) << "event " << i + 1;
        }
    }},
-  {"out-of-window", [](GeneratorConfig& c) { c.chamberNoise.outOfWindow = true; c.chamberNoise.outOfWindowPerPlane = 2; },
+  {"out-of-window",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.outOfWindow = true;
+     c.chamberNoise.outOfWindowPerPlane = 2;
+   },
    [](const RunView& run, const RunView& base) {
      SameTrackHits(run, base);
      EXPECT_GT(run.Count(kOutOfWindowHit), 60 * 12);
@@ -173,7 +189,11 @@ const NoiseCase kNoiseCases[] = {
        for (auto [p, w, t] : run.Hits(i, kOutOfWindowHit))
          ASSERT_TRUE(t < -20e-9 - 0.5e-9 || t > 300e-9 + 0.5e-9) << t;
    }},
-  {"inefficient", [](GeneratorConfig& c) { c.chamberNoise.inefficient = true; c.chamberNoise.inefficiency = 0.3; },
+  {"inefficient",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.inefficient = true;
+     c.chamberNoise.inefficiency = 0.3;
+   },
    [](const RunView& run, const RunView& base) {
      long lost = 0, all = 0;
      for (size_t i = 0; i < run.Nevents(); ++i) {
@@ -185,7 +205,11 @@ const NoiseCase kNoiseCases[] = {
      }
      EXPECT_NEAR(double(lost) / all, 0.3, 0.06);
    }},
-  {"dead-plane", [](GeneratorConfig& c) { c.chamberNoise.deadPlanes = {"v2p"}; c.chamberNoise.randomHits = true; },
+  {"dead-plane",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.deadPlanes = {"v2p"};
+     c.chamberNoise.randomHits = true;
+   },
    [](const RunView& run, const RunView&) {
      const int dead = run.geo.FindPlane("v2p");
      for (size_t i = 0; i < run.Nevents(); ++i) {
@@ -194,7 +218,11 @@ const NoiseCase kNoiseCases[] = {
        ASSERT_GT(run.RawWords(i, run.geo.FindPlane("v2")), 0);
      }
    }},
-  {"ref-missing", [](GeneratorConfig& c) { c.chamberNoise.refMissing = true; c.chamberNoise.refMissingProb = 0.3; },
+  {"ref-missing",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.refMissing = true;
+     c.chamberNoise.refMissingProb = 0.3;
+   },
    [](const RunView& run, const RunView& base) {
      SameTrackHits(run, base);
      long missing = 0;
@@ -208,7 +236,11 @@ const NoiseCase kNoiseCases[] = {
        }
      EXPECT_NEAR(double(missing) / (60 * 20), 0.3, 0.06);
    }},
-  {"ref-repeated", [](GeneratorConfig& c) { c.chamberNoise.refRepeated = true; c.chamberNoise.refRepeatedProb = 0.3; },
+  {"ref-repeated",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.refRepeated = true;
+     c.chamberNoise.refRepeatedProb = 0.3;
+   },
    [](const RunView& run, const RunView& base) {
      SameTrackHits(run, base);
      long repeated = 0;
@@ -220,11 +252,16 @@ const NoiseCase kNoiseCases[] = {
          ASSERT_LE(n, 3);
          repeated += n > 1;
          // the decoder's choice, the last hit, carries the true reference
-         ASSERT_EQ(int(run.raw.events[i]->GetData(ref.crate, ref.slot, ref.chan, n - 1)), run.refRaw[i][r]);
+         ASSERT_EQ(int(run.raw.events[i]->GetData(ref.crate, ref.slot, ref.chan, n - 1)),
+                   run.refRaw[i][r]);
        }
      EXPECT_NEAR(double(repeated) / (60 * 20), 0.3, 0.06);
    }},
-  {"hit-limit", [](GeneratorConfig& c) { c.chamberNoise.hitLimit = true; c.chamberNoise.hitLimitProb = 0.3; },
+  {"hit-limit",
+   [](GeneratorConfig& c) {
+     c.chamberNoise.hitLimit = true;
+     c.chamberNoise.hitLimitProb = 0.3;
+   },
    [](const RunView& run, const RunView& base) {
      SameTrackHits(run, base);
      int bursts = 0;
@@ -241,7 +278,11 @@ const NoiseCase kNoiseCases[] = {
      }
      EXPECT_GT(bursts, 5);
    }},
-  {"multi-track", [](GeneratorConfig& c) { c.multiTrack = true; c.multiTrackProb = 0.3; },
+  {"multi-track",
+   [](GeneratorConfig& c) {
+     c.multiTrack = true;
+     c.multiTrackProb = 0.3;
+   },
    [](const RunView& run, const RunView&) {
      int two = 0;
      for (size_t i = 0; i < run.Nevents(); ++i) {
@@ -254,7 +295,11 @@ const NoiseCase kNoiseCases[] = {
      }
      EXPECT_GT(two, 8);
    }},
-  {"accidentals", [](GeneratorConfig& c) { c.accidentals = true; c.accidentalFraction = 0.5; },
+  {"accidentals",
+   [](GeneratorConfig& c) {
+     c.accidentals = true;
+     c.accidentalFraction = 0.5;
+   },
    [](const RunView& run, const RunView&) {
      int acc = 0;
      double spread = 0;
@@ -295,12 +340,11 @@ TEST_P(NoiseSwitches, DoWhatTheySay)
   GetParam().check(r, b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Evgen, NoiseSwitches, ::testing::ValuesIn(kNoiseCases),
-                         [](const auto& p) {
-                           std::string n = p.param.name;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Evgen, NoiseSwitches, ::testing::ValuesIn(kNoiseCases), [](const auto& p) {
+  std::string n = p.param.name;
+  std::replace(n.begin(), n.end(), '-', '_');
+  return n;
+});
 
 TEST(EventGenerator, SplitsTheRunIntoSegments)
 {
@@ -386,7 +430,8 @@ TEST(EventGenerator, WritesTheDatabaseOfItsRun)
   EXPECT_NEAR(RunKey(elastic.Path(), "L.pcentral"), 1.10976, 1e-5);
   EXPECT_NEAR(RunKey(elastic.Path(), "CV.pcentral"), 0.40893, 1e-5);
   EXPECT_NEAR(RunKey(elastic.Path(), "CV.theta"), -68.154, 1e-3);
-  EXPECT_NEAR(RunKey(elastic.Path(), "CV.current"), 412.5 * RunKey(elastic.Path(), "CV.pcentral") / 0.52, 1e-6);
+  EXPECT_NEAR(RunKey(elastic.Path(), "CV.current"),
+              412.5 * RunKey(elastic.Path(), "CV.pcentral") / 0.52, 1e-6);
   EXPECT_DOUBLE_EQ(RunKey(elastic.Path(), "CV.off_y"), -0.0005);
   // every event of the elastic run conserves W = M
   for (double w : ReadScalar<double>(elastic.Path() + "/truth_4711.root", "W"))

@@ -47,11 +47,11 @@ protected:
   {
     fgDir = new EvgenTest::ScratchDir("physreplay");
     Evgen::GeneratorConfig c = EvgenTest::SmallRun(fgDir->Path(), kEvents);
-    c.segmentEvents = 700;             // two segments
+    c.segmentEvents = 700; // two segments
     c.accidentals = true;
     c.accidentalFraction = 0.3;
     c.physics.deadTime = 0.2;
-    c.physics.scalerInterval = 500;    // reads after 500, 1000 and 1200 events
+    c.physics.scalerInterval = 500; // reads after 500, 1000 and 1200 events
     c.physics.wireInefficiency = 0.05;
     ASSERT_TRUE(EvgenTest::Generate(c));
     Replay();
@@ -79,7 +79,8 @@ protected:
     auto* norm = new CVNormAna("N", "Normalization Analysis", Path("livetime.dat").c_str(), 8);
     norm->Prepare();
     gOxPhysics->Add(norm);
-    std::ofstream(Path("phys.odef")) << "block L.*\nblock DL.*\nblock B.*\nblock urb.*\nblock rb.*\n";
+    std::ofstream(Path("phys.odef"))
+      << "block L.*\nblock DL.*\nblock B.*\nblock urb.*\nblock rb.*\n";
     TOxAnalyzer analyzer;
     analyzer.EnableScalers(kTRUE);
     analyzer.SetOutputFileName(Path("replay.root").c_str());
@@ -220,7 +221,8 @@ TEST_F(PhysicsReplayRun, LiveTimeOfTheScalersIsTheTrueLiveTime)
   ASSERT_TRUE(note);
   double truthLive = 0;
   unsigned long accepted = 0, raw = 0;
-  ASSERT_EQ(std::sscanf(note->GetTitle(), "%lf accepted=%lu raw=%lu", &truthLive, &accepted, &raw), 3)
+  ASSERT_EQ(std::sscanf(note->GetTitle(), "%lf accepted=%lu raw=%lu", &truthLive, &accepted, &raw),
+            3)
     << note->GetTitle();
   EXPECT_EQ(accepted, unsigned(kEvents));
   EXPECT_NEAR(truthLive, 0.8, 4 * std::sqrt(0.2 * 0.8 / raw)); // dead time 0.2
@@ -239,7 +241,8 @@ TEST_F(PhysicsReplayRun, ScalerReadsCountUpAndCloseTheRun)
   for (int segment = 0; segment < 2; ++segment) {
     TOxRawReader reader;
     reader.SetQuiet(true);
-    ASSERT_TRUE(reader.Open(Evgen::EventGenerator::SegmentName(fgDir->Path(), 4711, segment).c_str()));
+    ASSERT_TRUE(
+      reader.Open(Evgen::EventGenerator::SegmentName(fgDir->Path(), 4711, segment).c_str()));
     for (TOxRawReader::EResult r; (r = reader.ReadNext()) != TOxRawReader::kEOF;) {
       if (r == TOxRawReader::kEvent)
         ++events;

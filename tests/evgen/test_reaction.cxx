@@ -55,7 +55,7 @@ TEST_P(ReactionKinds, ConservesEnergyAndMomentum)
     ASSERT_LE(std::abs(ev.vertex.Z()), 0.05);
     ASSERT_NEAR(ev.Q2, 2 * 1.195 * ev.electron.E() * (1 - ev.electron.CosTheta()), 1e-12);
   }
-  EXPECT_EQ(good, 2000);   // the left arm's setting is above the pi0 threshold everywhere
+  EXPECT_EQ(good, 2000); // the left arm's setting is above the pi0 threshold everywhere
 }
 
 INSTANTIATE_TEST_SUITE_P(Evgen, ReactionKinds,
@@ -69,9 +69,11 @@ TEST(Reaction, ElasticElectronEnergyFollowsItsAngle)
   const Reaction reaction(Settings(EReaction::kElastic));
   ReactionEvent ev;
   const double th = 20 * TMath::DegToRad();
-  ASSERT_TRUE(reaction.Solve(TVector3(), TVector3(std::sin(th), 0, std::cos(th)), TVector3(0, 0, 1), ev));
+  ASSERT_TRUE(
+    reaction.Solve(TVector3(), TVector3(std::sin(th), 0, std::cos(th)), TVector3(0, 0, 1), ev));
   // E' = E / (1 + 2E/M sin^2(theta/2)) = 1.109761 GeV at 20 deg
-  EXPECT_NEAR(ev.electron.E(), 1.195 / (1 + 2 * 1.195 / 0.938272 * std::pow(std::sin(th / 2), 2)), 1e-12);
+  EXPECT_NEAR(ev.electron.E(), 1.195 / (1 + 2 * 1.195 / 0.938272 * std::pow(std::sin(th / 2), 2)),
+              1e-12);
   EXPECT_NEAR(ev.electron.E(), 1.10976, 1e-5);
   EXPECT_NEAR(ev.W, 0.938272, 1e-9);
   EXPECT_NEAR(ev.proton.E(), 1.195 - ev.electron.E() + 0.938272, 1e-12);

@@ -27,7 +27,8 @@ double Value(const std::string& dir, const char* key)
   OxDB::SetDBDir(dir.c_str());
   FILE* file = OxDB::OpenDBFile("run", kDate);
   EXPECT_NE(file, nullptr);
-  if (!file) return 0;
+  if (!file)
+    return 0;
   Double_t v = -999;
   EXPECT_EQ(OxDB::LoadDBvalue(file, kDate, key, v), 0) << key;
   fclose(file);
@@ -55,15 +56,16 @@ TEST(RunDatabaseWriter, ChangedValuesReplaceTheirKeyLinesOnly)
 
   EXPECT_NEAR(Value(out.Path(), "CV.theta"), -30, 1e-9);
   EXPECT_NEAR(Value(out.Path(), "CV.pcentral"), 0.65, 1e-12);
-  EXPECT_NEAR(Value(out.Path(), "CV.current"), 400 * 0.65 / 0.52, 1e-7);  // follows the momentum
+  EXPECT_NEAR(Value(out.Path(), "CV.current"), 400 * 0.65 / 0.52, 1e-7); // follows the momentum
   EXPECT_NEAR(Value(out.Path(), "L.theta"), 25, 1e-9);
   EXPECT_NEAR(Value(out.Path(), "L.pcentral"), 0.8, 1e-12);
-  EXPECT_EQ(Value(out.Path(), "CV.colldist"), 1.10);  // untouched
+  EXPECT_EQ(Value(out.Path(), "CV.colldist"), 1.10); // untouched
   const std::string text = FileText(out.Path() + "/db_run.dat");
   EXPECT_NE(text.find("# CV.theta = 5 (a comment, kept)\n"), std::string::npos);
   EXPECT_NE(text.find("CV.off_x = 0.001\n"), std::string::npos);
   // every changed key written once
-  for (const char* key : {"CV.theta =", "CV.pcentral =", "CV.current =", "L.theta =", "L.pcentral ="}) {
+  for (const char* key :
+       {"CV.theta =", "CV.pcentral =", "CV.current =", "L.theta =", "L.pcentral ="}) {
     const size_t first = text.find(std::string("\n") + key);
     ASSERT_NE(first, std::string::npos) << key;
     EXPECT_EQ(text.find(std::string("\n") + key, first + 1), std::string::npos) << key;

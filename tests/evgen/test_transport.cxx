@@ -24,7 +24,9 @@ const TDatime kDate(2024, 3, 15, 12, 0, 0);
 // with the rear face z - zf = tan(a) (x + S), found by bisection.
 double CentralBendAngle(double R, double S, double rearAngle)
 {
-  auto f = [&](double a) { return R * std::sin(a) - std::tan(rearAngle) * (R * std::cos(a) - R + S); };
+  auto f = [&](double a) {
+    return R * std::sin(a) - std::tan(rearAngle) * (R * std::cos(a) - R + S);
+  };
   double lo = 0, hi = TMath::PiOver2();
   for (int i = 0; i < 200; ++i) {
     const double mid = 0.5 * (lo + hi);
@@ -92,7 +94,8 @@ protected:
     db.precision(17);
     db << "MagneticFieldFrontShift = 0\nMagneticFieldTopCrossing = 2\n"
           "MagneticFieldRearSlopeAngle = 60\nCurveRadiusOfCentralMomentum = 2\n"
-          "trans_rot_y = -60\ntrans_x = -1\ntrans_z = " << 1 + std::sqrt(3.0) << "\n";
+          "trans_rot_y = -60\ntrans_x = -1\ntrans_z = "
+       << 1 + std::sqrt(3.0) << "\n";
     db.close();
     ArmSetting arm;
     arm.pcentral = 1;
@@ -107,8 +110,8 @@ protected:
 };
 
 struct SectorCase {
-  double dp;     // relative momentum
-  double dydz;   // initial vertical slope
+  double dp;   // relative momentum
+  double dydz; // initial vertical slope
 };
 
 } // namespace
@@ -127,7 +130,7 @@ TEST_F(SectorMagnet, TracksFollowHandWorkedCircles)
     // circle centre (-R, 1): 2R sin(a - 60) = sqrt3 (2 - R)
     const double a = TMath::Pi() / 3 + std::asin(s3 * (2 - R) / (2 * R));
     const double ex = -R + R * std::cos(a), ez = 1 + R * std::sin(a);
-    const double ey = c.dydz + R * a * dir.Y() / dxz;    // y at the front face plus the rise
+    const double ey = c.dydz + R * a * dir.Y() / dxz; // y at the front face plus the rise
     // tracking axes: x = (cos 60, 0, sin 60), z = (-sin 60, 0, cos 60), origin (-1, 0, 1 + sqrt3)
     const double dx = ex + 1, dz = ez - 1 - s3;
     const double px = 0.5 * dx + 0.5 * s3 * dz, pz = -0.5 * s3 * dx + 0.5 * dz;
@@ -156,7 +159,10 @@ TEST(SpectrometerTransport, AcceptanceCuts)
   ASSERT_TRUE(runDB.Read(CORVANE_SAMPLE_DB, kDate));
   SpectrometerTransport tr;
   ASSERT_TRUE(tr.Init(CORVANE_SAMPLE_DB, kDate, runDB.GetCorvane()));
-  struct Case { double dxdz, dydz, dp; ETransport expected; };
+  struct Case {
+    double dxdz, dydz, dp;
+    ETransport expected;
+  };
   // collimator 0.066 m x 0.033 m at 1.10 m: slopes 0.06 and 0.03
   const Case cases[] = {{0.059, 0.029, 0, ETransport::kOK},
                         {0.061, 0, 0, ETransport::kCollimator},

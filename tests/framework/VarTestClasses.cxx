@@ -9,8 +9,7 @@ ClassImp(VarTest::Detector);
 namespace VarTest {
 
 Detector::Detector()
-  : fHitsByValue("VarTest::Hit", 10),
-    fHits(new TClonesArray("VarTest::MCHit", 10)),
+  : fHitsByValue("VarTest::Hit", 10), fHits(new TClonesArray("VarTest::MCHit", 10)),
     fTagged(new TClonesArray("VarTest::TaggedHit", 10))
 {
 }

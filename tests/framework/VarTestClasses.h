@@ -19,7 +19,7 @@ public:
   Hit(Int_t wire = 0, Double_t time = 0) : fWireNum(wire), fTime(time) {}
   Double_t GetDriftDist() const { return fTime * kDriftVelocity; }
 
-  Int_t    fWireNum;
+  Int_t fWireNum;
   Double_t fTime; // ns
 
   ClassDefOverride(Hit, 1)
@@ -37,7 +37,7 @@ public:
 /// where the entry's TObject does.
 struct Tag {
   Double_t GetWeight() const { return fWeight; }
-  Int_t    fTag = 0;
+  Int_t fTag = 0;
   Double_t fWeight = 0;
 };
 
@@ -64,45 +64,45 @@ public:
   Detector(const Detector&) = delete;
   Detector& operator=(const Detector&) = delete;
 
-  Int_t    GetNhits() const { return fHits->GetLast() + 1; }
+  Int_t GetNhits() const { return fHits->GetLast() + 1; }
   Double_t GetRatio() const { return fDouble / 2; }
-  Bool_t   IsOkay() const { return fBool; }
-  UInt_t   GetBig() const { return fUInt; }
-  Char_t   GetSide() const { return fChar; }
+  Bool_t IsOkay() const { return fBool; }
+  UInt_t GetBig() const { return fUInt; }
+  Char_t GetSide() const { return fChar; }
   Long64_t GetHuge() const { return fLong64; }
-  TString  GetLabel() const { return fLabel; }
+  TString GetLabel() const { return fLabel; }
 
   enum EMode { kIdle = 0, kRunning = 2 };
 
-  Int_t     fInt = 0;
-  UInt_t    fUInt = 0;
-  Short_t   fShort = 0;
-  UShort_t  fUShort = 0;
-  Char_t    fChar = 0;
-  UChar_t   fUChar = 0;
-  Bool_t    fBool = kFALSE;
-  Long64_t  fLong64 = 0;
+  Int_t fInt = 0;
+  UInt_t fUInt = 0;
+  Short_t fShort = 0;
+  UShort_t fUShort = 0;
+  Char_t fChar = 0;
+  UChar_t fUChar = 0;
+  Bool_t fBool = kFALSE;
+  Long64_t fLong64 = 0;
   ULong64_t fULong64 = 0;
-  Float_t   fFloat = 0;
-  Double_t  fDouble = 0;
+  Float_t fFloat = 0;
+  Double_t fDouble = 0;
   Double32_t fDouble32 = 0;
-  EMode     fMode = kIdle;
+  EMode fMode = kIdle;
 
-  Float_t   fFixed[4] = {};
-  Int_t     fMatrix[2][3] = {};
+  Float_t fFixed[4] = {};
+  Int_t fMatrix[2][3] = {};
 
-  Int_t     fN = 0;
-  Double_t* fValues = nullptr;   //[fN]
-  Float_t*  fPerElem = nullptr;  //[fNelem]
-  Double_t* fNoCount = nullptr;  //! not an array ROOT knows the length of
+  Int_t fN = 0;
+  Double_t* fValues = nullptr;  //[fN]
+  Float_t* fPerElem = nullptr;  //[fNelem]
+  Double_t* fNoCount = nullptr; //! not an array ROOT knows the length of
 
-  TVector3  fOrigin;
-  TString   fLabel;
+  TVector3 fOrigin;
+  TString fLabel;
 
-  TClonesArray  fHitsByValue;       // of Hit
-  TClonesArray* fHits = nullptr;    // of MCHit
-  TClonesArray* fTagged = nullptr;  // of TaggedHit
-  TClonesArray* fNoPool = nullptr;  // never created
+  TClonesArray fHitsByValue;       // of Hit
+  TClonesArray* fHits = nullptr;   // of MCHit
+  TClonesArray* fTagged = nullptr; // of TaggedHit
+  TClonesArray* fNoPool = nullptr; // never created
 
   ClassDefOverride(Detector, 1)
 };

@@ -21,7 +21,9 @@ namespace {
 class StepRecorder : public TOxAnalysisObject {
 public:
   StepRecorder(const char* name, std::string failAt = "", Int_t failStatus = kInitError)
-    : TOxAnalysisObject(name, "recorder"), fFailAt(std::move(failAt)), fFailStatus(failStatus) {}
+    : TOxAnalysisObject(name, "recorder"), fFailAt(std::move(failAt)), fFailStatus(failStatus)
+  {
+  }
 
   std::vector<std::string> fSteps;
 
@@ -62,11 +64,17 @@ TEST(AnalysisObjectInit, RunsStepsInOrderAndStopsAtFirstFailure)
                                         "DefineVariables(kDefine)"};
   const std::vector<InitCase> cases = {
     {"", 0, TOxAnalysisObject::kOK, all},
-    {"ReadRunDatabase", TOxAnalysisObject::kFileError, TOxAnalysisObject::kFileError,
+    {"ReadRunDatabase",
+     TOxAnalysisObject::kFileError,
+     TOxAnalysisObject::kFileError,
      {all[0], all[1]}},
-    {"ReadDatabase", TOxAnalysisObject::kInitError, TOxAnalysisObject::kInitError,
+    {"ReadDatabase",
+     TOxAnalysisObject::kInitError,
+     TOxAnalysisObject::kInitError,
      {all[0], all[1], all[2]}},
-    {"ReadDatabase", TOxAnalysisObject::kFileError, TOxAnalysisObject::kFileError,
+    {"ReadDatabase",
+     TOxAnalysisObject::kFileError,
+     TOxAnalysisObject::kFileError,
      {all[0], all[1], all[2]}},
     // a variable table that cannot be registered fails the object
     {"DefineVariables(kDefine)", 7, TOxAnalysisObject::kInitError, all},
@@ -123,7 +131,7 @@ TEST(AnalysisObject, BigSurvivesSinglePrecision)
   const Double_t big = TOxAnalysisObject::kBig;
   EXPECT_TRUE(TOxAnalysisObject::IsBig(big));
   EXPECT_TRUE(TOxAnalysisObject::IsBig(-big));
-  EXPECT_TRUE(TOxAnalysisObject::IsBig(static_cast<Float_t>(big)));  // 9.99999968e37
+  EXPECT_TRUE(TOxAnalysisObject::IsBig(static_cast<Float_t>(big))); // 9.99999968e37
   EXPECT_TRUE(TOxAnalysisObject::IsBig(-static_cast<Float_t>(big)));
   EXPECT_TRUE(TOxAnalysisObject::IsBig(std::numeric_limits<Double_t>::infinity()));
   EXPECT_TRUE(TOxAnalysisObject::IsBig(std::nan("")));

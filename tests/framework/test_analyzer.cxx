@@ -256,7 +256,7 @@ public:
     fOutputReady = kTRUE;
     return fFail ? -2 : 0;
   }
-  int  fCalls = 0;
+  int fCalls = 0;
   bool fHadTree = false;
   bool fFail = false;
 };

@@ -49,7 +49,10 @@ bool Exists(const std::string& path)
 /// event is analysed, as a user pressing Ctrl-C would.
 class SignalAtEvent : public TOxPhysicsModule {
 public:
-  SignalAtEvent(UInt_t at, int signal) : TOxPhysicsModule("signal", "signal sender"), fAt(at), fSignal(signal) {}
+  SignalAtEvent(UInt_t at, int signal)
+    : TOxPhysicsModule("signal", "signal sender"), fAt(at), fSignal(signal)
+  {
+  }
   Int_t Process(const TOxEvData&) override
   {
     if (++fCount == fAt)
@@ -97,10 +100,7 @@ protected:
     return *fAnalyzer;
   }
   /// An older output at path.
-  std::string OldOutput(const std::string& name)
-  {
-    return fDir.Write(name, kOldContents);
-  }
+  std::string OldOutput(const std::string& name) { return fDir.Write(name, kOldContents); }
   /// A run file of n events 1..n of the run, with or without run end.
   std::string WriteRaw(const std::string& name, int run, int n, bool end = true)
   {
@@ -214,7 +214,8 @@ TEST_F(AnalyzerSafetyTest, SignalStopsTheLoopAndKeepsTheOutputPartial)
     EXPECT_EQ(TreeEntries(TOxAnalyzer::PartialName(out.c_str()).Data()), 100); // closed readable
     const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
     EXPECT_NE(FileText(summary).find("interrupted by " + name + ", output incomplete"),
-              std::string::npos) << FileText(summary);
+              std::string::npos)
+      << FileText(summary);
     TearDown();
   }
   // the handlers are gone after Finish: the earlier action is back
@@ -242,7 +243,8 @@ TEST_F(AnalyzerSafetyTest, WriteErrorIsAFailureAndKeepsTheOlderOutput)
     const int finished = analyzer.Finish();
     std::exit(processed == -1 && finished == -1 ? 3 : 4);
   };
-  EXPECT_EXIT(replay(), ::testing::ExitedWithCode(3), "Cannot write output file .*full.root.partial");
+  EXPECT_EXIT(replay(), ::testing::ExitedWithCode(3),
+              "Cannot write output file .*full.root.partial");
   EXPECT_EQ(FileText(out), kOldContents);
 }
 
@@ -300,9 +302,9 @@ TEST_F(AnalyzerSafetyTest, AFailedLaterSegmentKeepsTheOlderOutput)
     EXPECT_EQ(analyzer.Finish(), -1);
     EXPECT_EQ(FileText(out), kOldContents);
     EXPECT_EQ(TreeEntries(out + ".partial"), 300);
-    EXPECT_NE(messages.Text(kError).find("it stays " + out + ".partial and " + out +
-                                         " is left as it was"),
-              std::string::npos)
+    EXPECT_NE(
+      messages.Text(kError).find("it stays " + out + ".partial and " + out + " is left as it was"),
+      std::string::npos)
       << messages.Text(kError);
     TearDown();
   }
@@ -363,7 +365,8 @@ TEST_F(AnalyzerSafetyTest, ASignalBetweenSegmentsIsInTheRunSummary)
   const std::string text = FileText(summary);
   const size_t first = text.find("Run 1 (");
   EXPECT_NE(first, std::string::npos) << text;
-  EXPECT_NE(text.find("not analysed; interrupted by SIGINT, output incomplete", first), std::string::npos)
+  EXPECT_NE(text.find("not analysed; interrupted by SIGINT, output incomplete", first),
+            std::string::npos)
     << text;
   EXPECT_EQ(TreeEntries(fDir / "between.root.partial"), 300);
 
@@ -432,7 +435,8 @@ TEST_F(AnalyzerSafetyTest, APartialFileAnotherReplayWritesIsNeverTouched)
   TOxRun run(fRaw.c_str());
   CaptureMessages messages;
   EXPECT_EQ(analyzer.ProcessRun(&run), -1);
-  EXPECT_NE(messages.Text(kError).find("Output file " + partial + " is being written by another "
+  EXPECT_NE(messages.Text(kError).find("Output file " + partial +
+                                       " is being written by another "
                                        "process; refused"),
             std::string::npos)
     << messages.Text(kError);
@@ -536,8 +540,8 @@ TEST_F(AnalyzerSafetyTest, MissingOrDamagedRunEndIsReportedOnceNotSkipped)
   struct Case {
     std::string file, message;
   };
-  for (const Case& c : {Case{missing, "no run-end record"},
-                        Case{damaged, "the run-end record is damaged"}}) {
+  for (const Case& c :
+       {Case{missing, "no run-end record"}, Case{damaged, "the run-end record is damaged"}}) {
     TOxAnalyzer& analyzer = MakeAnalyzer(fDir / "end.root");
     TOxRun run(c.file.c_str());
     CaptureMessages messages;

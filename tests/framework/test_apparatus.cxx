@@ -26,7 +26,9 @@ std::vector<std::string> gLog; // what the test detectors did, in order
 class LoggingDetector : public TOxTrackingDetector {
 public:
   LoggingDetector(const char* name, Int_t initStatus = kOK)
-    : TOxTrackingDetector(name, "logging detector"), fInitStatus0(initStatus) {}
+    : TOxTrackingDetector(name, "logging detector"), fInitStatus0(initStatus)
+  {
+  }
   ~LoggingDetector() override { gLog.push_back(std::string("delete ") + GetName()); }
   EStatus Init(const TDatime&) override
   {

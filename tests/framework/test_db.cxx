@@ -59,7 +59,7 @@ protected:
   }
   std::string Path(const std::string& relpath) const { return (fs::path(fDir) / relpath).string(); }
 
-  std::string        fDir;
+  std::string fDir;
   std::vector<FILE*> fOpened;
 };
 
@@ -76,16 +76,16 @@ bool Contains(const std::string& text, const std::string& part)
 TEST(Split, WordsAtWhiteSpace)
 {
   struct Case {
-    std::string              text;
+    std::string text;
     std::vector<std::string> words;
   };
   const std::vector<Case> cases = {
-      {"", {}},
-      {"   \t ", {}},
-      {"one", {"one"}},
-      {"  u1 u1p\tx1\n", {"u1", "u1p", "x1"}},
-      {"T 1 0 0 0.5,0.1", {"T", "1", "0", "0", "0.5,0.1"}},
-      {"a\r\nb\fc\vd", {"a", "b", "c", "d"}},
+    {"", {}},
+    {"   \t ", {}},
+    {"one", {"one"}},
+    {"  u1 u1p\tx1\n", {"u1", "u1p", "x1"}},
+    {"T 1 0 0 0.5,0.1", {"T", "1", "0", "0", "0.5,0.1"}},
+    {"a\r\nb\fc\vd", {"a", "b", "c", "d"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(vsplit(c.text), c.words) << "text: \"" << c.text << "\"";
@@ -111,15 +111,15 @@ TEST_F(DBTest, ScalarOfEveryType)
                          "CV.tstr = \"quoted # not a comment\"  # but this is\n");
   ASSERT_NE(f, nullptr);
   Double_t d = 0;
-  Float_t  fl = 0;
-  Int_t    i = 0;
-  UInt_t   u = 0;
+  Float_t fl = 0;
+  Int_t i = 0;
+  UInt_t u = 0;
   Long64_t l = 0;
   ULong64_t ul = 0;
-  Short_t  s = 0;
+  Short_t s = 0;
   UShort_t us = 0;
   std::string str;
-  TString  tstr;
+  TString tstr;
   // clang-format off
   const DBRequest req[] = {{"d", &d, kDouble},    {"f", &fl, kFloat},   {"i", &i, kInt},
                            {"u", &u, kUInt},      {"l", &l, kLong},     {"ul", &ul, kULong},
@@ -146,8 +146,8 @@ TEST_F(DBTest, MissingRowsGiveFirstRequiredRowNumber)
   FILE* f = WriteAndOpen("CV.off_x = 1\nCV.off_z = 3\n");
   double x = 0, y = -7, z = 0, cur = 5;
   // fatal values need not equal the row numbers: the result is the row.
-  const TagDef tags[] = {{"off_x", &x, 1}, {"off_y", &y, 0}, {"off_z", &z, 7},
-                         {"current", &cur, 4}, {nullptr, nullptr}};
+  const TagDef tags[] = {
+    {"off_x", &x, 1}, {"off_y", &y, 0}, {"off_z", &z, 7}, {"current", &cur, 4}, {nullptr, nullptr}};
   CaptureMessages msgs;
   EXPECT_EQ(OxDB::LoadDB(f, kDate2020, tags, "CV."), 4);
   EXPECT_EQ(x, 1);
@@ -200,20 +200,16 @@ TEST_F(DBTest, ListsArraysAndMatrices)
                          "  0.5, 0.1,\n"
                          "  -1, 2e-3,\n");
   std::vector<Double_t> param;
-  std::vector<Float_t>  offsets;
-  std::vector<Int_t>    detmap;
-  std::vector<UInt_t>   masks;
-  Int_t                 triple[3] = {0, 0, 0};
-  std::vector<std::vector<Int_t>>    cratemap;
+  std::vector<Float_t> offsets;
+  std::vector<Int_t> detmap;
+  std::vector<UInt_t> masks;
+  Int_t triple[3] = {0, 0, 0};
+  std::vector<std::vector<Int_t>> cratemap;
   std::vector<std::vector<Double_t>> optics;
-  const DBRequest req[] = {{"ttd.param", &param, kDoubleV},
-                           {"offsets", &offsets, kFloatV, 3},
-                           {"detmap", &detmap, kIntV},
-                           {"masks", &masks, kUIntV},
-                           {"triple", triple, kInt, 3},
-                           {"cratemap", &cratemap, kIntM, 6},
-                           {"optics", &optics, kDoubleM, 2},
-                           {nullptr, nullptr}};
+  const DBRequest req[] = {{"ttd.param", &param, kDoubleV},  {"offsets", &offsets, kFloatV, 3},
+                           {"detmap", &detmap, kIntV},       {"masks", &masks, kUIntV},
+                           {"triple", triple, kInt, 3},      {"cratemap", &cratemap, kIntM, 6},
+                           {"optics", &optics, kDoubleM, 2}, {nullptr, nullptr}};
   CaptureMessages msgs;
   ASSERT_EQ(OxDB::LoadDB(f, kDate2020, req, "p."), 0) << msgs.Text(kError);
   EXPECT_EQ(param, (std::vector<Double_t>{5e4, 1e-3, 2}));
@@ -223,7 +219,7 @@ TEST_F(DBTest, ListsArraysAndMatrices)
   EXPECT_EQ(triple[0], 1);
   EXPECT_EQ(triple[2], 3);
   EXPECT_EQ(cratemap, (std::vector<std::vector<Int_t>>{{1, 3, 6, 1877, 500, 96},
-                                                        {2, 10, 10, 1190, 100, 128}}));
+                                                       {2, 10, 10, 1190, 100, 128}}));
   EXPECT_EQ(optics, (std::vector<std::vector<Double_t>>{{0.5, 0.1}, {-1, 2e-3}}));
   EXPECT_TRUE(msgs.All().empty()) << msgs.Text(kWarning);
 }
@@ -264,31 +260,31 @@ TEST_F(DBTest, BadValuesAreErrorsAndLeaveDestinationUnchanged)
 {
   struct Case {
     const char* value;
-    EDBType     type;
-    UInt_t      nelem;
+    EDBType type;
+    UInt_t nelem;
     const char* reason; // part of the expected message
   };
   const std::vector<Case> cases = {
-      {"3x", kInt, 0, "not an integer"},
-      {"1.5", kInt, 0, "not an integer"},
-      {"2147483648", kInt, 0, "out of range for Int_t"},
-      {"-2147483649", kInt, 0, "out of range for Int_t"},
-      {"70000", kUShort, 0, "out of range for UShort_t"},
-      {"-1", kUInt, 0, "negative"},
-      {"-3", kUIntV, 0, "negative"},
-      {"1 2", kInt, 0, "expected 1 value, found 2"},
-      {"", kDouble, 0, "expected 1 value, found 0"},
-      {"0.005m", kDouble, 0, "not a number"},
-      {"1e400", kDouble, 0, "out of range for Double_t"},
-      {"1e39", kFloat, 0, "out of range for Float_t"},
-      {"nan", kDouble, 0, "not a finite number"},
-      {"inf", kDoubleV, 0, "not a finite number"},
-      {"1,,2", kDoubleV, 0, "empty element"},
-      {", 1", kIntV, 0, "empty element"},
-      {"1 2", kDoubleV, 3, "expected 3 values, found 2"},
-      {"1 2 3 4 5 6 7 8", kIntM, 6, "multiple of 6"},
-      {"1 2", kIntM, 0, "without a column count"},
-      {"1 x", kDoubleM, 2, "not a number"},
+    {"3x", kInt, 0, "not an integer"},
+    {"1.5", kInt, 0, "not an integer"},
+    {"2147483648", kInt, 0, "out of range for Int_t"},
+    {"-2147483649", kInt, 0, "out of range for Int_t"},
+    {"70000", kUShort, 0, "out of range for UShort_t"},
+    {"-1", kUInt, 0, "negative"},
+    {"-3", kUIntV, 0, "negative"},
+    {"1 2", kInt, 0, "expected 1 value, found 2"},
+    {"", kDouble, 0, "expected 1 value, found 0"},
+    {"0.005m", kDouble, 0, "not a number"},
+    {"1e400", kDouble, 0, "out of range for Double_t"},
+    {"1e39", kFloat, 0, "out of range for Float_t"},
+    {"nan", kDouble, 0, "not a finite number"},
+    {"inf", kDoubleV, 0, "not a finite number"},
+    {"1,,2", kDoubleV, 0, "empty element"},
+    {", 1", kIntV, 0, "empty element"},
+    {"1 2", kDoubleV, 3, "expected 3 values, found 2"},
+    {"1 2 3 4 5 6 7 8", kIntM, 6, "multiple of 6"},
+    {"1 2", kIntM, 0, "without a column count"},
+    {"1 x", kDoubleM, 2, "not a number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("value \"") + c.value + "\"");
@@ -296,31 +292,53 @@ TEST_F(DBTest, BadValuesAreErrorsAndLeaveDestinationUnchanged)
     ASSERT_NE(f, nullptr);
     // Destinations hold a marker that a failed row must not touch.
     Double_t d = 99;
-    Float_t  fl = 99;
-    Int_t    i = 99;
-    UInt_t   u = 99;
+    Float_t fl = 99;
+    Int_t i = 99;
+    UInt_t u = 99;
     UShort_t us = 99;
     std::vector<Double_t> dv{99};
-    std::vector<Int_t>    iv{99};
-    std::vector<UInt_t>   uv{99};
-    std::vector<std::vector<Int_t>>    im{{99}};
+    std::vector<Int_t> iv{99};
+    std::vector<UInt_t> uv{99};
+    std::vector<std::vector<Int_t>> im{{99}};
     std::vector<std::vector<Double_t>> dm{{99}};
     void* var = nullptr;
     switch (c.type) {
-    case kDouble: var = &d; break;
-    case kFloat: var = &fl; break;
-    case kInt: var = &i; break;
-    case kUInt: var = &u; break;
-    case kUShort: var = &us; break;
-    case kDoubleV: var = &dv; break;
-    case kIntV: var = &iv; break;
-    case kUIntV: var = &uv; break;
-    case kIntM: var = &im; break;
-    case kDoubleM: var = &dm; break;
-    default: FAIL() << "type not in this table";
+    case kDouble:
+      var = &d;
+      break;
+    case kFloat:
+      var = &fl;
+      break;
+    case kInt:
+      var = &i;
+      break;
+    case kUInt:
+      var = &u;
+      break;
+    case kUShort:
+      var = &us;
+      break;
+    case kDoubleV:
+      var = &dv;
+      break;
+    case kIntV:
+      var = &iv;
+      break;
+    case kUIntV:
+      var = &uv;
+      break;
+    case kIntM:
+      var = &im;
+      break;
+    case kDoubleM:
+      var = &dm;
+      break;
+    default:
+      FAIL() << "type not in this table";
     }
     Int_t good = 0;
-    const DBRequest req[] = {{"bad", var, c.type, c.nelem}, {"good", &good, kInt}, {nullptr, nullptr}};
+    const DBRequest req[] = {
+      {"bad", var, c.type, c.nelem}, {"good", &good, kInt}, {nullptr, nullptr}};
     CaptureMessages msgs;
     EXPECT_EQ(OxDB::LoadDB(f, kDate2020, req, "CV.", 0, "Here(ReadDatabase)"), -1);
     EXPECT_EQ(good, 5) << "other rows are still read";
@@ -409,15 +427,15 @@ TEST_F(DBTest, DateBlocks)
                               "gain = 6\n";
   struct Case {
     TDatime date;
-    double  gain, pos;
+    double gain, pos;
   };
   const std::vector<Case> cases = {
-      {TDatime(2018, 5, 5, 0, 0, 0), 1, 10},     // before every marker: undated values
-      {TDatime(2019, 1, 1, 0, 0, 0), 4, 11},     // a marker is valid from its own date
-      {TDatime(2020, 1, 1, 0, 0, 0), 2, 11},     // later date beats file order
-      {TDatime(2021, 6, 1, 11, 59, 59), 2, 11},  // one second before the block
-      {TDatime(2021, 6, 1, 12, 0, 0), 6, 11},    // equal dates: the later in the file, last line
-      {TDatime(2030, 1, 1, 0, 0, 0), 6, 11},
+    {TDatime(2018, 5, 5, 0, 0, 0), 1, 10},    // before every marker: undated values
+    {TDatime(2019, 1, 1, 0, 0, 0), 4, 11},    // a marker is valid from its own date
+    {TDatime(2020, 1, 1, 0, 0, 0), 2, 11},    // later date beats file order
+    {TDatime(2021, 6, 1, 11, 59, 59), 2, 11}, // one second before the block
+    {TDatime(2021, 6, 1, 12, 0, 0), 6, 11},   // equal dates: the later in the file, last line
+    {TDatime(2030, 1, 1, 0, 0, 0), 6, 11},
   };
   Write("db_test.dat", content);
   for (const auto& c : cases) {
@@ -462,20 +480,20 @@ TEST_F(DBTest, SearchModeShortensThePrefix)
   struct Case {
     const char* prefix;
     const char* key;
-    Int_t       call_search, row_search;
-    double      expected; // -1: not found
+    Int_t call_search, row_search;
+    double expected; // -1: not found
   };
   const std::vector<Case> cases = {
-      {"CV.mwdc.u1.", "wire.spacing", -1, 0, 0.004},  // most specific first
-      {"CV.mwdc.v1.", "wire.spacing", -1, 0, 0.005},
-      {"CV.other.v1.", "wire.spacing", -1, 0, 0.001}, // down to no prefix
-      {"CV.mwdc.v1.", "xp.res", -1, 0, 2e-4},
-      {"CV.mwdc.v1.", "xp.res", 0, 0, -1},             // mode 0: the prefixed key only
-      {"CV.mwdc.v1.", "xp.res", 0, -1, 2e-4},          // the row's mode overrides
-      {"CV.mwdc.v1.", "xp.res", 1, 0, -1},             // one step: CV.mwdc.xp.res only
-      {"CV.mwdc.v1.", "xp.res", 2, 0, 2e-4},
-      {"CV.mwdc.u1.", "nwires", 0, 0, 32},
-      {"CV.mwdc.v1.", "nwires", 0, 0, -1},
+    {"CV.mwdc.u1.", "wire.spacing", -1, 0, 0.004}, // most specific first
+    {"CV.mwdc.v1.", "wire.spacing", -1, 0, 0.005},
+    {"CV.other.v1.", "wire.spacing", -1, 0, 0.001}, // down to no prefix
+    {"CV.mwdc.v1.", "xp.res", -1, 0, 2e-4},
+    {"CV.mwdc.v1.", "xp.res", 0, 0, -1},    // mode 0: the prefixed key only
+    {"CV.mwdc.v1.", "xp.res", 0, -1, 2e-4}, // the row's mode overrides
+    {"CV.mwdc.v1.", "xp.res", 1, 0, -1},    // one step: CV.mwdc.xp.res only
+    {"CV.mwdc.v1.", "xp.res", 2, 0, 2e-4},
+    {"CV.mwdc.u1.", "nwires", 0, 0, 32},
+    {"CV.mwdc.v1.", "nwires", 0, 0, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.prefix) + c.key + " search " + std::to_string(c.call_search));
@@ -563,9 +581,9 @@ TEST_F(DBTest, LoadDBvalue)
                          "x = 0.25\n"
                          "bad = twelve\n");
   std::string s;
-  TString     ts = "preset";
-  Int_t       n = 0;
-  Double_t    x = 0;
+  TString ts = "preset";
+  Int_t n = 0;
+  Double_t x = 0;
   EXPECT_EQ(OxDB::LoadDBvalue(f, kDate2020, "BeamDetectorName", s), 0);
   EXPECT_EQ(s, "B");
   EXPECT_EQ(OxDB::LoadDBvalue(f, kDate2020, "n", n), 0);
@@ -667,7 +685,7 @@ TEST_F(DBTest, ChamberFixture)
 
   std::string planeconfig;
   std::vector<std::vector<Int_t>> cratemap;
-  Int_t    timecut = 1;
+  Int_t timecut = 1;
   Double_t matchcut = 1e-4;
   const DBRequest chamber[] = {{"planeconfig", &planeconfig, kString},
                                {"cratemap", &cratemap, kIntM, 6},
@@ -684,7 +702,7 @@ TEST_F(DBTest, ChamberFixture)
 
   std::vector<Int_t> detmap;
   Double_t spacing = 0, drift_max = 0;
-  UInt_t   maxhits = std::numeric_limits<UInt_t>::max();
+  UInt_t maxhits = std::numeric_limits<UInt_t>::max();
   const DBRequest plane[] = {{"detmap", &detmap, kIntV},
                              {"wire.spacing", &spacing, kDouble, 0, kFALSE, -1},
                              {"drift.max", &drift_max, kDouble, 0, kTRUE, -1},
@@ -692,8 +710,8 @@ TEST_F(DBTest, ChamberFixture)
                              {nullptr, nullptr}};
   ASSERT_EQ(OxDB::LoadDB(f, kDate2020, plane, "CV.mwdc.u1."), 0) << msgs.Text(kError);
   EXPECT_EQ(detmap, (std::vector<Int_t>{3, 6, 0, 15, 0, -1, 3, 7, 15, 0, 16, 96}));
-  EXPECT_EQ(spacing, 0.004);  // the plane's own value
-  EXPECT_EQ(drift_max, 250);  // the 2020 block overrides the chamber-wide 200
+  EXPECT_EQ(spacing, 0.004); // the plane's own value
+  EXPECT_EQ(drift_max, 250); // the 2020 block overrides the chamber-wide 200
   EXPECT_EQ(maxhits, 50u);
   ASSERT_EQ(OxDB::LoadDB(f, TDatime(2019, 1, 1, 0, 0, 0), plane + 1, "CV.mwdc.v1."), 0);
   EXPECT_EQ(spacing, 0.005); // chamber-wide
@@ -707,18 +725,19 @@ TEST(DBKeyOfLine, KeysAsTheReaderTakesThem)
   const std::vector<std::pair<std::string, std::string>> cases = {
     {"CV.theta = -41.4", "CV.theta"},
     {"   CV.off_x=0.001   # survey", "CV.off_x"},
-    {"\tkey =", "key"},                       // a multi-line value follows
+    {"\tkey =", "key"}, // a multi-line value follows
     {"name = \"a # b\"", "name"},
-    {"# CV.theta = 5", ""},                    // comment
+    {"# CV.theta = 5", ""}, // comment
     {"   # indented comment = 1", ""},
-    {"x # = 2", ""},                           // the '=' is in the comment
+    {"x # = 2", ""}, // the '=' is in the comment
     {"", ""},
     {"   ", ""},
-    {"[2024-03-15 12:00:00]", ""},            // date marker
-    {"[ config = a ]", ""},                    // section header
-    {"   3   1  10  1877  500  96", ""},       // continuation line
-    {"two words = 1", ""},                     // malformed key
+    {"[2024-03-15 12:00:00]", ""},       // date marker
+    {"[ config = a ]", ""},              // section header
+    {"   3   1  10  1877  500  96", ""}, // continuation line
+    {"two words = 1", ""},               // malformed key
     {" = 1", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(OxDB::KeyOfLine(c.first), c.second) << "\"" << c.first << "\"";
+  for (const auto& c : cases)
+    EXPECT_EQ(OxDB::KeyOfLine(c.first), c.second) << "\"" << c.first << "\"";
 }

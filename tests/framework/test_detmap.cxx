@@ -16,8 +16,8 @@ bool Contains(const std::string& text, const std::string& part)
 // The fields a test states for one module.
 struct Expected {
   UInt_t crate, slot, lo, hi, first;
-  Int_t  model, refchan, refindex;
-  bool   reversed;
+  Int_t model, refchan, refindex;
+  bool reversed;
 };
 
 void ExpectModule(const TOxDetMap& map, UInt_t i, const Expected& e)
@@ -91,12 +91,12 @@ TEST(DetMap, ModelSetsKind)
 TEST(DetMap, AppendRefusesBadModules)
 {
   struct Case {
-    Int_t       crate, slot, lo, hi;
+    Int_t crate, slot, lo, hi;
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {32, 1, 0, 1, "crate 32"}, {-1, 1, 0, 1, "crate -1"}, {1, 27, 0, 1, "slot 27"},
-      {1, -1, 0, 1, "slot -1"},  {1, 2, 5, 4, "reversed"},  {1, 2, -1, 4, "negative"},
+    {32, 1, 0, 1, "crate 32"}, {-1, 1, 0, 1, "crate -1"}, {1, 27, 0, 1, "slot 27"},
+    {1, -1, 0, 1, "slot -1"},  {1, 2, 5, 4, "reversed"},  {1, 2, -1, 4, "negative"},
   };
   TOxDetMap map;
   map.AppendModule(0, 0, 0, 0);
@@ -129,29 +129,29 @@ TEST(DetMap, FillLayouts)
 {
   using M = TOxDetMap;
   struct Case {
-    const char*           name;
-    UInt_t                flags;
-    std::vector<Int_t>    values;
+    const char* name;
+    UInt_t flags;
+    std::vector<Int_t> values;
     std::vector<Expected> modules;
   };
   const std::vector<Case> cases = {
-      {"crate slot lo hi; logical channels run on",
-       0,
-       {1, 2, 0, 15, 1, 3, 16, 31},
-       {{1, 2, 0, 15, 0, 0, -1, -1, false}, {1, 3, 16, 31, 16, 0, -1, -1, false}}},
-      {"with model",
-       M::kFillModel,
-       {1, 2, 0, 7, 1877, 2, 4, 0, 3, 1881},
-       {{1, 2, 0, 7, 0, 1877, -1, -1, false}, {2, 4, 0, 3, 8, 1881, -1, -1, false}}},
-      {"every optional field, in order first model refchan refindex",
-       M::kFillLogicalChannel | M::kFillModel | M::kFillRefChan | M::kFillRefIndex,
-       {0, 1, 0, 3, 100, 1190, 5, 2},
-       {{0, 1, 0, 3, 100, 1190, 5, 2, false}}},
-      {"tree-search planes: crate slot lo hi first refchan, lo > hi reversed",
-       0x2000,
-       {3, 6, 0, 15, 0, -1, 3, 7, 15, 0, 16, 96},
-       {{3, 6, 0, 15, 0, 0, -1, -1, false}, {3, 7, 0, 15, 16, 0, 96, -1, true}}},
-      {"no rows", 0x2000, {}, {}},
+    {"crate slot lo hi; logical channels run on",
+     0,
+     {1, 2, 0, 15, 1, 3, 16, 31},
+     {{1, 2, 0, 15, 0, 0, -1, -1, false}, {1, 3, 16, 31, 16, 0, -1, -1, false}}},
+    {"with model",
+     M::kFillModel,
+     {1, 2, 0, 7, 1877, 2, 4, 0, 3, 1881},
+     {{1, 2, 0, 7, 0, 1877, -1, -1, false}, {2, 4, 0, 3, 8, 1881, -1, -1, false}}},
+    {"every optional field, in order first model refchan refindex",
+     M::kFillLogicalChannel | M::kFillModel | M::kFillRefChan | M::kFillRefIndex,
+     {0, 1, 0, 3, 100, 1190, 5, 2},
+     {{0, 1, 0, 3, 100, 1190, 5, 2, false}}},
+    {"tree-search planes: crate slot lo hi first refchan, lo > hi reversed",
+     0x2000,
+     {3, 6, 0, 15, 0, -1, 3, 7, 15, 0, 16, 96},
+     {{3, 6, 0, 15, 0, 0, -1, -1, false}, {3, 7, 0, 15, 16, 0, 96, -1, true}}},
+    {"no rows", 0x2000, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST(DetMap, FillLayouts)
     map.AppendModule(9, 9, 0, 0); // replaced by the fill
     CaptureMessages msgs;
     EXPECT_EQ(map.FillDetMap(c.values, c.flags, "test"), static_cast<Int_t>(c.modules.size()))
-        << msgs.Text(kError);
+      << msgs.Text(kError);
     ASSERT_EQ(map.GetSize(), c.modules.size());
     for (UInt_t i = 0; i < c.modules.size(); ++i)
       ExpectModule(map, i, c.modules[i]);
@@ -177,25 +177,27 @@ TEST(DetMap, FillModelGivesKind)
 TEST(DetMap, FillErrors)
 {
   struct Case {
-    const char*        name;
-    UInt_t             flags;
+    const char* name;
+    UInt_t flags;
     std::vector<Int_t> values;
-    const char*        row;    // "row N (values)" expected in the message
-    const char*        reason; // part of the message
+    const char* row;    // "row N (values)" expected in the message
+    const char* reason; // part of the message
   };
   const std::vector<Case> cases = {
-      {"count not a multiple", 0, {1, 2, 0, 15, 1, 3, 0}, "row 2 (1 3 0)", "not a multiple"},
-      {"tree-search count", 0x2000, {1, 2, 0, 15, 0}, "row 1 (1 2 0 15 0)", "row length 6"},
-      {"crate too high", 0, {1, 2, 0, 15, 32, 2, 0, 15}, "row 2 (32 2 0 15)", "crate 32"},
-      {"crate negative", 0, {-1, 2, 0, 15}, "row 1 (-1 2 0 15)", "crate -1"},
-      {"slot too high", 0, {1, 27, 0, 15}, "row 1 (1 27 0 15)", "slot 27"},
-      {"reversed without reversible layout", 0, {1, 2, 15, 0}, "row 1 (1 2 15 0)", "reversed"},
-      {"reversed with model layout", TOxDetMap::kFillModel, {1, 2, 15, 0, 1877}, "row 1",
-       "reversed"},
-      {"negative channel", 0, {1, 2, -1, 5}, "row 1 (1 2 -1 5)", "negative channel"},
-      {"negative channel reversed", 0x2000, {1, 2, 5, -1, 0, -1}, "row 1", "negative channel"},
-      {"negative logical channel", 0x2000, {1, 2, 0, 5, -3, -1}, "row 1 (1 2 0 5 -3 -1)",
-       "negative logical channel"},
+    {"count not a multiple", 0, {1, 2, 0, 15, 1, 3, 0}, "row 2 (1 3 0)", "not a multiple"},
+    {"tree-search count", 0x2000, {1, 2, 0, 15, 0}, "row 1 (1 2 0 15 0)", "row length 6"},
+    {"crate too high", 0, {1, 2, 0, 15, 32, 2, 0, 15}, "row 2 (32 2 0 15)", "crate 32"},
+    {"crate negative", 0, {-1, 2, 0, 15}, "row 1 (-1 2 0 15)", "crate -1"},
+    {"slot too high", 0, {1, 27, 0, 15}, "row 1 (1 27 0 15)", "slot 27"},
+    {"reversed without reversible layout", 0, {1, 2, 15, 0}, "row 1 (1 2 15 0)", "reversed"},
+    {"reversed with model layout", TOxDetMap::kFillModel, {1, 2, 15, 0, 1877}, "row 1", "reversed"},
+    {"negative channel", 0, {1, 2, -1, 5}, "row 1 (1 2 -1 5)", "negative channel"},
+    {"negative channel reversed", 0x2000, {1, 2, 5, -1, 0, -1}, "row 1", "negative channel"},
+    {"negative logical channel",
+     0x2000,
+     {1, 2, 0, 5, -3, -1},
+     "row 1 (1 2 0 5 -3 -1)",
+     "negative logical channel"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -32,26 +32,28 @@ constexpr uint32_t kEventTag = 0xC0A10102u;
 TEST(EvData, BuilderWritesTheDocumentedRecord)
 {
   TOxRawEvent raw(5, 77);
-  ASSERT_TRUE(raw.AddHit(3, 2, 5, 100));  // (2<<27)|(5<<20)|100
+  ASSERT_TRUE(raw.AddHit(3, 2, 5, 100)); // (2<<27)|(5<<20)|100
   ASSERT_TRUE(raw.AddWord(3, 0xfabc0004u));
   ASSERT_TRUE(raw.AddHit(1, 26, 127, 0xFFFFF));
-  Words expected = {10,         kEventTag, 5,           77,        // header
-                    3,          3,         0x10500064u, 0xfabc0004u, // crate 3
-                    2,          1,         0xD7FFFFFFu};            // crate 1
+  Words expected = {10, kEventTag, 5,           77,          // header
+                    3,  3,         0x10500064u, 0xfabc0004u, // crate 3
+                    2,  1,         0xD7FFFFFFu};             // crate 1
   EXPECT_EQ(raw.GetRecord(), expected);
   EXPECT_EQ(raw.GetRecordLength(), expected.size());
 }
 
 TEST(EvData, BuilderRejectsOutOfRangeHits)
 {
-  struct Case { int crate, slot, chan; uint32_t value; };
-  const std::vector<Case> bad = {
-      {-1, 0, 0, 0}, {32, 0, 0, 0}, {0, -1, 0, 0}, {0, 27, 0, 0},
-      {0, 0, -1, 0}, {0, 0, 128, 0}, {0, 0, 0, 1u << 20}};
+  struct Case {
+    int crate, slot, chan;
+    uint32_t value;
+  };
+  const std::vector<Case> bad = {{-1, 0, 0, 0}, {32, 0, 0, 0},  {0, -1, 0, 0},      {0, 27, 0, 0},
+                                 {0, 0, -1, 0}, {0, 0, 128, 0}, {0, 0, 0, 1u << 20}};
   TOxRawEvent raw(1, 1);
-  for( const auto& c : bad )
+  for (const auto& c : bad)
     EXPECT_FALSE(raw.AddHit(c.crate, c.slot, c.chan, c.value))
-        << c.crate << "/" << c.slot << "/" << c.chan << " " << c.value;
+      << c.crate << "/" << c.slot << "/" << c.chan << " " << c.value;
   EXPECT_FALSE(raw.AddWord(32, 0));
   EXPECT_EQ(raw.GetRecordLength(), 4u); // nothing was added
 }
@@ -76,9 +78,9 @@ TEST(EvData, HeaderFields)
 TEST(EvData, PhysicsTriggerTypes)
 {
   const std::vector<std::pair<uint32_t, bool>> cases = {
-      {0, false}, {1, true}, {7, true}, {14, true}, {15, false}, {17, false}, {0xFFFFFFFFu, false}};
+    {0, false}, {1, true}, {7, true}, {14, true}, {15, false}, {17, false}, {0xFFFFFFFFu, false}};
   TOxEvData ev;
-  for( const auto& [type, physics] : cases ) {
+  for (const auto& [type, physics] : cases) {
     ASSERT_EQ(Load(ev, TOxRawEvent(type, 1)), 0);
     EXPECT_EQ(ev.IsPhysicsTrigger(), physics) << "type " << type;
   }
@@ -88,8 +90,8 @@ TEST(EvData, SeveralHitsPerChannelKeepReadoutOrder)
 {
   TOxRawEvent raw(1, 1);
   // channel 9 and 4 interleaved, as a multi-hit TDC reads them out
-  for( auto [chan, value] : std::vector<std::pair<int, uint32_t>>{
-           {9, 500}, {4, 10}, {9, 400}, {9, 600}, {4, 11}} )
+  for (auto [chan, value] :
+       std::vector<std::pair<int, uint32_t>>{{9, 500}, {4, 10}, {9, 400}, {9, 600}, {4, 11}})
     ASSERT_TRUE(raw.AddHit(2, 7, chan, value));
   TOxEvData ev;
   ASSERT_EQ(Load(ev, raw), 0);
@@ -146,7 +148,7 @@ TEST(EvData, RawWordsOfEachController)
 TEST(EvData, ModuleViewReadsOneModulesHits)
 {
   TOxRawEvent raw(1, 1);
-  for( auto [chan, value] : std::vector<std::pair<int, uint32_t>>{{9, 500}, {4, 10}, {9, 400}} )
+  for (auto [chan, value] : std::vector<std::pair<int, uint32_t>>{{9, 500}, {4, 10}, {9, 400}})
     ASSERT_TRUE(raw.AddHit(2, 7, chan, value));
   ASSERT_TRUE(raw.AddHit(2, 8, 4, 77)); // the neighbouring slot
   TOxEvData ev;
@@ -158,17 +160,17 @@ TEST(EvData, ModuleViewReadsOneModulesHits)
   EXPECT_EQ(m.GetNumHits(9), 2);
   EXPECT_EQ(m.GetData(9, 1), 400u);
   EXPECT_EQ(m.GetData(4, 0), 10u);
-  for( Int_t i : {-1, 2, INT_MIN, INT_MAX} )
+  for (Int_t i : {-1, 2, INT_MIN, INT_MAX})
     EXPECT_EQ(m.GetNextChan(i), -1);
-  for( Int_t ch : {-1, 5, 128, INT_MAX} ) {
+  for (Int_t ch : {-1, 5, 128, INT_MAX}) {
     EXPECT_EQ(m.GetNumHits(ch), 0);
     EXPECT_EQ(m.GetData(ch, 0), 0u);
   }
-  for( Int_t h : {-1, 2, INT_MAX} )
+  for (Int_t h : {-1, 2, INT_MAX})
     EXPECT_EQ(m.GetData(9, h), 0u);
   EXPECT_EQ(ev.GetModule(2, 8).GetData(4, 0), 77u);
   // modules without hits, or outside the crates and slots, have nothing
-  for( auto [crate, slot] : std::vector<std::pair<int, int>>{{2, 6}, {-1, 7}, {32, 7}, {2, 27}} ) {
+  for (auto [crate, slot] : std::vector<std::pair<int, int>>{{2, 6}, {-1, 7}, {32, 7}, {2, 27}}) {
     const TOxEvData::ModuleView none = ev.GetModule(crate, slot);
     EXPECT_EQ(none.GetNumChan(), 0);
     EXPECT_EQ(none.GetNextChan(0), -1);
@@ -188,7 +190,7 @@ TEST(EvData, EveryOutOfRangeIndexAnswersNothing)
   const std::vector<Int_t> badSlots = {-1, 27, 31, 1000, INT_MIN, INT_MAX};
   const std::vector<Int_t> badChans = {-1, 128, 1000, INT_MIN, INT_MAX};
   const std::vector<Int_t> badHits = {-1, 1, 2, INT_MIN, INT_MAX};
-  for( Int_t c : badCrates ) {
+  for (Int_t c : badCrates) {
     EXPECT_EQ(ev.GetRocLength(c), 0);
     EXPECT_EQ(ev.GetRawData(c, 0), 0u);
     EXPECT_EQ(ev.GetNumHits(c, 0, 0), 0);
@@ -196,27 +198,27 @@ TEST(EvData, EveryOutOfRangeIndexAnswersNothing)
     EXPECT_EQ(ev.GetNumChan(c, 0), 0);
     EXPECT_EQ(ev.GetNextChan(c, 0, 0), -1);
   }
-  for( Int_t s : badSlots ) {
+  for (Int_t s : badSlots) {
     EXPECT_EQ(ev.GetNumHits(0, s, 0), 0);
     EXPECT_EQ(ev.GetData(0, s, 0, 0), 0u);
     EXPECT_EQ(ev.GetNumChan(0, s), 0);
     EXPECT_EQ(ev.GetNextChan(0, s, 0), -1);
   }
-  for( Int_t ch : badChans ) {
+  for (Int_t ch : badChans) {
     EXPECT_EQ(ev.GetNumHits(0, 0, ch), 0);
     EXPECT_EQ(ev.GetData(0, 0, ch, 0), 0u);
   }
-  for( Int_t h : badHits ) {
+  for (Int_t h : badHits) {
     EXPECT_EQ(ev.GetData(0, 0, 0, h), 0u);
     EXPECT_EQ(ev.GetData(31, 26, 127, h), 0u);
   }
-  for( Int_t i : {-1, INT_MIN, 2, INT_MAX} )
+  for (Int_t i : {-1, INT_MIN, 2, INT_MAX})
     EXPECT_EQ(ev.GetNextChan(0, 0, i), -1);
-  for( Int_t i : {-1, INT_MIN, 3, INT_MAX} ) {
+  for (Int_t i : {-1, INT_MIN, 3, INT_MAX}) {
     EXPECT_EQ(ev.GetRawData(31, i), 0u) << i; // crate 31's bank is the last
     EXPECT_FALSE(ev.HasRawData(31, i));
   }
-  for( Int_t i : {-1, INT_MIN, ev.GetEvLength(), INT_MAX} )
+  for (Int_t i : {-1, INT_MIN, ev.GetEvLength(), INT_MAX})
     EXPECT_EQ(ev.GetRawData(i), 0u);
   // the in-range corners are there
   EXPECT_EQ(ev.GetData(0, 0, 0, 0), 5u);
@@ -242,24 +244,28 @@ TEST(EvData, NothingLeaksIntoTheNextEvent)
 
 TEST(EvData, BadRecordsAreRefusedAndLeaveAnEmptyEvent)
 {
-  struct Case { const char* what; Words rec; Int_t code; };
+  struct Case {
+    const char* what;
+    Words rec;
+    Int_t code;
+  };
   const std::vector<Case> cases = {
-      {"empty", {}, -1},
-      {"header only", {2, kEventTag, 1}, -2},
-      {"length too big", {9, kEventTag, 1, 1}, -3},
-      {"length too small", {2, kEventTag, 1, 1}, -3},
-      {"not a tag", {3, 0xdeadbeefu, 1, 1}, -4},
-      {"run start record", {3, 0xC0A10101u, 1, 1}, -5},
-      {"empty bank", {4, kEventTag, 1, 1, 0}, -6},
-      {"bank past end", {6, kEventTag, 1, 1, 3, 0, 0}, -6},
-      {"crate 32", {5, kEventTag, 1, 1, 1, 32}, -7},
-      {"crate twice", {7, kEventTag, 1, 1, 1, 4, 1, 4}, -8},
-      {"over maximum", {1u << 24, kEventTag, 1, 1}, -9},
+    {"empty", {}, -1},
+    {"header only", {2, kEventTag, 1}, -2},
+    {"length too big", {9, kEventTag, 1, 1}, -3},
+    {"length too small", {2, kEventTag, 1, 1}, -3},
+    {"not a tag", {3, 0xdeadbeefu, 1, 1}, -4},
+    {"run start record", {3, 0xC0A10101u, 1, 1}, -5},
+    {"empty bank", {4, kEventTag, 1, 1, 0}, -6},
+    {"bank past end", {6, kEventTag, 1, 1, 3, 0, 0}, -6},
+    {"crate 32", {5, kEventTag, 1, 1, 1, 32}, -7},
+    {"crate twice", {7, kEventTag, 1, 1, 1, 4, 1, 4}, -8},
+    {"over maximum", {1u << 24, kEventTag, 1, 1}, -9},
   };
   TOxEvData ev;
   TOxRawEvent good(1, 9);
   ASSERT_TRUE(good.AddHit(4, 1, 1, 11));
-  for( const auto& c : cases ) {
+  for (const auto& c : cases) {
     ASSERT_EQ(Load(ev, good), 0);
     EXPECT_EQ(ev.LoadEvent(c.rec.data(), c.rec.size()), c.code) << c.what;
     EXPECT_STRNE(TOxEvData::ErrorText(c.code), "unknown error") << c.what;
@@ -279,36 +285,36 @@ TEST(EvData, RandomEventsMatchTheirTruth)
   std::mt19937 rng(12345);
   TOxEvData ev;
   TOxRawEvent raw;
-  for( int event = 0; event < 30; ++event ) {
+  for (int event = 0; event < 30; ++event) {
     raw.Reset(1, event);
     std::map<Key, std::vector<uint32_t>> truth;
     std::map<std::pair<int, int>, std::vector<int>> order;
     int nhits = event == 0 ? 0 : int(rng() % 400);
-    for( int h = 0; h < nhits; ++h ) {
+    for (int h = 0; h < nhits; ++h) {
       // few crates and slots so that channels repeat
       int crate = int(rng() % 4) * 9, slot = int(rng() % 3) * 13, chan = int(rng() % 128);
       uint32_t value = rng() & 0xFFFFF;
       ASSERT_TRUE(raw.AddHit(crate, slot, chan, value));
       auto& hits = truth[{crate, slot, chan}];
-      if( hits.empty() )
+      if (hits.empty())
         order[{crate, slot}].push_back(chan);
       hits.push_back(value);
-      if( rng() % 10 == 0 ) {
+      if (rng() % 10 == 0) {
         ASSERT_TRUE(raw.AddWord(crate, 0xF8000000u | (rng() & 0x7FFFFFF)));
       }
     }
     ASSERT_EQ(Load(ev, raw), 0);
-    for( int c = 0; c < 32; ++c )
-      for( int s = 0; s < 27; ++s ) {
+    for (int c = 0; c < 32; ++c)
+      for (int s = 0; s < 27; ++s) {
         const auto& chans = order[{c, s}];
         ASSERT_EQ(ev.GetNumChan(c, s), int(chans.size()));
-        for( size_t i = 0; i < chans.size(); ++i )
+        for (size_t i = 0; i < chans.size(); ++i)
           ASSERT_EQ(ev.GetNextChan(c, s, int(i)), chans[i]);
-        for( int ch = 0; ch < 128; ++ch ) {
+        for (int ch = 0; ch < 128; ++ch) {
           auto it = truth.find({c, s, ch});
           int n = it == truth.end() ? 0 : int(it->second.size());
           ASSERT_EQ(ev.GetNumHits(c, s, ch), n) << c << "/" << s << "/" << ch;
-          for( int k = 0; k < n; ++k )
+          for (int k = 0; k < n; ++k)
             ASSERT_EQ(ev.GetData(c, s, ch, k), it->second[k]);
         }
       }

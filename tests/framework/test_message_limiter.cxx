@@ -19,7 +19,8 @@ TEST(TOxMessageLimiter, KindDropsTheNumbersOfATextOnly)
     bool same;
   };
   const Case cases[] = {
-    {"file \"r58213_1001.dat.0\", byte offset 1234: bad", "file \"r58213_1001.dat.0\", byte offset 98: bad", true},
+    {"file \"r58213_1001.dat.0\", byte offset 1234: bad",
+     "file \"r58213_1001.dat.0\", byte offset 98: bad", true},
     {"words 0xdeadbeef 0x00ffffff", "words 0x12345678 0xc0a10102", true},
     {"event number 7 skipped", "event number 123456789 skipped", true},
     {"no valid record header", "truncated record", false},
@@ -41,8 +42,9 @@ TEST(TOxMessageLimiter, ShowsTheFirstOfEachKindAndBoundsTheTable)
     for (int i = 0; i < 100000; ++i)
       ::Error("ReadNext", "file \"x.dat\", byte offset %d: no valid record header", 4 * i);
     for (int k = 0; k < 50; ++k) // 50 different kinds, beyond the table's 10
-      ::Warning(("Place" + std::string(1, char('A' + k % 26)) + std::string(1, char('a' + k / 26))).c_str(),
-                "something");
+      ::Warning(
+        ("Place" + std::string(1, char('A' + k % 26)) + std::string(1, char('a' + k / 26))).c_str(),
+        "something");
     EXPECT_EQ(limiter.GetNkinds(), 10u);
   }
   const std::string err = testing::internal::GetCapturedStderr();
@@ -51,8 +53,11 @@ TEST(TOxMessageLimiter, ShowsTheFirstOfEachKindAndBoundsTheTable)
   for (size_t p = 0; (p = err.find("no valid record header", p)) != std::string::npos; ++p)
     ++shownOffsets;
   EXPECT_EQ(shownOffsets, 3u);
-  EXPECT_NE(out.find("(99997 more messages like: ReadNext: file \"x.dat\", byte offset 0: no valid record header)"),
-            std::string::npos) << out;
+  EXPECT_NE(
+    out.find(
+      "(99997 more messages like: ReadNext: file \"x.dat\", byte offset 0: no valid record header)"),
+    std::string::npos)
+    << out;
   EXPECT_NE(out.find("(41 more messages of further kinds)"), std::string::npos) << out;
   EXPECT_NE(err.find("too many kinds of messages"), std::string::npos);
   EXPECT_LT(err.size(), 2000u);
@@ -95,13 +100,13 @@ TEST(TOxMessageLimiter, ReportHeldBackReportsEachStretchOnItsOwn)
   std::string between;
   const Captured c = Capture([&] {
     TOxMessageLimiter limiter(2);
-    Warn(7);                          // 2 shown, 5 held back
+    Warn(7);                             // 2 shown, 5 held back
     TOxMessageLimiter::ReportHeldBack(); // reports the 5 and forgets them
     between = "mark";
     std::printf("%s\n", between.c_str());
     TOxMessageLimiter::ReportHeldBack(); // nothing held back since: prints nothing
-    Warn(3, 100);                     // shown afresh: 2 shown, 1 held back
-  });                                 // the limiter's end reports the 1
+    Warn(3, 100);                        // shown afresh: 2 shown, 1 held back
+  });                                    // the limiter's end reports the 1
   EXPECT_EQ(Occurrences(c.err, "No hits on reference channel"), 4u) << c.err;
   const std::string first =
     "(5 more messages like: Decode: No hits on reference channel of event 0)\n";
@@ -128,9 +133,9 @@ TEST(TOxMessageLimiter, AnInnerLimiterTakesOverUntilItGoes)
     Warn(4); // outer: 3 shown, 1 held back
     {
       TOxMessageLimiter inner(1);
-      Warn(4);                          // inner: 1 shown, 3 held back
+      Warn(4);                             // inner: 1 shown, 3 held back
       TOxMessageLimiter::ReportHeldBack(); // the inner one's
-    }                                   // nothing left to report
+    } // nothing left to report
     Warn(2); // outer again: its 5th and 6th, held back
   });
   EXPECT_EQ(Occurrences(c.err, "No hits on reference channel"), 3u + 1u) << c.err;

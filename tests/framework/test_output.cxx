@@ -36,16 +36,22 @@ std::string TempFile(const char* name)
 // Track counts of the generated events; 40 is beyond the first buffer size.
 const std::vector<Int_t> kTracksPerEvent = {0, 1, 3, 40, 2};
 
-Double_t Momentum(Int_t event, Int_t track) { return 0.5 + event + 0.01 * track; }
-Double_t Time(Int_t event, Int_t track) { return 10.0 * event + track; }
+Double_t Momentum(Int_t event, Int_t track)
+{
+  return 0.5 + event + 0.01 * track;
+}
+Double_t Time(Int_t event, Int_t track)
+{
+  return 10.0 * event + track;
+}
 
 /// A spectrometer-like source of variables: "CV.tr.*" from a track pool,
 /// decoder words "D.*" at fixed addresses.
 struct TrackSource {
-  Detector   tracks;
-  Int_t      evtype = 0;
-  Int_t      bits[16] = {};
-  Int_t      nbits = 0;
+  Detector tracks;
+  Int_t evtype = 0;
+  Int_t bits[16] = {};
+  Int_t nbits = 0;
   TOxVarList vars;
 
   TrackSource()
@@ -144,8 +150,8 @@ TEST(TOxOutput, SelectionFollowsNamesAndWildcards)
   CaptureMessages messages;
   EXPECT_EQ(output.Init(Fixture("output_tracks.odef").c_str(), &setup.vars, &tree), 6);
   const std::vector<std::string> expected = {
-    "CV.tr.n", "Ndata.CV.tr.p", "CV.tr.p", "Ndata.CV.tr.x", "CV.tr.x", "D.evtype",
-    "Ndata.D.bit1", "D.bit1", "Ndata.D.bit2", "D.bit2"};
+    "CV.tr.n",  "Ndata.CV.tr.p", "CV.tr.p", "Ndata.CV.tr.x", "CV.tr.x",
+    "D.evtype", "Ndata.D.bit1",  "D.bit1",  "Ndata.D.bit2",  "D.bit2"};
   EXPECT_EQ(BranchNames(&tree), expected);
   std::string warnings = messages.Text(kWarning);
   EXPECT_NE(warnings.find("output_tracks.odef line 8: variable \"NO.such.var\" matches no"),

@@ -60,9 +60,9 @@ const RVarDef kFormVars[] = {
 /// A detector with one variable of every form, and a counted array
 /// registered at an address.
 struct FormSource {
-  Detector   det;
-  Int_t      words[50] = {};
-  Int_t      nwords = 0;
+  Detector det;
+  Int_t words[50] = {};
+  Int_t nwords = 0;
   TOxVarList vars;
 
   FormSource()
@@ -129,15 +129,15 @@ std::map<std::string, Values> Expected(Int_t ev)
 {
   std::map<std::string, Values> e;
   if (ev == 0) {
-    for (const char* n : {"n.int", "n.uint", "n.short", "n.ushort", "n.char", "n.uchar", "n.bool",
-                          "n.long64", "n.ulong64", "n.float", "n.double", "n.double32", "n.mode",
-                          "n.x", "get.ratio", "get.okay", "get.big", "get.side", "get.huge",
-                          "get.nhits"})
+    for (const char* n :
+         {"n.int",     "n.uint",    "n.short", "n.ushort", "n.char",     "n.uchar",  "n.bool",
+          "n.long64",  "n.ulong64", "n.float", "n.double", "n.double32", "n.mode",   "n.x",
+          "get.ratio", "get.okay",  "get.big", "get.side", "get.huge",   "get.nhits"})
       e[n] = {0};
     e["fixed"] = {0, 0, 0, 0};
     e["matrix"] = {0, 0, 0, 0, 0, 0};
-    e["values"] = {};    // fN = 0
-    e["perelem"] = {};   // fNelem = 0
+    e["values"] = {};  // fN = 0
+    e["perelem"] = {}; // fNelem = 0
     e["counted"] = {};
     for (const char* n : {"hit.wire", "hit.pos", "hit.dist", "byval.wire", "byval.pos",
                           "tagged.tag", "tagged.weight", "nopool"})
@@ -339,8 +339,8 @@ TEST(TOxOutputForms, VariablesReplacedBetweenRunsAreReadFromTheLivingObject)
   tree.SetBranchAddress("Ndata.F.fixed", &nfixed);
   const struct {
     Double_t nint, ratio;
-    Values   wires;
-    Int_t    nfixed;
+    Values wires;
+    Int_t nfixed;
   } expected[] = {{11, 1.5, {21}, 4}, {kNone, kNone, {}, 0}, {22, 2.5, {31, 32}, 0}};
   for (Long64_t ev = 0; ev < 3; ++ev) {
     tree.GetEntry(ev);

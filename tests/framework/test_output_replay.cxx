@@ -55,8 +55,8 @@ TEST(TOxOutputReplay, EveryArmVariableEqualsItsValuesReadOneByOne)
 
   struct Column {
     const TOxVar* var;
-    TBranch*      values;
-    TBranch*      count; // arrays only
+    TBranch* values;
+    TBranch* count; // arrays only
   };
   std::vector<Column> columns;
   std::set<Int_t> kinds;
@@ -70,8 +70,8 @@ TEST(TOxOutputReplay, EveryArmVariableEqualsItsValuesReadOneByOne)
   }
   // the arm publishes members, accessors, pointer arrays and pools (fixed
   // arrays are the forms test's)
-  for (Int_t kind : {TOxVar::kScalar, TOxVar::kMethod, TOxVar::kPointerArray,
-                     TOxVar::kPoolMember, TOxVar::kPoolMethod})
+  for (Int_t kind : {TOxVar::kScalar, TOxVar::kMethod, TOxVar::kPointerArray, TOxVar::kPoolMember,
+                     TOxVar::kPoolMethod})
     EXPECT_TRUE(kinds.count(kind)) << "no variable of form " << kind;
 
   Long64_t nvalues = 0, nbad = 0;

@@ -37,7 +37,7 @@ void WriteBytes(const std::string& path, const void* data, size_t nbytes)
 {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
-  if( nbytes ) {
+  if (nbytes) {
     EXPECT_EQ(std::fwrite(data, 1, nbytes, f), nbytes);
   }
   std::fclose(f);
@@ -54,9 +54,9 @@ Words ReadWordsFile(const std::string& path)
   Words words;
   std::FILE* f = std::fopen(path.c_str(), "rb");
   uint32_t w;
-  while( f && std::fread(&w, 4, 1, f) == 1 )
+  while (f && std::fread(&w, 4, 1, f) == 1)
     words.push_back(w);
-  if( f )
+  if (f)
     std::fclose(f);
   return words;
 }
@@ -78,13 +78,13 @@ Truth MakeEvent(std::mt19937& rng, uint32_t number, TOxRawEvent& raw)
   t.type = 1 + number % 14;
   raw.Reset(t.type, number);
   int ncrates = 1 + int(rng() % 6);
-  for( int i = 0; i < ncrates; ++i ) {
+  for (int i = 0; i < ncrates; ++i) {
     int crate = int((number * 7 + i * 5) % 32);
     uint32_t header = 0xfabc0000u | (number & 0xFFFF);
     EXPECT_TRUE(raw.AddWord(crate, header));
     t.rocWords[crate].push_back(header);
     int nhits = int(rng() % 40);
-    for( int h = 0; h < nhits; ++h ) {
+    for (int h = 0; h < nhits; ++h) {
       int slot = int(rng() % 27), chan = int(rng() % 8) * 16;
       uint32_t value = rng() % 0x1000;
       EXPECT_TRUE(raw.AddHit(crate, slot, chan, value));
@@ -99,19 +99,19 @@ void ExpectMatches(const TOxEvData& ev, const Truth& t)
 {
   EXPECT_EQ(ev.GetEvNum(), Int_t(t.number));
   EXPECT_EQ(ev.GetEvType(), Int_t(t.type));
-  for( int c = 0; c < 32; ++c ) {
+  for (int c = 0; c < 32; ++c) {
     auto roc = t.rocWords.find(c);
     const Words none;
     const Words& words = roc == t.rocWords.end() ? none : roc->second;
     ASSERT_EQ(ev.GetRocLength(c), Int_t(words.size())) << "crate " << c;
-    for( size_t i = 0; i < words.size(); ++i )
+    for (size_t i = 0; i < words.size(); ++i)
       ASSERT_EQ(ev.GetRawData(c, Int_t(i)), words[i]);
-    for( int s = 0; s < 27; ++s )
-      for( int ch = 0; ch < 128; ++ch ) {
+    for (int s = 0; s < 27; ++s)
+      for (int ch = 0; ch < 128; ++ch) {
         auto it = t.hits.find({c, s, ch});
         int n = it == t.hits.end() ? 0 : int(it->second.size());
         ASSERT_EQ(ev.GetNumHits(c, s, ch), n) << c << "/" << s << "/" << ch;
-        for( int k = 0; k < n; ++k )
+        for (int k = 0; k < n; ++k)
           ASSERT_EQ(ev.GetData(c, s, ch, k), it->second[k]);
       }
   }
@@ -134,17 +134,17 @@ Outcome ReadAll(const std::string& path, size_t chunk)
   reader.SetChunkWords(chunk);
   EXPECT_TRUE(reader.Open(path.c_str()));
   TOxEvData ev;
-  for( int guard = 0; guard < 10000; ++guard ) {
+  for (int guard = 0; guard < 10000; ++guard) {
     auto r = reader.ReadNext();
     out.results.push_back(r);
-    if( r == TOxRawReader::kEOF )
+    if (r == TOxRawReader::kEOF)
       break;
-    if( r == TOxRawReader::kEvent ) {
+    if (r == TOxRawReader::kEvent) {
       EXPECT_EQ(ev.LoadEvent(reader.GetRecord(), reader.GetRecordLength()), 0);
       EXPECT_EQ(uint32_t(ev.GetEvNum()), reader.GetEventNumber());
       out.events.push_back(reader.GetEventNumber());
     }
-    if( r == TOxRawReader::kCorrupt || r == TOxRawReader::kTruncated )
+    if (r == TOxRawReader::kCorrupt || r == TOxRawReader::kTruncated)
       out.problems.push_back(reader.GetProblem());
   }
   EXPECT_EQ(out.results.back(), TOxRawReader::kEOF);
@@ -164,7 +164,7 @@ struct Records {
   {
     std::mt19937 rng(99);
     TOxRawEvent raw;
-    for( int i = 1; i <= n; ++i ) {
+    for (int i = 1; i <= n; ++i) {
       MakeEvent(rng, uint32_t(i), raw);
       events.push_back(raw.GetRecord());
     }
@@ -173,7 +173,7 @@ struct Records {
   Words File() const
   {
     Words all = runStart;
-    for( const auto& e : events )
+    for (const auto& e : events)
       all.insert(all.end(), e.begin(), e.end());
     all.insert(all.end(), runEnd.begin(), runEnd.end());
     return all;
@@ -182,7 +182,7 @@ struct Records {
   size_t Offset(int i) const
   {
     size_t pos = runStart.size();
-    for( int k = 1; k < i; ++k )
+    for (int k = 1; k < i; ++k)
       pos += events[k - 1].size();
     return pos;
   }
@@ -200,9 +200,14 @@ TEST(RawFile, WriterWritesTheDocumentedWords)
   ASSERT_TRUE(raw.AddHit(12, 4, 3, 99));
   ASSERT_TRUE(writer.WriteEvent(raw));
   ASSERT_TRUE(writer.Close());
-  Words expected = {4, kRunStartTag, 58213, 1700000000u, 3,
-                    6, kEventTag, 1, 1, 2, 12, (4u << 27) | (3u << 20) | 99u,
-                    2, kRunEndTag, 1};
+  Words expected = {4,         kRunStartTag,
+                    58213,     1700000000u,
+                    3,         6,
+                    kEventTag, 1,
+                    1,         2,
+                    12,        (4u << 27) | (3u << 20) | 99u,
+                    2,         kRunEndTag,
+                    1};
   EXPECT_EQ(ReadWordsFile(path), expected);
   EXPECT_EQ(writer.GetNumEvents(), 1u);
   EXPECT_EQ(writer.GetBytesWritten(), expected.size() * 4);
@@ -219,12 +224,12 @@ TEST(RawFile, RoundTripThroughReaderAndEvData)
     ASSERT_TRUE(writer.Open(path.c_str()));
     ASSERT_TRUE(writer.WriteRunStart(1234, 1650000000u));
     TOxRawEvent raw;
-    for( uint32_t i = 0; i < 200; ++i ) {
+    for (uint32_t i = 0; i < 200; ++i) {
       truth.push_back(MakeEvent(rng, i + 1000, raw));
       ASSERT_TRUE(writer.WriteEvent(raw));
     }
   } // destructor closes and writes the run end
-  for( size_t chunk : {size_t(5), size_t(1) << 16} ) {
+  for (size_t chunk : {size_t(5), size_t(1) << 16}) {
     TOxRawReader reader;
     reader.SetChunkWords(chunk);
     ASSERT_TRUE(reader.Open(path.c_str()));
@@ -233,7 +238,7 @@ TEST(RawFile, RoundTripThroughReaderAndEvData)
     EXPECT_EQ(reader.GetRunDate(), 1650000000u);
     EXPECT_EQ(reader.GetRunType(), -1);
     TOxEvData ev;
-    for( const auto& t : truth ) {
+    for (const auto& t : truth) {
       ASSERT_EQ(reader.ReadNext(), TOxRawReader::kEvent);
       ASSERT_EQ(ev.LoadEvent(reader.GetRecord(), reader.GetRecordLength()), 0);
       ExpectMatches(ev, t);
@@ -252,7 +257,7 @@ namespace {
 struct DamageCase {
   const char* name;
   std::function<Words(const Records&)> make;
-  std::vector<uint32_t> events;  // event numbers still read, in order
+  std::vector<uint32_t> events;   // event numbers still read, in order
   std::vector<std::string> texts; // each must appear in the one problem
   TOxRawReader::EResult kind;     // result reported for the problem, kEOF: either
 };
@@ -261,82 +266,106 @@ const std::vector<DamageCase>& DamageCases()
 {
   using R = TOxRawReader;
   static const std::vector<DamageCase> cases = {
-      {"cut inside event 4",
-       [](const Records& r) {
-         Words f = r.File();
-         f.resize(r.Offset(4) + r.events[3].size() / 2);
-         return f;
-       },
-       {1, 2, 3}, {"event number 4", "truncated"}, R::kTruncated},
-      {"cut event 3 followed by complete events",
-       [](const Records& r) {
-         Words f = r.File();
-         size_t cutFrom = r.Offset(3) + r.events[2].size() / 2, cutTo = r.Offset(4);
-         f.erase(f.begin() + long(cutFrom), f.begin() + long(cutTo));
-         return f;
-       },
-       // corrupt or truncated, depending on whether the claimed length
-       // reaches past the end of the file
-       {1, 2, 4, 5}, {"event number 3"}, R::kEOF},
-      {"huge length word",
-       [](const Records& r) {
-         Words f = r.File();
-         f[r.Offset(3)] = 0x7FFFFFFFu;
-         return f;
-       },
-       {1, 2, 4, 5}, {"no valid record header", "0x7fffffff", "after event number 2"}, R::kCorrupt},
-      {"length word one too long",
-       [](const Records& r) {
-         Words f = r.File();
-         f[r.Offset(3)] += 1;
-         return f;
-       },
-       {1, 2, 4, 5}, {"event number 3", "not trusted"}, R::kCorrupt},
-      {"length word one too short",
-       [](const Records& r) {
-         Words f = r.File();
-         f[r.Offset(3)] -= 1;
-         return f;
-       },
-       {1, 2, 4, 5}, {"event number 3", "not trusted"}, R::kCorrupt},
-      {"garbage between records",
-       [](const Records& r) {
-         Words f = r.File();
-         Words junk(5, 0xdeadbeefu);
-         f.insert(f.begin() + long(r.Offset(3)), junk.begin(), junk.end());
-         return f;
-       },
-       {1, 2, 3, 4, 5}, {"skipped 5 words", "after event number 2"}, R::kCorrupt},
-      {"bank length past the event",
-       [](const Records& r) {
-         Words f = r.File();
-         f[r.Offset(3) + 4] = 1000;
-         return f;
-       },
-       {1, 2, 4, 5}, {"event number 3", "bank length", "event skipped"}, R::kCorrupt},
-      {"crate number 40",
-       [](const Records& r) {
-         Words f = r.File();
-         f[r.Offset(3) + 5] = 40;
-         return f;
-       },
-       {1, 2, 4, 5}, {"event number 3", "crate number"}, R::kCorrupt},
-      {"damaged tag",
-       [](const Records& r) {
-         Words f = r.File();
-         f[r.Offset(3) + 1] = 0x12345678u;
-         return f;
-       },
-       {1, 2, 4, 5}, {"no valid record header", "0x12345678"}, R::kCorrupt},
-      {"stray bytes at the end",
-       [](const Records& r) { return r.File(); }, // two bytes are added below
-       {1, 2, 3, 4, 5}, {"ends inside a record header", "2 bytes"}, R::kTruncated},
-      {"single word",
-       [](const Records&) { return Words{3}; },
-       {}, {"ends inside a record header", "before the first event"}, R::kTruncated},
-      {"nothing but garbage",
-       [](const Records&) { return Words(50, 0x01020304u); },
-       {}, {"skipped 50 words to the end of the file"}, R::kCorrupt},
+    {"cut inside event 4",
+     [](const Records& r) {
+       Words f = r.File();
+       f.resize(r.Offset(4) + r.events[3].size() / 2);
+       return f;
+     },
+     {1, 2, 3},
+     {"event number 4", "truncated"},
+     R::kTruncated},
+    {"cut event 3 followed by complete events",
+     [](const Records& r) {
+       Words f = r.File();
+       size_t cutFrom = r.Offset(3) + r.events[2].size() / 2, cutTo = r.Offset(4);
+       f.erase(f.begin() + long(cutFrom), f.begin() + long(cutTo));
+       return f;
+     },
+     // corrupt or truncated, depending on whether the claimed length
+     // reaches past the end of the file
+     {1, 2, 4, 5},
+     {"event number 3"},
+     R::kEOF},
+    {"huge length word",
+     [](const Records& r) {
+       Words f = r.File();
+       f[r.Offset(3)] = 0x7FFFFFFFu;
+       return f;
+     },
+     {1, 2, 4, 5},
+     {"no valid record header", "0x7fffffff", "after event number 2"},
+     R::kCorrupt},
+    {"length word one too long",
+     [](const Records& r) {
+       Words f = r.File();
+       f[r.Offset(3)] += 1;
+       return f;
+     },
+     {1, 2, 4, 5},
+     {"event number 3", "not trusted"},
+     R::kCorrupt},
+    {"length word one too short",
+     [](const Records& r) {
+       Words f = r.File();
+       f[r.Offset(3)] -= 1;
+       return f;
+     },
+     {1, 2, 4, 5},
+     {"event number 3", "not trusted"},
+     R::kCorrupt},
+    {"garbage between records",
+     [](const Records& r) {
+       Words f = r.File();
+       Words junk(5, 0xdeadbeefu);
+       f.insert(f.begin() + long(r.Offset(3)), junk.begin(), junk.end());
+       return f;
+     },
+     {1, 2, 3, 4, 5},
+     {"skipped 5 words", "after event number 2"},
+     R::kCorrupt},
+    {"bank length past the event",
+     [](const Records& r) {
+       Words f = r.File();
+       f[r.Offset(3) + 4] = 1000;
+       return f;
+     },
+     {1, 2, 4, 5},
+     {"event number 3", "bank length", "event skipped"},
+     R::kCorrupt},
+    {"crate number 40",
+     [](const Records& r) {
+       Words f = r.File();
+       f[r.Offset(3) + 5] = 40;
+       return f;
+     },
+     {1, 2, 4, 5},
+     {"event number 3", "crate number"},
+     R::kCorrupt},
+    {"damaged tag",
+     [](const Records& r) {
+       Words f = r.File();
+       f[r.Offset(3) + 1] = 0x12345678u;
+       return f;
+     },
+     {1, 2, 4, 5},
+     {"no valid record header", "0x12345678"},
+     R::kCorrupt},
+    {"stray bytes at the end",
+     [](const Records& r) { return r.File(); }, // two bytes are added below
+     {1, 2, 3, 4, 5},
+     {"ends inside a record header", "2 bytes"},
+     R::kTruncated},
+    {"single word",
+     [](const Records&) { return Words{3}; },
+     {},
+     {"ends inside a record header", "before the first event"},
+     R::kTruncated},
+    {"nothing but garbage",
+     [](const Records&) { return Words(50, 0x01020304u); },
+     {},
+     {"skipped 50 words to the end of the file"},
+     R::kCorrupt},
   };
   return cases;
 }
@@ -346,15 +375,15 @@ const std::vector<DamageCase>& DamageCases()
 TEST(RawFile, DamagedFilesAreReportedAndTheRestIsRead)
 {
   Records records(5);
-  for( const auto& c : DamageCases() ) {
+  for (const auto& c : DamageCases()) {
     SCOPED_TRACE(c.name);
     std::string path = TempPath("damaged");
     Words words = c.make(records);
     std::string bytes(reinterpret_cast<const char*>(words.data()), words.size() * 4);
-    if( std::string(c.name) == "stray bytes at the end" )
+    if (std::string(c.name) == "stray bytes at the end")
       bytes += "xy";
     WriteBytes(path, bytes.data(), bytes.size());
-    for( size_t chunk : {size_t(1), size_t(3), size_t(1) << 16} ) {
+    for (size_t chunk : {size_t(1), size_t(3), size_t(1) << 16}) {
       SCOPED_TRACE("chunk " + std::to_string(chunk));
       Outcome out = ReadAll(path, chunk);
       EXPECT_EQ(out.events, c.events);
@@ -362,11 +391,12 @@ TEST(RawFile, DamagedFilesAreReportedAndTheRestIsRead)
       const std::string& problem = out.problems[0];
       EXPECT_NE(problem.find("\"" + path + "\""), std::string::npos) << problem;
       EXPECT_NE(problem.find("byte offset"), std::string::npos) << problem;
-      for( const auto& text : c.texts )
-        EXPECT_NE(problem.find(text), std::string::npos) << "missing \"" << text << "\" in: " << problem;
+      for (const auto& text : c.texts)
+        EXPECT_NE(problem.find(text), std::string::npos)
+          << "missing \"" << text << "\" in: " << problem;
       size_t n = 0;
-      for( auto r : out.results )
-        if( r == TOxRawReader::kCorrupt || r == TOxRawReader::kTruncated )
+      for (auto r : out.results)
+        if (r == TOxRawReader::kCorrupt || r == TOxRawReader::kTruncated)
           n += (c.kind == TOxRawReader::kEOF || r == c.kind);
       EXPECT_EQ(n, 1u);
     }
@@ -436,13 +466,14 @@ TEST(RawFile, ProblemsGoThroughRootsErrorHandler)
   {
     TOxRawReader reader;
     ASSERT_TRUE(reader.Open(path.c_str()));
-    while( reader.ReadNext() != TOxRawReader::kEOF ) {
+    while (reader.ReadNext() != TOxRawReader::kEOF) {
     }
   }
-  for( const auto& m : messages.All() )
+  for (const auto& m : messages.All())
     EXPECT_EQ(m.location, "TOxRawReader::ReadNext") << m.text;
   ASSERT_EQ(messages.OfLevel(kError).size(), 1u); // the garbage word
-  EXPECT_NE(messages.Text(kError).find("skipped 1 word "), std::string::npos) << messages.Text(kError);
+  EXPECT_NE(messages.Text(kError).find("skipped 1 word "), std::string::npos)
+    << messages.Text(kError);
   EXPECT_EQ(messages.OfLevel(kWarning).size(), 1u); // events before any run start
   std::remove(path.c_str());
 }
@@ -458,9 +489,9 @@ TEST(RawFile, RepeatedLongFakeHeadersCostOneReadingOfTheFile)
   constexpr size_t kFakes = size_t(1) << 18; // 2 MiB of them
   Words words = records.runStart;
   words.insert(words.end(), records.events[0].begin(), records.events[0].end());
-  for( size_t i = 0; i < kFakes; ++i )
+  for (size_t i = 0; i < kFakes; ++i)
     words.insert(words.end(), fake.begin(), fake.end());
-  for( int i = 1; i < 5; ++i )
+  for (int i = 1; i < 5; ++i)
     words.insert(words.end(), records.events[i].begin(), records.events[i].end());
   words.insert(words.end(), records.runEnd.begin(), records.runEnd.end());
   const std::string path = TempPath("fakeheaders");
@@ -470,10 +501,10 @@ TEST(RawFile, RepeatedLongFakeHeadersCostOneReadingOfTheFile)
   ASSERT_TRUE(reader.Open(path.c_str()));
   std::vector<uint32_t> events;
   size_t truncated = 0;
-  for( TOxRawReader::EResult r; (r = reader.ReadNext()) != TOxRawReader::kEOF; ) {
-    if( r == TOxRawReader::kEvent )
+  for (TOxRawReader::EResult r; (r = reader.ReadNext()) != TOxRawReader::kEOF;) {
+    if (r == TOxRawReader::kEvent)
       events.push_back(reader.GetEventNumber());
-    if( r == TOxRawReader::kTruncated ) {
+    if (r == TOxRawReader::kTruncated) {
       ++truncated;
       ASSERT_EQ(reader.GetDamagedKind(), uint32_t(OxRaw::kEventRecord));
     }

@@ -65,7 +65,7 @@ std::string Concatenate(const TempDir& dir, const std::string& name,
 }
 
 struct ReadBack {
-  std::vector<UInt_t> numbers; // event numbers read, in order
+  std::vector<UInt_t> numbers;      // event numbers read, in order
   Int_t last = TOxRunBase::kReadOK; // the status that ended the reading
 };
 
@@ -92,10 +92,10 @@ std::vector<UInt_t> Numbers(unsigned first, unsigned n)
 struct SecondRunCase {
   const char* what;
   int secondRun;
-  unsigned firstEvents;  // events of run 1001 ahead of the second run start
+  unsigned firstEvents; // events of run 1001 ahead of the second run start
   std::vector<UInt_t> expected;
   Int_t last;
-  const char* message;    // in the error, "" for none
+  const char* message; // in the error, "" for none
 };
 
 } // namespace
@@ -105,17 +105,20 @@ TEST(RunSegment, RunStartInsideTheSegment)
   const std::vector<SecondRunCase> cases = {
     {"another run appended", 1002, 7, Numbers(1, 7), TOxRunBase::kReadFatal,
      "(after event 7): a run-start record names run 1002, not run 1001; the segment ends here"},
-    {"another run after an empty segment", 1002, 0, {}, TOxRunBase::kReadFatal,
+    {"another run after an empty segment",
+     1002,
+     0,
+     {},
+     TOxRunBase::kReadFatal,
      "(before the first event): a run-start record names run 1002, not run 1001"},
     {"the same run named again", 1001, 7, Numbers(1, 7 + 5), TOxRunBase::kReadEnd, ""},
   };
   TempDir dir("run");
   for (const SecondRunCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path =
-      Concatenate(dir, "r58213_1001.dat.0",
-                  {SegmentBytesOf(dir, 1001, c.firstEvents, 1),
-                   SegmentBytesOf(dir, c.secondRun, 5, 1 + c.firstEvents)});
+    const std::string path = Concatenate(dir, "r58213_1001.dat.0",
+                                         {SegmentBytesOf(dir, 1001, c.firstEvents, 1),
+                                          SegmentBytesOf(dir, c.secondRun, 5, 1 + c.firstEvents)});
     CaptureMessages messages;
     TOxRun run(path.c_str());
     ASSERT_EQ(run.Init(), 0);
@@ -142,9 +145,8 @@ TEST(RunSegment, TheEventLoopStopsAtTheOtherRunAndKeepsTheOutputPartial)
 {
   TempDir dir("run-loop");
   OxDB::SetDBDir((dir / "DB").c_str());
-  const std::string path = Concatenate(dir, "r58213_1001.dat.0",
-                                       {SegmentBytesOf(dir, 1001, 7, 1),
-                                        SegmentBytesOf(dir, 1002, 5, 101)});
+  const std::string path = Concatenate(
+    dir, "r58213_1001.dat.0", {SegmentBytesOf(dir, 1001, 7, 1), SegmentBytesOf(dir, 1002, 5, 101)});
   const std::string out = dir / "out.root";
   {
     TOxAnalyzer analyzer;
@@ -158,7 +160,8 @@ TEST(RunSegment, TheEventLoopStopsAtTheOtherRunAndKeepsTheOutputPartial)
     const std::string errors = messages.Text(kError);
     EXPECT_NE(errors.find("names run 1002, not run 1001"), std::string::npos) << errors;
     EXPECT_NE(errors.find(path + ", after event 7: fatal read error; run 1001 stops here."),
-              std::string::npos) << errors;
+              std::string::npos)
+      << errors;
     EXPECT_EQ(analyzer.Finish(), -1);
   }
   EXPECT_FALSE(std::ifstream(out).good());
@@ -208,7 +211,7 @@ TEST(RunSegment, ASegmentWithoutAnyReadableRecordIsRefused)
     TOxRun run(path.c_str());
     EXPECT_EQ(run.Init(), c.refused ? -1 : 0);
     EXPECT_EQ(messages.Text(kError).find(path + ": no readable record (empty or damaged file); "
-                                         "segment not analysed.") != std::string::npos,
+                                                "segment not analysed.") != std::string::npos,
               c.refused)
       << messages.Text(kError);
   }

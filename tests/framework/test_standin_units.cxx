@@ -93,12 +93,11 @@ TEST(StandInWords, PackRoundsHalfUpAndClampsAtTheLimits)
 {
   using namespace OxStandIn;
   struct Case {
-    double counts;  // quantity in units
+    double counts; // quantity in units
     uint32_t value;
   } cases[] = {
-    {0, kZero},          {1.5, kZero + 2},          {-1.5, kZero - 1},
-    {2.4999, kZero + 2}, {-524288, 0},              {-524289, 0},
-    {524287, kMaxValue}, {524288, kMaxValue},       {1e30, kMaxValue},
+    {0, kZero},   {1.5, kZero + 2},    {-1.5, kZero - 1},   {2.4999, kZero + 2}, {-524288, 0},
+    {-524289, 0}, {524287, kMaxValue}, {524288, kMaxValue}, {1e30, kMaxValue},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Pack(c.counts * 0.25, 0.25), c.value) << c.counts; // quarter units: exact in binary
@@ -149,7 +148,8 @@ TEST_F(StandInUnits, ArmTakesCompleteTracksUpToItsLimit)
   for (int track = 0; track < 3; ++track)
     for (int c = 0; c < kTrackChannels; ++c)
       if (!(track == 1 && c == kVz)) // the second track's vz is missing
-        raw.AddHit(20, 0, c, Pack(c == kPz ? 0.9 : 0.01 * track, c < kVx ? kMomentumUnit : kPositionUnit));
+        raw.AddHit(20, 0, c,
+                   Pack(c == kPz ? 0.9 : 0.01 * track, c < kVx ? kMomentumUnit : kPositionUnit));
   TOxEvData ev = Load(raw);
   arm.Clear();
   // channel kVz has 2 hits: tracks 0 and 1 complete as far as the count goes
@@ -216,7 +216,7 @@ TEST_F(StandInUnits, DecoderDataBitsAndTdcHits)
   TOxRawEvent raw(5, 1);
   raw.AddHit(24, 0, 0, 300);
   raw.AddHit(24, 0, 31, 300);
-  raw.AddHit(24, 0, 32, 300); // beyond the 32 bits
+  raw.AddHit(24, 0, 32, 300);  // beyond the 32 bits
   for (int i = 0; i < 20; ++i) // more hits than kept
     raw.AddHit(24, 1, 7, uint32_t(800 + i));
   TOxEvData ev = Load(raw);

@@ -57,10 +57,26 @@ CycleCounts gCycle;
 class CycleModule : public TOxPhysicsModule {
 public:
   CycleModule() : TOxPhysicsModule("cycle", "run cycle counter") {}
-  Int_t ReadDatabase(const TDatime&) override { ++gCycle.init; return kOK; }
-  Int_t Begin(TOxRunBase*) override { ++gCycle.begin; return 0; }
-  Int_t End(TOxRunBase*) override { ++gCycle.end; return 0; }
-  Int_t Process(const TOxEvData&) override { ++gCycle.events; return 0; }
+  Int_t ReadDatabase(const TDatime&) override
+  {
+    ++gCycle.init;
+    return kOK;
+  }
+  Int_t Begin(TOxRunBase*) override
+  {
+    ++gCycle.begin;
+    return 0;
+  }
+  Int_t End(TOxRunBase*) override
+  {
+    ++gCycle.end;
+    return 0;
+  }
+  Int_t Process(const TOxEvData&) override
+  {
+    ++gCycle.events;
+    return 0;
+  }
 };
 
 // The electron of every event, and a proton in the right arm's bank,
@@ -74,26 +90,26 @@ void AddEvent(TOxRawEvent& ev, uint32_t number)
   using namespace OxStandIn;
   ev.Reset(5, number);
   const double values[kTrackChannels] = {kElectron.X(), kElectron.Y(), kElectron.Z(),
-                                         kVertex.X(), kVertex.Y(), kVertex.Z()};
+                                         kVertex.X(),   kVertex.Y(),   kVertex.Z()};
   for (int c = 0; c < kTrackChannels; ++c)
     ev.AddHit(20, 0, c, Pack(values[c], c < kVx ? kMomentumUnit : kPositionUnit));
   const double proton[kTrackChannels] = {kProton.X(), kProton.Y(), kProton.Z(),
                                          kVertex.X(), kVertex.Y(), kVertex.Z()};
   for (int c = 0; c < kTrackChannels; ++c)
     ev.AddHit(22, 0, c, Pack(proton[c], c < kVx ? kMomentumUnit : kPositionUnit));
-  ev.AddHit(21, 0, 17, 1500);   // L.vdc.u1 wire 17
-  ev.AddHit(21, 4, 5, 1400);    // L.vdc.v1 wire 128 + 5
-  ev.AddHit(24, 0, 5, 300);     // trigger bit 5
-  ev.AddHit(24, 1, 7, 835);     // t7
-  ev.AddHit(24, 1, 7, 900);     // a second t7 hit
-  ev.AddHit(24, 1, 6, 800);     // t6
-  ev.AddHit(26, 0, 0, 6000);    // helicity +
-  ev.AddHit(26, 0, 1, 500);     // helicity -
-  for (int c = 0; c < 4; ++c)   // both monitors on the axis: beam along z
+  ev.AddHit(21, 0, 17, 1500); // L.vdc.u1 wire 17
+  ev.AddHit(21, 4, 5, 1400);  // L.vdc.v1 wire 128 + 5
+  ev.AddHit(24, 0, 5, 300);   // trigger bit 5
+  ev.AddHit(24, 1, 7, 835);   // t7
+  ev.AddHit(24, 1, 7, 900);   // a second t7 hit
+  ev.AddHit(24, 1, 6, 800);   // t6
+  ev.AddHit(26, 0, 0, 6000);  // helicity +
+  ev.AddHit(26, 0, 1, 500);   // helicity -
+  for (int c = 0; c < 4; ++c) // both monitors on the axis: beam along z
     ev.AddHit(26, 1, c, Pack(0, kPositionUnit));
   ev.AddHit(26, 2, 0, 32768 + 1000); // raster x: 1 mm
   ev.AddHit(26, 2, 1, 32768);
-  ev.AddHit(27, 0, 3, 250);     // one Cherenkov mirror
+  ev.AddHit(27, 0, 3, 250); // one Cherenkov mirror
 }
 
 void AddScalerRead(TOxRawEvent& ev, uint32_t number, uint32_t t5)
@@ -116,10 +132,16 @@ protected:
     TOxRawEvent ev;
     ASSERT_TRUE(w.Open((fDir / "r58213_1001.dat.0").c_str()));
     w.WriteRunStart(1001, kRunDate);
-    for (uint32_t n = 1; n <= 3; ++n) { AddEvent(ev, n); w.WriteEvent(ev); }
+    for (uint32_t n = 1; n <= 3; ++n) {
+      AddEvent(ev, n);
+      w.WriteEvent(ev);
+    }
     AddScalerRead(ev, 1, 4);
     w.WriteScaler(ev);
-    for (uint32_t n = 4; n <= 5; ++n) { AddEvent(ev, n); w.WriteEvent(ev); }
+    for (uint32_t n = 4; n <= 5; ++n) {
+      AddEvent(ev, n);
+      w.WriteEvent(ev);
+    }
     ASSERT_TRUE(w.Close());
     ASSERT_TRUE(w.Open((fDir / "r58213_1001.dat.1").c_str()));
     w.WriteRunStart(1001, kRunDate);
@@ -158,8 +180,8 @@ protected:
     arm->AddDetector(new TOxShower("prl2", "Show pion rej."));
     gOxPhysics->Add(new TOxGoldenTrack("L.gold", "Golden track for LZPN", "L"));
     gOxPhysics->Add(new TOxReactionPoint("ReactPt_L", "Reaction vertex for Left", "L", "B"));
-    gOxPhysics->Add(new TOxExtTarCor("ExTgtCor_L", "Corrected for extended target, ZPN-L", "L",
-                                     "ReactPt_L"));
+    gOxPhysics->Add(
+      new TOxExtTarCor("ExTgtCor_L", "Corrected for extended target, ZPN-L", "L", "ReactPt_L"));
     gOxScalers->Add(new TOxScalerGroup("Left"));
     gOxPhysics->Add(new TOxPrimaryKine("PriKine", "kinematics", "ExTgtCor_L", "B", 0.938272029));
     // the right arm stands in for the arm that sees the proton
@@ -209,10 +231,10 @@ TEST_F(StandInReplay, ModulesInitialiseOnceAndEndOnceAcrossSegments)
   EXPECT_EQ(gCycle.begin, 1);
   EXPECT_EQ(gCycle.end, 0); // the run goes on until it is torn down
   EXPECT_EQ(gCycle.events, 6);
-  gOxApps->Delete();        // the tear-down ends the run first
+  gOxApps->Delete(); // the tear-down ends the run first
   EXPECT_EQ(gCycle.end, 1);
   gOxPhysics->Delete();
-  fAnalyzer->Finish();      // touches nothing of the deleted modules
+  fAnalyzer->Finish(); // touches nothing of the deleted modules
   EXPECT_EQ(gCycle.end, 1);
   EXPECT_FALSE(fAnalyzer->IsRunOpen());
 }
@@ -231,9 +253,11 @@ TEST_F(StandInReplay, LiveTimeFileFromScalerReads)
   EXPECT_NE(text.str().find("\nT1 0 0 -1.000000\n"), std::string::npos) << text.str();
   // checkpoints 2 and 5: the first reads after them came at 3 (3/4) and 6 events (6/8)
   EXPECT_NE(text.str().find("\nafter 3 -1.000000 -1.000000 -1.000000 -1.000000 0.750000"),
-            std::string::npos) << text.str();
+            std::string::npos)
+    << text.str();
   EXPECT_NE(text.str().find("\nafter 6 -1.000000 -1.000000 -1.000000 -1.000000 0.750000"),
-            std::string::npos) << text.str();
+            std::string::npos)
+    << text.str();
 }
 
 TEST_F(StandInReplay, ScalerReadsIgnoredWithoutScalers)

@@ -41,7 +41,7 @@ std::vector<Double_t> Values(const TOxVar& var)
 
 struct ScalarCase {
   const char* def;
-  Double_t    expected;
+  Double_t expected;
 };
 
 TEST(TOxVarList, ScalarMembersOfEveryBasicType)
@@ -63,12 +63,21 @@ TEST(TOxVarList, ScalarMembersOfEveryBasicType)
   det.fOrigin.SetXYZ(0.1, 0.2, 0.3);
   det.fNelem = 12;
   const std::vector<ScalarCase> cases = {
-    {"fInt", -7},          {"fUInt", 4e9},         {"fShort", -300},
-    {"fUShort", 65000},    {"fChar", -5},          {"fUChar", 250},
-    {"fBool", 1},          {"fLong64", -1099511627776.0},
-    {"fULong64", 1125899906842624.0},              {"fFloat", 1.5},
-    {"fDouble", -2.25},    {"fDouble32", 0.125},   {"fMode", 2},
-    {"fOrigin.fY", 0.2},   {"fNelem", 12}, // inherited
+    {"fInt", -7},
+    {"fUInt", 4e9},
+    {"fShort", -300},
+    {"fUShort", 65000},
+    {"fChar", -5},
+    {"fUChar", 250},
+    {"fBool", 1},
+    {"fLong64", -1099511627776.0},
+    {"fULong64", 1125899906842624.0},
+    {"fFloat", 1.5},
+    {"fDouble", -2.25},
+    {"fDouble32", 0.125},
+    {"fMode", 2},
+    {"fOrigin.fY", 0.2},
+    {"fNelem", 12}, // inherited
   };
   for (const auto& c : cases) {
     TOxVarList list;
@@ -156,9 +165,13 @@ TEST(TOxVarList, AccessorCallsOfTheObject)
   det.fHits->ConstructedAt(0);
   det.fHits->ConstructedAt(1);
   const std::vector<ScalarCase> cases = {
-    {"GetRatio()", 2.5}, {"IsOkay()", 1},       {"GetBig()", 4e9},
-    {"GetSide()", 76},   {"GetHuge()", -1099511627776.0},
-    {"GetNhits()", 2},   {"GetNelem()", 42}, // inherited accessor
+    {"GetRatio()", 2.5},
+    {"IsOkay()", 1},
+    {"GetBig()", 4e9},
+    {"GetSide()", 76},
+    {"GetHuge()", -1099511627776.0},
+    {"GetNhits()", 2},
+    {"GetNelem()", 42}, // inherited accessor
     {"GetNhits ( )", 2},
   };
   for (const auto& c : cases) {
@@ -182,7 +195,7 @@ void FillHits(Detector& det)
 }
 
 struct PoolCase {
-  const char*           def;
+  const char* def;
   std::vector<Double_t> expected;
 };
 
@@ -287,17 +300,19 @@ TEST(TOxVarList, UnresolvableDefinitionsAreErrorsNamingVariableAndDefinition)
     {"fHits.VarTest::NoClass.fX", "no dictionary for class VarTest::NoClass"},
     {"fHits.VarTest::Hit.fNoSuch", "class VarTest::Hit has no data member fNoSuch"},
     {"fHits.VarTest::Hit", "needs the form pool.Class.member"},
-    {"fHits.VarTest::DetBase.fNelem", "the pool holds VarTest::MCHit, unrelated to VarTest::DetBase"},
+    {"fHits.VarTest::DetBase.fNelem",
+     "the pool holds VarTest::MCHit, unrelated to VarTest::DetBase"},
     {"fHits.VarTest::Hit.GetNoSuch()", "class VarTest::Hit has no accessor GetNoSuch()"},
     {"  ", "the definition is empty"},
   };
   for (const auto& c : cases) {
     TOxVarList list;
     CaptureMessages messages;
-    RVarDef table[] = {{"good", "", "fInt"}, {"bad", "", c.def}, {"good2", "", "fDouble"},
+    RVarDef table[] = {{"good", "", "fInt"},
+                       {"bad", "", c.def},
+                       {"good2", "", "fDouble"},
                        {nullptr, nullptr, nullptr}};
-    EXPECT_EQ(list.DefineByRVarDef("CV.x.", table, &det, "TOxThing::DefineVariables", nullptr),
-              -1)
+    EXPECT_EQ(list.DefineByRVarDef("CV.x.", table, &det, "TOxThing::DefineVariables", nullptr), -1)
       << c.def;
     std::string text = messages.Text(kError);
     EXPECT_NE(text.find("TOxThing::DefineVariables: Variable \"CV.x.bad\" with definition \"" +
@@ -372,8 +387,8 @@ TEST(TOxVarList, RemovalByOwnerSparesVariablesOfOtherObjectsUnderTheSamePrefix)
 {
   Detector chamber, plane;
   TOxVarList list;
-  RVarDef chamberVars[] = {{"nfits", "", "fInt"}, {"ncombos", "", "fUInt"},
-                           {nullptr, nullptr, nullptr}};
+  RVarDef chamberVars[] = {
+    {"nfits", "", "fInt"}, {"ncombos", "", "fUInt"}, {nullptr, nullptr, nullptr}};
   RVarDef planeVars[] = {{"nhits", "", "GetNhits()"}, {nullptr, nullptr, nullptr}};
   ASSERT_EQ(list.DefineByRVarDef("CV.mwdc.", chamberVars, &chamber, "here", &chamber), 2);
   ASSERT_EQ(list.DefineByRVarDef("CV.mwdc.u1.", planeVars, &plane, "here", &plane), 1);

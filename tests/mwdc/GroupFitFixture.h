@@ -42,7 +42,8 @@ using RindleTest::RunDate;
 /// The fixture database as text, with whole lines replaced or removed.
 class ChamberDB {
 public:
-  explicit ChamberDB(const std::string& file = FixturePath("db_GF.mwdc.dat")) : fText(FileText(file))
+  explicit ChamberDB(const std::string& file = FixturePath("db_GF.mwdc.dat"))
+    : fText(FileText(file))
   {
     EXPECT_FALSE(fText.empty()) << file;
   }

@@ -40,10 +40,11 @@ struct DecodeSetup : public ::testing::Test {
 TEST_F(DecodeSetup, ReferenceOffsetAndWindow)
 {
   RawEvent ev;
-  ev.Hit(1, 3, 0, 100).Hit(1, 3, 0, 120)  // reference: the last hit counts, -6 ns
-    .Hit(1, 5, 0, 40)                      // wire 0, offset 3: 20 - 3 + 6 = 23, outside [-10, 20]
-    .Hit(1, 5, 1, 30)                      // wire 1, offset 3: 15 - 3 + 6 = 18
-    .Hit(1, 5, 20, 30);                    // a channel of no wire
+  ev.Hit(1, 3, 0, 100)
+    .Hit(1, 3, 0, 120)  // reference: the last hit counts, -6 ns
+    .Hit(1, 5, 0, 40)   // wire 0, offset 3: 20 - 3 + 6 = 23, outside [-10, 20]
+    .Hit(1, 5, 1, 30)   // wire 1, offset 3: 15 - 3 + 6 = 18
+    .Hit(1, 5, 20, 30); // a channel of no wire
   const TOxEvData& data = ev.Load();
   EXPECT_EQ(gf->Decode(data), 0);
   ASSERT_EQ(X()->GetNRefHits(), 1);
@@ -76,12 +77,12 @@ TEST_F(DecodeSetup, ReferenceOffsetAndWindow)
 TEST_F(DecodeSetup, WindowEdgesAreInside)
 {
   RawEvent ev;
-  ev.Hit(1, 3, 0, 120)   // reference -6
-    .Hit(1, 5, 2, 28)    // wire 2, offset 0: 14 + 6 = 20, the upper edge
-    .Hit(1, 5, 4, 29)    // 14.5 + 6 = 20.5
-    .Hit(1, 6, 31, 400)  // u plane, no reference: 200, its upper edge
-    .Hit(1, 6, 30, 401)  // 200.5
-    .Hit(1, 6, 29, 0);   // 0
+  ev.Hit(1, 3, 0, 120)  // reference -6
+    .Hit(1, 5, 2, 28)   // wire 2, offset 0: 14 + 6 = 20, the upper edge
+    .Hit(1, 5, 4, 29)   // 14.5 + 6 = 20.5
+    .Hit(1, 6, 31, 400) // u plane, no reference: 200, its upper edge
+    .Hit(1, 6, 30, 401) // 200.5
+    .Hit(1, 6, 29, 0);  // 0
   gf->Decode(ev.Load());
   ASSERT_EQ(X()->GetNHits(), 1);
   EXPECT_EQ(X()->GetHit(0)->GetTime(), 20);
@@ -106,9 +107,9 @@ TEST_F(DecodeSetup, MissingReference)
 TEST_F(DecodeSetup, SortFirstHitPerWireAndReversedChannels)
 {
   RawEvent ev;
-  ev.Hit(1, 6, 16, 100)  // wire 15
-    .Hit(1, 6, 31, 60)   // wire 0, 30 ns
-    .Hit(1, 6, 31, 24);  // wire 0, 12 ns
+  ev.Hit(1, 6, 16, 100) // wire 15
+    .Hit(1, 6, 31, 60)  // wire 0, 30 ns
+    .Hit(1, 6, 31, 24); // wire 0, 12 ns
   gf->Decode(ev.Load());
   ASSERT_EQ(U()->GetNHits(), 3);
   EXPECT_EQ(U()->GetHit(0)->GetWireNum(), 0);
@@ -147,10 +148,10 @@ TEST(GroupFitGeometry, WireAngleTypes)
     TOxMWDCPlane::EPlaneType type;
   };
   const std::vector<Case> cases = {
-    {90, TOxMWDCPlane::kXchamber}, {85, TOxMWDCPlane::kXchamber}, {-55, TOxMWDCPlane::kUchamber},
-    {-60, TOxMWDCPlane::kUchamber}, {60, TOxMWDCPlane::kVchamber}, {0, TOxMWDCPlane::kYchamber},
-    {9.5, TOxMWDCPlane::kYchamber}, {30, TOxMWDCPlane::kOchamber}, {100, TOxMWDCPlane::kOchamber},
-    {50, TOxMWDCPlane::kOchamber}, {-70, TOxMWDCPlane::kOchamber}, {-90, TOxMWDCPlane::kOchamber},
+    {90, TOxMWDCPlane::kXchamber},  {85, TOxMWDCPlane::kXchamber},  {-55, TOxMWDCPlane::kUchamber},
+    {-60, TOxMWDCPlane::kUchamber}, {60, TOxMWDCPlane::kVchamber},  {0, TOxMWDCPlane::kYchamber},
+    {9.5, TOxMWDCPlane::kYchamber}, {30, TOxMWDCPlane::kOchamber},  {100, TOxMWDCPlane::kOchamber},
+    {50, TOxMWDCPlane::kOchamber},  {-70, TOxMWDCPlane::kOchamber}, {-90, TOxMWDCPlane::kOchamber},
   };
   TOxMWDCPlane plane("p", "test", nullptr);
   for (const Case& c : cases) {
@@ -169,11 +170,8 @@ TEST(GroupFitGeometry, PlaneCoordinates)
   };
   const double s60 = std::sqrt(3.0) / 2;
   const std::vector<Case> cases = {
-    {90, 1, 2, 1},
-    {-60, 1, 2, s60 + 0.5 * 2},
-    {60, 1, 2, s60 - 0.5 * 2},
-    {30, 1, 2, 0.5 - s60 * 2},
-    {0, 1, 2, -2},  // at exactly 0 the angle's sign counts as positive
+    {90, 1, 2, 1}, {-60, 1, 2, s60 + 0.5 * 2}, {60, 1, 2, s60 - 0.5 * 2}, {30, 1, 2, 0.5 - s60 * 2},
+    {0, 1, 2, -2}, // at exactly 0 the angle's sign counts as positive
   };
   TOxMWDCPlane plane("p", "test", nullptr);
   for (const Case& c : cases) {
@@ -199,9 +197,9 @@ TEST_F(DecodeSetup, HitCoordinates)
     {160, 0, TOxMWDCHit::kL, -0.02 - 0.008, true},
     {160, 0, TOxMWDCHit::kR, -0.02 + 0.008, true},
     {240, 0, TOxMWDCHit::kR, -0.02 + 0.012, false},
-    {200, 0, TOxMWDCHit::kR, -0.02 + 0.01, true},      // 0.01 itself is valid
-    {-100, 0, TOxMWDCHit::kR, -0.02 + 0.005, true},   // the distance is a magnitude
-    {160, 0.75, TOxMWDCHit::kL, -0.02 - 0.01, true},   // 0.01 along the plane, 0.008 across
+    {200, 0, TOxMWDCHit::kR, -0.02 + 0.01, true},    // 0.01 itself is valid
+    {-100, 0, TOxMWDCHit::kR, -0.02 + 0.005, true},  // the distance is a magnitude
+    {160, 0.75, TOxMWDCHit::kL, -0.02 - 0.01, true}, // 0.01 along the plane, 0.008 across
   };
   for (const Case& c : cases) {
     TOxMWDCHit hit(X(), wire, 0, c.time, 0, 0, kTRUE);
@@ -214,7 +212,8 @@ TEST_F(DecodeSetup, HitCoordinates)
   EXPECT_TRUE(hit.IsCoordValid());
   EXPECT_EQ(hit.GetDist(), 0) << "kUnDef does not convert";
   hit.SetLR(TOxMWDCHit::kL);
-  EXPECT_NEAR(hit.GetCoord(0, TOxMWDCHit::kNULL, 0), -0.028, 1e-15) << "kNULL: the hit's own choice";
+  EXPECT_NEAR(hit.GetCoord(0, TOxMWDCHit::kNULL, 0), -0.028, 1e-15)
+    << "kNULL: the hit's own choice";
   EXPECT_NEAR(hit.GetCoord(0, TOxMWDCHit::kL, 60), -0.025, 1e-15) << "t0 is subtracted";
   hit.SetScintOffset(60);
   EXPECT_NEAR(hit.GetCoord(0, TOxMWDCHit::kL, 0), -0.025, 1e-15) << "so is the scintillator offset";
@@ -268,18 +267,30 @@ TEST_F(DecodeSetup, OutputVariables)
     double value; // of entry 0
   };
   const std::vector<Var> vars = {
-    {"GF.mwdc.x1.nhit", 1, 2},        {"GF.mwdc.x1.wire", 2, 1},
-    {"GF.mwdc.x1.rawtime", 2, 30},    {"GF.mwdc.x1.time", 2, 18},
-    {"GF.mwdc.x1.dist", 2, 0},        {"GF.mwdc.x1.track", 2, -1},
-    {"GF.mwdc.x1.refchokay", 1, -1},  {"GF.mwdc.x1.rawtimeof", 16, -1e35},
-    {"GF.mwdc.x1.cortimeof", 16, -1e35}, {"GF.mwdc.x1.reftimeof", 1, 120},
-    {"GF.mwdc.x1.NumHitsof", 16, 0},  {"GF.mwdc.x1.myref", 2, -6},
-    {"GF.mwdc.x1.offset", 2, 3},      {"GF.mwdc.x1.showercut", 2, 0},
-    {"GF.mwdc.x1.verbyshower", 2, 0}, {"GF.mwdc.x1.wirepos", 2, -0.035},
-    {"GF.mwdc.x1.chi2", 2, 0},        {"GF.mwdc.x1.cchi2", 2, 0},
-    {"GF.mwdc.trackskipped", 1, 0},   {"GF.mwdc.cproctime", 1, -1e9},
-    {"GF.mwdc.fproctime", 1, -1e9},   {"GF.mwdc.estngrp", 1, 0},
-    {"GF.mwdc.estncall", 1, 0},       {"GF.mwdc.ngrp", 1, 0},
+    {"GF.mwdc.x1.nhit", 1, 2},
+    {"GF.mwdc.x1.wire", 2, 1},
+    {"GF.mwdc.x1.rawtime", 2, 30},
+    {"GF.mwdc.x1.time", 2, 18},
+    {"GF.mwdc.x1.dist", 2, 0},
+    {"GF.mwdc.x1.track", 2, -1},
+    {"GF.mwdc.x1.refchokay", 1, -1},
+    {"GF.mwdc.x1.rawtimeof", 16, -1e35},
+    {"GF.mwdc.x1.cortimeof", 16, -1e35},
+    {"GF.mwdc.x1.reftimeof", 1, 120},
+    {"GF.mwdc.x1.NumHitsof", 16, 0},
+    {"GF.mwdc.x1.myref", 2, -6},
+    {"GF.mwdc.x1.offset", 2, 3},
+    {"GF.mwdc.x1.showercut", 2, 0},
+    {"GF.mwdc.x1.verbyshower", 2, 0},
+    {"GF.mwdc.x1.wirepos", 2, -0.035},
+    {"GF.mwdc.x1.chi2", 2, 0},
+    {"GF.mwdc.x1.cchi2", 2, 0},
+    {"GF.mwdc.trackskipped", 1, 0},
+    {"GF.mwdc.cproctime", 1, -1e9},
+    {"GF.mwdc.fproctime", 1, -1e9},
+    {"GF.mwdc.estngrp", 1, 0},
+    {"GF.mwdc.estncall", 1, 0},
+    {"GF.mwdc.ngrp", 1, 0},
     {"GF.mwdc.ncall", 1, 0},
   };
   for (const Var& v : vars) {
@@ -317,8 +328,8 @@ TEST_F(DecodeSetup, EndOfRunTable)
   gf->End();
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string rule(75, '-');
-  EXPECT_TRUE(log.Has("\n\nDrift Time Cuts\n" + rule + "\nPlane   Rejected   Total     Min Drift  MaxDrift\n" +
-                      rule + "\n\n"))
+  EXPECT_TRUE(log.Has("\n\nDrift Time Cuts\n" + rule +
+                      "\nPlane   Rejected   Total     Min Drift  MaxDrift\n" + rule + "\n\n"))
     << log.Text();
   EXPECT_NE(out.find("x1\t       1       2\t-10.0\t20.0\t\nu1\t       0       0\t-10.0\t200.0\t\n"),
             std::string::npos)

@@ -32,8 +32,8 @@ const std::string kSampleDB = std::string(CORVANE_SOURCE_DIR) + "/db/sample";
 
 // A generated run of n events in dir, noise-free unless random hits (a mean
 // per plane and event) are asked for.
-Evgen::EventGenerator* Generate(const TempDir& dir, long n, std::unique_ptr<Evgen::EventGenerator>& gen,
-                                double randomHits = 0)
+Evgen::EventGenerator* Generate(const TempDir& dir, long n,
+                                std::unique_ptr<Evgen::EventGenerator>& gen, double randomHits = 0)
 {
   Evgen::GeneratorConfig config;
   config.run = 1801;
@@ -75,7 +75,8 @@ TEST(GroupFitSample, DatabaseFollowsTheTreeSearchChamber)
   ASSERT_FALSE(made.empty());
   EXPECT_EQ(made, FileText(kSampleDB + "/db_GF.mwdc.dat"))
     << "db/sample/db_GF.mwdc.dat is out of date: rerun build/bin/corvane-groupfit-db";
-  EXPECT_EQ(GroupFit::MakeDriftTable(5e-5, 0.004, 0.0001), FileText(kSampleDB + "/groupfit_drift2d.dat"))
+  EXPECT_EQ(GroupFit::MakeDriftTable(5e-5, 0.004, 0.0001),
+            FileText(kSampleDB + "/groupfit_drift2d.dat"))
     << "rerun build/bin/corvane-groupfit-db";
 }
 
@@ -102,7 +103,7 @@ TEST(GroupFitSample, DecodesTheGeneratedDriftTimes)
   TFile truthFile(gen->GetTruthFile().c_str());
   TTree* truth = truthFile.Get<TTree>("truth");
   ASSERT_NE(truth, nullptr);
-  std::vector<int>* plane = nullptr, *wire = nullptr, *raw = nullptr;
+  std::vector<int>*plane = nullptr, *wire = nullptr, *raw = nullptr;
   std::vector<double>* time = nullptr;
   truth->SetBranchAddress("mwdc_hit_plane", &plane);
   truth->SetBranchAddress("mwdc_hit_wire", &wire);
@@ -119,20 +120,25 @@ TEST(GroupFitSample, DecodesTheGeneratedDriftTimes)
   int matched = 0, total = 0;
   double sum2 = 0, worst = 0;
   for (TOxRawReader::EResult r; (r = reader.ReadNext()) != TOxRawReader::kEOF;) {
-    if (r != TOxRawReader::kEvent) continue;
+    if (r != TOxRawReader::kEvent)
+      continue;
     ASSERT_EQ(evdata.LoadEvent(reader.GetRecord(), reader.GetRecordLength()), 0);
     mwdc->Decode(evdata);
     truth->GetEntry(entry++);
     int decoded = 0;
-    for (int p = 0; p < mwdc->GetNPlanes(); ++p) decoded += mwdc->GetPlane(p)->GetNHits();
+    for (int p = 0; p < mwdc->GetNPlanes(); ++p)
+      decoded += mwdc->GetPlane(p)->GetNHits();
     for (size_t h = 0; h < plane->size(); ++h) {
-      if ((*raw)[h] < 0) continue;
+      if ((*raw)[h] < 0)
+        continue;
       ++total;
-      const std::string name = static_cast<TObjString*>(planeNames->At((*plane)[h]))->GetString().Data();
+      const std::string name =
+        static_cast<TObjString*>(planeNames->At((*plane)[h]))->GetString().Data();
       for (int p = 0; p < mwdc->GetNPlanes(); ++p) {
         const TOxMWDCPlane* gp = mwdc->GetPlane(p);
         const PlaneOrigin o = OriginOf(gp);
-        if (o.name != name || (*wire)[h] < o.first || (*wire)[h] > o.last) continue;
+        if (o.name != name || (*wire)[h] < o.first || (*wire)[h] > o.last)
+          continue;
         for (int i = 0; i < gp->GetNHits(); ++i)
           if (gp->GetHit(i)->GetWireNum() == (*wire)[h] - o.first) {
             const double diff = gp->GetHit(i)->GetTime() - (*time)[h] * 1e9;
@@ -150,8 +156,9 @@ TEST(GroupFitSample, DecodesTheGeneratedDriftTimes)
   // 500 ps modules: (0.5 - 0.05) x 2 counts of reference jitter, plus half a count
   EXPECT_LT(std::sqrt(sum2 / matched), 1.2) << "ns";
   EXPECT_LT(worst, 5.0) << "ns";
-  truth->ResetBranchAddresses();  // the vectors ROOT made are ours
-  for (auto* v : {plane, wire, raw}) delete v;
+  truth->ResetBranchAddresses(); // the vectors ROOT made are ours
+  for (auto* v : {plane, wire, raw})
+    delete v;
   delete time;
   delete gf;
 }
@@ -206,7 +213,7 @@ TEST(GroupFitSample, ScriptFitsTheGeneratedTracks)
     gfit->SetBranchAddress("ndof", &ndof);
     gfit->SetBranchAddress("valid", &valid);
     gfit->SetBranchAddress("hit_residual", &residual);
-    std::vector<double>* tx = nullptr, *ty = nullptr, *tth = nullptr, *tph = nullptr;
+    std::vector<double>*tx = nullptr, *ty = nullptr, *tth = nullptr, *tph = nullptr;
     truth->SetBranchAddress("trk_x", &tx);
     truth->SetBranchAddress("trk_y", &ty);
     truth->SetBranchAddress("trk_th", &tth);
@@ -218,9 +225,11 @@ TEST(GroupFitSample, ScriptFitsTheGeneratedTracks)
     for (Long64_t i = 0; i < n; ++i) {
       gfit->GetEntry(i);
       ASSERT_GT(truth->GetEntryWithIndex(evnum), 0);
-      const double dx = x - tx->at(0), dy = y - ty->at(0), dth = th - tth->at(0), dph = ph - tph->at(0);
+      const double dx = x - tx->at(0), dy = y - ty->at(0), dth = th - tth->at(0),
+                   dph = ph - tph->at(0);
       // a wrong hit in a group moves the fit by millimetres
-      if (!(std::fabs(dx) < 3e-3 && std::fabs(dy) < 3e-3 && std::fabs(dth) < 6e-3 && std::fabs(dph) < 6e-3)) {
+      if (!(std::fabs(dx) < 3e-3 && std::fabs(dy) < 3e-3 && std::fabs(dth) < 6e-3 &&
+            std::fabs(dph) < 6e-3)) {
         ++off;
         continue;
       }
@@ -250,8 +259,9 @@ TEST(GroupFitSample, ScriptFitsTheGeneratedTracks)
     EXPECT_LT(rms, 1.9e-4);
     EXPECT_NEAR(double(chi2sum) / ndofsum, 1.0, 0.25);
     EXPECT_GT(nvalid, good * 0.85);
-    gfit->ResetBranchAddresses();  // the vectors ROOT made are ours
+    gfit->ResetBranchAddresses(); // the vectors ROOT made are ours
     truth->ResetBranchAddresses();
-    for (auto* v : {residual, tx, ty, tth, tph}) delete v;
+    for (auto* v : {residual, tx, ty, tth, tph})
+      delete v;
   }
 }

@@ -34,18 +34,21 @@ std::string TwelvePlaneDB()
   const double stagger[kPlanes] = {0, 1.7, 0.4, 3.1, 2.2, 0.9, 4.1, 1.3, 2.8, 0.6, 3.7, 1.9}; // mm
   std::ostringstream out;
   out << "[GF.global]\n";
-  for (int k = 0; k < kPlanes; ++k) out << "p" << k << "\nplane " << k << "\n";
+  for (int k = 0; k < kPlanes; ++k)
+    out << "p" << k << "\nplane " << k << "\n";
   out << "[GF.global.done]\n";
   for (int k = 0; k < kPlanes; ++k) {
     const std::string s = "GF.mwdc.p" + std::to_string(k);
     out << "[" << s << ".cratemap]\n-1 0 0 0 0 0\n2 " << k + 1 << " 0 63 1877 -1\n-1 0 0 0 0 0\n"
         << "[" << s << ".geom]\n"
-        << "plane.z = " << 0.05 * k << "\nwire.1xp = " << -0.16 + 1e-3 * stagger[k] << "\nwire.spacing = 0.005\n"
+        << "plane.z = " << 0.05 * k << "\nwire.1xp = " << -0.16 + 1e-3 * stagger[k]
+        << "\nwire.spacing = 0.005\n"
         << "wire.angle = " << kAngles[k % 3] << "\ntdc.res = 0.5\nxp.res = 0.0002\n"
         << "drift.min = -1000\ndrift.max = 1000\ndrift.v = 5e-05\n"
         << "geo.maxx = 0.2\ngeo.minx = -0.2\ngeo.maxy = 0.2\ngeo.miny = -0.2\n"
         << "geo.minth = -0.5\ngeo.maxth = 0.5\ngeo.minph = -0.5\ngeo.maxph = 0.5\n"
-        << "geo.xcorr = " << (k == 4 ? 0.002 : 0) << "\ngeo.ycorr = " << (k == 4 ? -0.001 : 0) << "\n"
+        << "geo.xcorr = " << (k == 4 ? 0.002 : 0) << "\ngeo.ycorr = " << (k == 4 ? -0.001 : 0)
+        << "\n"
         << "[" << s << ".offsets]\n-1 0\n";
   }
   return out.str();
@@ -58,7 +61,8 @@ TMatrixD ConstructMatrix(TOxMWDC* mwdc, UInt_t bits)
   TMatrixDSym normal(4);
   TMatrixD right(4, kPlanes);
   for (int p = 0; p < kPlanes; ++p) {
-    if (!(bits & (1u << p))) continue;
+    if (!(bits & (1u << p)))
+      continue;
     const TOxMWDCPlane* plane = mwdc->GetPlane(p);
     const double z = plane->GetZ(), r = plane->GetPosRes();
     const double a = std::sin(std::fabs(plane->GetWAngle()));
@@ -66,7 +70,8 @@ TMatrixD ConstructMatrix(TOxMWDC* mwdc, UInt_t bits)
     const double row[4] = {a, a * z, b, b * z};
     for (int i = 0; i < 4; ++i) {
       right(i, p) = row[i] / r;
-      for (int j = 0; j < 4; ++j) normal(i, j) += row[i] * row[j] / (r * r);
+      for (int j = 0; j < 4; ++j)
+        normal(i, j) += row[i] * row[j] / (r * r);
     }
   }
   normal.Invert();
@@ -93,7 +98,8 @@ struct GroupSetup : public ::testing::Test {
   /// A hit made here (not in a plane's pool) on wire w of plane k.
   TOxMWDCHit* MakeHit(int k, int w, double time = 0, bool valid = true)
   {
-    own.push_back(std::make_unique<TOxMWDCHit>(Plane(k), Plane(k)->GetWire(w), 0, time, 0, 0, valid));
+    own.push_back(
+      std::make_unique<TOxMWDCHit>(Plane(k), Plane(k)->GetWire(w), 0, time, 0, 0, valid));
     return own.back().get();
   }
 
@@ -137,7 +143,8 @@ TEST_F(GroupSetup, PlaneIndexAndStatus)
 
   // more than 20 hits are refused
   std::vector<TOxMWDCHit*> many;
-  for (int i = 0; i < 21; ++i) many.push_back(MakeHit(i % kPlanes, 1));
+  for (int i = 0; i < 21; ++i)
+    many.push_back(MakeHit(i % kPlanes, 1));
   TOxMWDCGroup big(many, 0xfffff, &m);
   EXPECT_FALSE(big.IsOK());
   EXPECT_EQ(big.DoFineTracking(0), -1);
@@ -158,7 +165,8 @@ TEST_F(GroupSetup, UnfittableGroupsAreRefused)
   TMatrixD m = ConstructMatrix(gf.mwdc.get(), 0xfff);
   TMatrixD threeRows(3, kPlanes);
   std::vector<TOxMWDCHit*> many;
-  for (int i = 0; i < 21; ++i) many.push_back(MakeHit(i % kPlanes, 1 + i, 20));
+  for (int i = 0; i < 21; ++i)
+    many.push_back(MakeHit(i % kPlanes, 1 + i, 20));
   struct Case {
     const char* what;
     std::vector<TOxMWDCHit*> hits;
@@ -167,8 +175,14 @@ TEST_F(GroupSetup, UnfittableGroupsAreRefused)
   };
   const std::vector<Case> cases = {
     {"21 hits", many, 0xfffff, &m},
-    {"no construct matrix", {MakeHit(0, 1, 20), MakeHit(1, 2, 20), MakeHit(2, 3, 20)}, 0x7, nullptr},
-    {"a construct matrix of 3 rows", {MakeHit(0, 1, 20), MakeHit(1, 2, 20), MakeHit(2, 3, 20)}, 0x7, &threeRows},
+    {"no construct matrix",
+     {MakeHit(0, 1, 20), MakeHit(1, 2, 20), MakeHit(2, 3, 20)},
+     0x7,
+     nullptr},
+    {"a construct matrix of 3 rows",
+     {MakeHit(0, 1, 20), MakeHit(1, 2, 20), MakeHit(2, 3, 20)},
+     0x7,
+     &threeRows},
     {"plane bit 25", {MakeHit(0, 1, 20)}, 1u << 25, &m},
     {"plane bits 0 and 20", {MakeHit(0, 1, 20), MakeHit(1, 1, 20)}, 0x100001, &m},
     {"two hits for three plane bits", {MakeHit(0, 1, 20), MakeHit(1, 2, 20)}, 0x7, &m},
@@ -179,7 +193,8 @@ TEST_F(GroupSetup, UnfittableGroupsAreRefused)
     TOxMWDCGroup group(c.hits, c.bits, c.matrix);
     EXPECT_FALSE(group.CanFit());
     double contributions[30], coords[30], track[4] = {1, 2, 3, 4};
-    for (int i = 0; i < 30; ++i) contributions[i] = coords[i] = 7;
+    for (int i = 0; i < 30; ++i)
+      contributions[i] = coords[i] = 7;
     CaptureMessages messages;
     EXPECT_EQ(group.DoCoarseTracking(), -1);
     EXPECT_EQ(group.DoFineTracking(0), -1);
@@ -193,8 +208,11 @@ TEST_F(GroupSetup, UnfittableGroupsAreRefused)
     EXPECT_EQ(group.DoLRDiff(), -1);
     EXPECT_EQ(group.DoLRDiffForType(TOxMWDCPlane::kXchamber), 0);
     group.TransformCoordToTrack(coords, track);
-    for (double v : track) EXPECT_EQ(v, 1e9);
-    EXPECT_EQ(group.CalcChiSquared(TOxMWDCGroup::kCoarseTracking, coords, TOxTrack(0, 0, 0, 0), contributions), 1e9);
+    for (double v : track)
+      EXPECT_EQ(v, 1e9);
+    EXPECT_EQ(group.CalcChiSquared(TOxMWDCGroup::kCoarseTracking, coords, TOxTrack(0, 0, 0, 0),
+                                   contributions),
+              1e9);
     EXPECT_FALSE(group.FitsChamber());
     EXPECT_FALSE(group.IsSimilarTrack(TOxTrack(0, 0, 0, 0)));
     EXPECT_TRUE(group.GetHitsOfType(TOxMWDCPlane::kXchamber).empty());
@@ -202,11 +220,15 @@ TEST_F(GroupSetup, UnfittableGroupsAreRefused)
     group.SetChi2Cont();
     group.DetermineValidTrack();
     EXPECT_FALSE(group.IsValidTrack());
-    EXPECT_EQ(messages.OfLevel(kError).size(), 13u) << "one per operation\n" << messages.Text(kError);
-    EXPECT_NE(messages.Text(kError).find("cannot be fitted"), std::string::npos) << messages.Text(kError);
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(contributions[i], 7) << "entry " << i;
+    EXPECT_EQ(messages.OfLevel(kError).size(), 13u) << "one per operation\n"
+                                                    << messages.Text(kError);
+    EXPECT_NE(messages.Text(kError).find("cannot be fitted"), std::string::npos)
+      << messages.Text(kError);
+    for (int i = 0; i < 30; ++i)
+      EXPECT_EQ(contributions[i], 7) << "entry " << i;
     for (TOxMWDCHit* hit : c.hits) {
-      if (!hit) continue;
+      if (!hit)
+        continue;
       EXPECT_EQ(hit->GetLR(), TOxMWDCHit::kUnDef);
       EXPECT_FALSE(hit->IsLRFixed());
       EXPECT_EQ(hit->GetTrackNumber(), -1);
@@ -227,9 +249,11 @@ TEST_F(GroupSetup, NotANumberTrackFitsNoChamber)
   for (int row = 0; row < 4; ++row) {
     SCOPED_TRACE(testing::Message() << "NaN in row " << row << " of the construct matrix");
     TMatrixD m(4, kPlanes);
-    for (int p = 0; p < kPlanes; ++p) m(row, p) = std::nan("");
+    for (int p = 0; p < kPlanes; ++p)
+      m(row, p) = std::nan("");
     std::vector<TOxMWDCHit*> hits;
-    for (int k = 0; k < 6; ++k) hits.push_back(MakeHit(k, 32));
+    for (int k = 0; k < 6; ++k)
+      hits.push_back(MakeHit(k, 32));
     TOxMWDCGroup group(hits, 0x3f, &m);
     ASSERT_EQ(group.DoCoarseTracking(), 0);
     const double values[4] = {group.GetX(), group.GetTheta(), group.GetY(), group.GetPhi()};
@@ -240,7 +264,8 @@ TEST_F(GroupSetup, NotANumberTrackFitsNoChamber)
   // the same group with a track of zeros does fit: the test above is the NaN's
   TMatrixD zero(4, kPlanes);
   std::vector<TOxMWDCHit*> hits;
-  for (int k = 0; k < 6; ++k) hits.push_back(MakeHit(k, 32));
+  for (int k = 0; k < 6; ++k)
+    hits.push_back(MakeHit(k, 32));
   TOxMWDCGroup group(hits, 0x3f, &zero);
   ASSERT_EQ(group.DoCoarseTracking(), 0);
   EXPECT_TRUE(group.FitsChamber());
@@ -283,11 +308,13 @@ TEST_F(GroupSetup, SimulatedTrackRoundTrip)
   UInt_t lbits = 0;
   for (int k = 0; k < kPlanes; ++k) {
     EXPECT_EQ(hits[k]->GetLR(), sides[k]) << "plane " << k;
-    if (sides[k] == TOxMWDCHit::kL) lbits |= 1u << k;
+    if (sides[k] == TOxMWDCHit::kL)
+      lbits |= 1u << k;
   }
   EXPECT_EQ(group.GetLRbits(), lbits);
   // each type had four hits: resolved by straight lines and fixed
-  for (TOxMWDCHit* hit : hits) EXPECT_TRUE(hit->IsLRFixed());
+  for (TOxMWDCHit* hit : hits)
+    EXPECT_TRUE(hit->IsLRFixed());
   group.SetTrackNumber(3);
   group.SetChi2Cont();
   EXPECT_EQ(hits[5]->GetTrackNumber(), 3);
@@ -300,7 +327,8 @@ TEST_F(GroupSetup, SimulatedTrackRoundTrip)
   EXPECT_EQ(copy.GetPlaneIndexForHit(11), 11);
   // a coarse fit unfixes every choice again
   group.DoCoarseTracking();
-  for (TOxMWDCHit* hit : hits) EXPECT_FALSE(hit->IsLRFixed());
+  for (TOxMWDCHit* hit : hits)
+    EXPECT_FALSE(hit->IsLRFixed());
 }
 
 // With fewer than three hits per type every choice is free: DoLRDiff must
@@ -335,12 +363,14 @@ TEST_F(GroupSetup, LeftRightAgainstBruteForce)
         const double s = plane->XYtoPlaneCoord(coarse.GetTheta(), coarse.GetPhi());
         const double d = std::fabs(hits[k]->GetTime() * 5e-5 * std::sqrt(1 + s * s));
         u[k] = plane->GetXYCorr() + hits[k]->GetPos() + ((pattern >> k) & 1 ? -d : d);
-        const double a = plane->XYtoPlaneCoord(1, 0), b = plane->XYtoPlaneCoord(0, 1), z = plane->GetZ();
+        const double a = plane->XYtoPlaneCoord(1, 0), b = plane->XYtoPlaneCoord(0, 1),
+                     z = plane->GetZ();
         const double row[4] = {a, a * z, b, b * z};
         for (int i = 0; i < 4; ++i) {
           rows[4 * k + i] = row[i];
           rhs(i) += row[i] * u[k] / 4e-8;
-          for (int j = 0; j < 4; ++j) normal(i, j) += row[i] * row[j] / 4e-8;
+          for (int j = 0; j < 4; ++j)
+            normal(i, j) += row[i] * row[j] / 4e-8;
         }
       }
       TDecompChol chol(normal);
@@ -350,7 +380,8 @@ TEST_F(GroupSetup, LeftRightAgainstBruteForce)
       double chi2 = 0;
       for (int k = 0; k < 6; ++k) {
         double predicted = 0;
-        for (int i = 0; i < 4; ++i) predicted += rows[4 * k + i] * p(i);
+        for (int i = 0; i < 4; ++i)
+          predicted += rows[4 * k + i] * p(i);
         chi2 += (u[k] - predicted) * (u[k] - predicted) / 4e-8;
       }
       if (chi2 < bestChi2) {
@@ -361,7 +392,8 @@ TEST_F(GroupSetup, LeftRightAgainstBruteForce)
     ASSERT_EQ(group.DoFineTracking(0), 0);
     EXPECT_EQ(group.GetLRbits(), best) << "trial " << trial;
     EXPECT_NEAR(group.GetChi2(), bestChi2, 1e-6 * (1 + bestChi2)) << "trial " << trial;
-    for (TOxMWDCHit* hit : hits) EXPECT_FALSE(hit->IsLRFixed()) << "free choices stay unfixed";
+    for (TOxMWDCHit* hit : hits)
+      EXPECT_FALSE(hit->IsLRFixed()) << "free choices stay unfixed";
   }
 }
 
@@ -369,13 +401,15 @@ TEST_F(GroupSetup, LeftRightSpecialCases)
 {
   TMatrixD m = ConstructMatrix(gf.mwdc.get(), 0xfff);
   // two hits of a type: nothing resolved
-  TOxMWDCGroup two({MakeHit(0, 30, 20), MakeHit(1, 30, 20), MakeHit(2, 30, 20), MakeHit(3, 30, 20)}, 0xf, &m);
+  TOxMWDCGroup two({MakeHit(0, 30, 20), MakeHit(1, 30, 20), MakeHit(2, 30, 20), MakeHit(3, 30, 20)},
+                   0xf, &m);
   EXPECT_EQ(two.DoLRDiffForType(TOxMWDCPlane::kXchamber), 0);
   EXPECT_EQ(two.GetHit(0)->GetLR(), TOxMWDCHit::kUnDef);
   // three: resolved and fixed
   TOxMWDCGroup three({MakeHit(0, 30, 20), MakeHit(3, 31, 20), MakeHit(6, 32, 20)}, 0x49, &m);
   EXPECT_EQ(three.DoLRDiffForType(TOxMWDCPlane::kXchamber), 1);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(three.GetHit(i)->IsLRFixed());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(three.GetHit(i)->IsLRFixed());
   // no free hit: choices kept, bits from them
   TOxMWDCGroup fixed({MakeHit(0, 30, 20), MakeHit(1, 30, 20)}, 0x3, &m);
   fixed.GetHit(0)->FixLR(TOxMWDCHit::kL);
@@ -384,10 +418,12 @@ TEST_F(GroupSetup, LeftRightSpecialCases)
   EXPECT_EQ(fixed.GetHit(0)->GetLR(), TOxMWDCHit::kL);
   EXPECT_EQ(fixed.GetLRbits(), 0x1u);
   // drift distance 0: every pattern ties, the first (all kR) is kept
-  TOxMWDCGroup ties({MakeHit(1, 30, 0), MakeHit(2, 30, 0), MakeHit(4, 30, 0), MakeHit(5, 30, 0),
-                     MakeHit(7, 30, 0)}, 0xb6, &m);
+  TOxMWDCGroup ties(
+    {MakeHit(1, 30, 0), MakeHit(2, 30, 0), MakeHit(4, 30, 0), MakeHit(5, 30, 0), MakeHit(7, 30, 0)},
+    0xb6, &m);
   EXPECT_EQ(ties.DoLRDiff(), 0);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(ties.GetHit(i)->GetLR(), TOxMWDCHit::kR);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(ties.GetHit(i)->GetLR(), TOxMWDCHit::kR);
   EXPECT_EQ(ties.GetLRbits(), 0u);
   const std::vector<TOxMWDCHit*> us = ties.GetHitsOfType(TOxMWDCPlane::kUchamber);
   ASSERT_EQ(us.size(), 3u); // planes 1, 4, 7
@@ -453,7 +489,8 @@ TEST_F(GroupSetup, SimilarTracks)
 {
   TMatrixD zero(4, kPlanes);
   std::vector<TOxMWDCHit*> hits;
-  for (int k = 0; k < 7; ++k) hits.push_back(MakeHit(k, 32));
+  for (int k = 0; k < 7; ++k)
+    hits.push_back(MakeHit(k, 32));
   TOxMWDCGroup seven(hits, 0x7f, &zero);
   seven.DoCoarseTracking();
   const TOxTrack near(0.004, 0, 0, 0), far(0.006, 0, 0, 0);
@@ -497,7 +534,8 @@ TEST(GroupFitLine, AgainstLeastSquares)
   normal.Invert();
   const TVectorD ab = normal * rhs;
   double chi2 = 0;
-  for (int i = 0; i < n; ++i) chi2 += std::pow(y[i] - ab(0) - ab(1) * z[i], 2);
+  for (int i = 0; i < n; ++i)
+    chi2 += std::pow(y[i] - ab(0) - ab(1) * z[i], 2);
   TOxMWDCLine line(z, y, n, 0);
   EXPECT_NEAR(line.GetIntercept(), ab(0), 1e-12);
   EXPECT_NEAR(line.GetSlope(), ab(1), 1e-12);
@@ -515,5 +553,6 @@ TEST(GroupFitLine, DegenerateLines)
   TOxMWDCLine none(z, y, 0, 0);
   EXPECT_EQ(none.GetSlope(), 0);
   EXPECT_EQ(none.GetIntercept(), 0);
-  EXPECT_EQ(log.Text(), "Considered 3\nDivide by zero in TOxMWDCLine::TOxMWDCLine\n") << "nothing for no points";
+  EXPECT_EQ(log.Text(), "Considered 3\nDivide by zero in TOxMWDCLine::TOxMWDCLine\n")
+    << "nothing for no points";
 }

@@ -17,8 +17,8 @@ namespace {
 struct HeaderCase {
   const char* name;
   std::string input;
-  bool        found;
-  int         line; // number of the header line when found
+  bool found;
+  int line; // number of the header line when found
 };
 
 const std::vector<HeaderCase> kHeaderCases = {
@@ -35,7 +35,10 @@ const std::vector<HeaderCase> kHeaderCases = {
   {"header_without_line_end_at_end", "a\nb\n[p1.map]", true, 3},
 };
 
-std::string HeaderCaseName(const ::testing::TestParamInfo<HeaderCase>& info) { return info.param.name; }
+std::string HeaderCaseName(const ::testing::TestParamInfo<HeaderCase>& info)
+{
+  return info.param.name;
+}
 
 class GroupFitHeader : public ::testing::TestWithParam<HeaderCase> {};
 

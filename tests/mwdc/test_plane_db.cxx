@@ -28,8 +28,10 @@ namespace {
 std::string PlaneList(int n, const std::string& header = "[GF.global]", bool done = true)
 {
   std::string text = "# plane list\n" + header + "\n";
-  for (int i = 0; i < n; ++i) text += "p" + std::to_string(i) + "\nplane " + std::to_string(i) + "\n";
-  if (done) text += "[GF.global.done]\n";
+  for (int i = 0; i < n; ++i)
+    text += "p" + std::to_string(i) + "\nplane " + std::to_string(i) + "\n";
+  if (done)
+    text += "[GF.global.done]\n";
   return text;
 }
 
@@ -65,7 +67,8 @@ TEST(GroupFitPlaneList, HeaderFormsAndNames)
     const Int_t status = ReadPlaneList(gf);
     if (c.planes < 0) {
       EXPECT_EQ(status, TOxAnalysisObject::kInitError) << c.what;
-      EXPECT_NE(messages.Text(kError).find("Database entry [GF.global] not found!"), std::string::npos)
+      EXPECT_NE(messages.Text(kError).find("Database entry [GF.global] not found!"),
+                std::string::npos)
         << c.what << messages.Text(kError);
       continue;
     }
@@ -97,7 +100,9 @@ TEST(GroupFitPlaneList, TooManyPlanes)
   TestChamber gf;
   CaptureMessages messages;
   EXPECT_EQ(ReadPlaneList(gf), TOxAnalysisObject::kInitError);
-  EXPECT_EQ(messages.Text(kError), "TOxMWDC::ReadDatabase[GF.mwdc]: More planes in database than permitted by MAX_PLANES!\n");
+  EXPECT_EQ(
+    messages.Text(kError),
+    "TOxMWDC::ReadDatabase[GF.mwdc]: More planes in database than permitted by MAX_PLANES!\n");
   EXPECT_EQ(gf->GetNPlanes(), 21);
   messages.Clear();
   EXPECT_EQ(ReadPlaneList(gf), TOxAnalysisObject::kInitError) << "stays unusable";
@@ -139,9 +144,10 @@ TEST(GroupFitPlaneList, SecondInitKeepsThePlanes)
   ASSERT_EQ(gf.Init(), TOxAnalysisObject::kOK);
   EXPECT_EQ(gf->GetNPlanes(), 2);
   EXPECT_EQ(gf.Plane(0), first);
-  EXPECT_EQ(messages.Text(kWarning),
-            "TOxMWDC::ReadDatabase[GF.mwdc]: Database has already be read in.  Using the planes we already have.\n"
-            "TOxMWDC::ReadDatabase[GF.mwdc]: Hope you have the same configureation in the databases.\n");
+  EXPECT_EQ(
+    messages.Text(kWarning),
+    "TOxMWDC::ReadDatabase[GF.mwdc]: Database has already be read in.  Using the planes we already have.\n"
+    "TOxMWDC::ReadDatabase[GF.mwdc]: Hope you have the same configureation in the databases.\n");
   EXPECT_EQ(gf->GetReconstructBits(), 0x3u);
 }
 
@@ -197,8 +203,11 @@ TEST(GroupFitPlaneDB, FixtureValues)
   EXPECT_STREQ(x1->GetTTDConv()->ClassName(), "TOxVDCLinearTTDConv");
   EXPECT_NE(r.log.find("x1 is using reference channels\n"), std::string::npos) << r.log;
   EXPECT_NE(r.log.find("u1 not using reference channels\n"), std::string::npos) << r.log;
-  EXPECT_NE(r.log.find("Using linear time-distance conversion for plane x1 with drift velocity of 5e-05 m/ns\n"),
-            std::string::npos) << r.log;
+  EXPECT_NE(
+    r.log.find(
+      "Using linear time-distance conversion for plane x1 with drift velocity of 5e-05 m/ns\n"),
+    std::string::npos)
+    << r.log;
   // the reference channel is logical channel 0, the wires start at 1
   const TOxDetMap* map = x1->GetDetMap();
   ASSERT_EQ(map->GetSize(), 2u);
@@ -223,13 +232,14 @@ TEST(GroupFitPlaneDB, FixtureValues)
 TEST(GroupFitPlaneDB, KeyLines)
 {
   const std::string geom = "[GF.mwdc.x1.geom]";
-  const char* const linearLog = "Using linear time-distance conversion for plane x1 with drift velocity of 5e-05 m/ns\n";
+  const char* const linearLog =
+    "Using linear time-distance conversion for plane x1 with drift velocity of 5e-05 m/ns\n";
   struct Case {
     const char* what;
     std::function<void(ChamberDB&)> edit;
     TOxAnalysisObject::EStatus status;
-    const char* log;    // expected log piece, or ""
-    const char* error;  // expected error piece, or ""
+    const char* log;   // expected log piece, or ""
+    const char* error; // expected error piece, or ""
     std::function<void(const TOxMWDCPlane&)> check;
   };
   auto none = [](const TOxMWDCPlane&) {};
@@ -248,13 +258,17 @@ TEST(GroupFitPlaneDB, KeyLines)
     {"c1 and a table that does not open",
      [&](ChamberDB& db) {
        db.Replace("drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = 100", geom)
-         .Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = no_such_table.dat", geom);
+         .Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = no_such_table.dat",
+                  geom);
      },
      TOxAnalysisObject::kOK,
-     "Using function time-distance conversion for plane x1 with drift velocity of 5e-05 m/ns and c1 100\n", "",
-     none},
+     "Using function time-distance conversion for plane x1 with drift velocity of 5e-05 m/ns and c1 100\n",
+     "", none},
     {"c1, c2 and c3",
-     [&](ChamberDB& db) { db.Replace("drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = 0.003\ndrift.c2 = 1e-7\ndrift.c3 = 4", geom); },
+     [&](ChamberDB& db) {
+       db.Replace("drift.v = 5e-05",
+                  "drift.v = 5e-05\ndrift.c1 = 0.003\ndrift.c2 = 1e-7\ndrift.c3 = 4", geom);
+     },
      TOxAnalysisObject::kOK, "", "",
      [](const TOxMWDCPlane& p) {
        EXPECT_EQ(p.GetDriftC2(), 1e-7);
@@ -265,7 +279,9 @@ TEST(GroupFitPlaneDB, KeyLines)
                    0.003 * std::tanh((5e-5 * dt + 1e-7 * dt * dt) / 0.003), 1e-15);
      }},
     {"c2 without c3",
-     [&](ChamberDB& db) { db.Replace("drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = 0.003\ndrift.c2 = 1e-7", geom); },
+     [&](ChamberDB& db) {
+       db.Replace("drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = 0.003\ndrift.c2 = 1e-7", geom);
+     },
      TOxAnalysisObject::kFileError, "", "Database file corrupted", none},
     {"reconstructwith = 0",
      [&](ChamberDB& db) { db.Replace("reconstructwith = 1", "reconstructwith = 0", geom); },
@@ -280,9 +296,13 @@ TEST(GroupFitPlaneDB, KeyLines)
        EXPECT_DOUBLE_EQ(p.GetDriftVel(), 0.5) << "the table's velocity";
      }},
     {"a table that does not load falls back",
-     [&](ChamberDB& db) { db.Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = BADTABLE", geom); },
+     [&](ChamberDB& db) {
+       db.Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = BADTABLE", geom);
+     },
      TOxAnalysisObject::kOK, linearLog, "the grid needs at least 3 on each axis",
-     [](const TOxMWDCPlane& p) { EXPECT_STREQ(p.GetTTDConv()->ClassName(), "TOxVDCLinearTTDConv"); }},
+     [](const TOxMWDCPlane& p) {
+       EXPECT_STREQ(p.GetTTDConv()->ClassName(), "TOxVDCLinearTTDConv");
+     }},
     {"tolerated corrections",
      [&](ChamberDB& db) {
        db.Replace("geo.xcorr = 0", "geo.xcorr = 0.002", geom)
@@ -299,30 +319,26 @@ TEST(GroupFitPlaneDB, KeyLines)
     {"no blanks around the equals sign",
      [&](ChamberDB& db) { db.Replace("plane.z = 0.1", "plane.z=1.2", geom); },
      TOxAnalysisObject::kFileError, "", "Database file corrupted (expected \"plane.z = \")", none},
-    {"no number",
-     [&](ChamberDB& db) { db.Replace("plane.z = 0.1", "plane.z = near", geom); },
+    {"no number", [&](ChamberDB& db) { db.Replace("plane.z = 0.1", "plane.z = near", geom); },
      TOxAnalysisObject::kFileError, "", "no number after \"plane.z = \"", none},
-    {"a required key left out",
-     [&](ChamberDB& db) { db.Replace("geo.minph = -0.5", "", geom); },
+    {"a required key left out", [&](ChamberDB& db) { db.Replace("geo.minph = -0.5", "", geom); },
      TOxAnalysisObject::kFileError, "", "expected \"geo.minph = \"", none},
     {"drift.c1 = 0",
      [&](ChamberDB& db) { db.Replace("drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = 0", geom); },
      TOxAnalysisObject::kInitError, "", "drift.c1 = 0", none},
-    {"tdc.res = 0",
-     [&](ChamberDB& db) { db.Replace("tdc.res = 0.5", "tdc.res = 0", geom); },
+    {"tdc.res = 0", [&](ChamberDB& db) { db.Replace("tdc.res = 0.5", "tdc.res = 0", geom); },
      TOxAnalysisObject::kInitError, "", "tdc.res = 0", none},
-    {"drift.v = 0",
-     [&](ChamberDB& db) { db.Replace("drift.v = 5e-05", "drift.v = 0", geom); },
+    {"drift.v = 0", [&](ChamberDB& db) { db.Replace("drift.v = 5e-05", "drift.v = 0", geom); },
      TOxAnalysisObject::kInitError, "", "drift.v = 0", none},
-    {"no geometry section",
-     [&](ChamberDB& db) { db.Replace(geom, "[GF.mwdc.x1.geometry]"); },
+    {"no geometry section", [&](ChamberDB& db) { db.Replace(geom, "[GF.mwdc.x1.geometry]"); },
      TOxAnalysisObject::kInitError, "", "Database entry \"[gf.mwdc.x1.geom]\" not found!", none},
     {"no offsets section",
      [&](ChamberDB& db) { db.Replace("[GF.mwdc.x1.offsets]", "[GF.mwdc.x1.offset]"); },
      TOxAnalysisObject::kInitError, "", "Database entry \"[gf.mwdc.x1.offsets]\" not found!", none},
     {"no detector map",
      [&](ChamberDB& db) { db.Replace("[GF.mwdc.x1.cratemap]", "[GF.mwdc.x1.map]"); },
-     TOxAnalysisObject::kInitError, "", "Database entry \"[GF.mwdc.x1.cratemap]\" not found!", none},
+     TOxAnalysisObject::kInitError, "", "Database entry \"[GF.mwdc.x1.cratemap]\" not found!",
+     none},
   };
   for (const Case& c : cases) {
     TempDir dir("gfplane");
@@ -379,10 +395,10 @@ TEST(GroupFitPlaneDB, MapBlocks)
      "Error reading detector map line: -1"},
     {"five numbers", [&](ChamberDB& db) { db.Replace("1 5 0 15 1877 0", "1 5 0 15 1877", map); },
      "Error reading detector map line: 1 5 0 15 1877"},
-    {"reference line of two channels", [&](ChamberDB& db) { db.Replace("1 3 0 0 1877 -1", "1 3 0 1 1877 -1", map); },
-     "lo = hi"},
-    {"crate out of range", [&](ChamberDB& db) { db.Replace("1 5 0 15 1877 0", "40 5 0 15 1877 0", map); },
-     "refused"},
+    {"reference line of two channels",
+     [&](ChamberDB& db) { db.Replace("1 3 0 0 1877 -1", "1 3 0 1 1877 -1", map); }, "lo = hi"},
+    {"crate out of range",
+     [&](ChamberDB& db) { db.Replace("1 5 0 15 1877 0", "40 5 0 15 1877 0", map); }, "refused"},
   };
   for (const Case& c : cases) {
     TempDir dir("gfmap");
@@ -396,7 +412,9 @@ TEST(GroupFitPlaneDB, MapBlocks)
   }
   // the file ends inside a block: one error
   TempDir dir("gfmap");
-  dir.Write("db_GF.mwdc.dat", "[GF.global]\nx1\nx\n[GF.global.done]\n[GF.mwdc.x1.cratemap]\n1 3 0 0 1877 -1\n-1 0 0 0 0 0\n1 5 0 15 1877 0\n");
+  dir.Write(
+    "db_GF.mwdc.dat",
+    "[GF.global]\nx1\nx\n[GF.global.done]\n[GF.mwdc.x1.cratemap]\n1 3 0 0 1877 -1\n-1 0 0 0 0 0\n1 5 0 15 1877 0\n");
   OxDB::SetDBDir(dir.Path().c_str());
   TestChamber gf;
   CaptureLog log;
@@ -409,7 +427,8 @@ TEST(GroupFitPlaneDB, Offsets)
 {
   TempDir dir("gfoff");
   ChamberDB db;
-  db.Replace("0 3.0\n1 3.0\n5 1.5\n-1 0", "0 1.5 1 2.0\n99 3.0 7 0.25\n-1 0\n15 9", "[GF.mwdc.x1.offsets]");
+  db.Replace("0 3.0\n1 3.0\n5 1.5\n-1 0", "0 1.5 1 2.0\n99 3.0 7 0.25\n-1 0\n15 9",
+             "[GF.mwdc.x1.offsets]");
   TestChamber gf;
   const PlaneRead r = InitWith(db, gf, dir);
   ASSERT_EQ(r.status, TOxAnalysisObject::kOK) << r.errors;
@@ -486,22 +505,36 @@ TEST(GroupFitPlaneDB, ToleratedKeysInAnyOrder)
     double xcorr;
   };
   const std::vector<Case> cases = {
-    {"a misspelt key", [&](ChamberDB& db) {
-       db.Replace("geo.xcorr = 0", "geo.xcor = 0.002", geom).Replace("reconstructwith = 1", tail, geom);
-     }, "geo.xcor = 0.002", 0},
-    {"a blank line", [&](ChamberDB& db) {
-       db.Replace("geo.xcorr = 0", "\ngeo.xcorr = 0.002", geom).Replace("reconstructwith = 1", tail, geom);
-     }, "", 0.002},
-    {"a comment line", [&](ChamberDB& db) {
-       db.Replace("geo.ycorr = 0", "# no y correction", geom).Replace("reconstructwith = 1", tail, geom);
-     }, "# no y correction", 0},
-    {"a key twice: the first counts", [&](ChamberDB& db) {
+    {"a misspelt key",
+     [&](ChamberDB& db) {
+       db.Replace("geo.xcorr = 0", "geo.xcor = 0.002", geom)
+         .Replace("reconstructwith = 1", tail, geom);
+     },
+     "geo.xcor = 0.002", 0},
+    {"a blank line",
+     [&](ChamberDB& db) {
+       db.Replace("geo.xcorr = 0", "\ngeo.xcorr = 0.002", geom)
+         .Replace("reconstructwith = 1", tail, geom);
+     },
+     "", 0.002},
+    {"a comment line",
+     [&](ChamberDB& db) {
+       db.Replace("geo.ycorr = 0", "# no y correction", geom)
+         .Replace("reconstructwith = 1", tail, geom);
+     },
+     "# no y correction", 0},
+    {"a key twice: the first counts",
+     [&](ChamberDB& db) {
        db.Replace("geo.xcorr = 0", "geo.xcorr = 0.002", geom)
          .Replace("reconstructwith = 1", "geo.xcorr = 0.005\n" + tail, geom);
-     }, "geo.xcorr = 0.005", 0.002},
-    {"the keys in another order", [&](ChamberDB& db) {
-       db.Replace("geo.xcorr = 0", tail, geom).Replace("reconstructwith = 1", "geo.xcorr = 0.002", geom);
-     }, nullptr, 0.002},
+     },
+     "geo.xcorr = 0.005", 0.002},
+    {"the keys in another order",
+     [&](ChamberDB& db) {
+       db.Replace("geo.xcorr = 0", tail, geom)
+         .Replace("reconstructwith = 1", "geo.xcorr = 0.002", geom);
+     },
+     nullptr, 0.002},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -526,8 +559,10 @@ TEST(GroupFitPlaneDB, ToleratedKeysInAnyOrder)
     }
     const int line = *c.stepped ? LineOf(db.Text(), c.stepped, geom) : LineOf(db.Text(), "", geom);
     ASSERT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
-    EXPECT_NE(r.errors.find("Database file corrupted (" + At(line, dir) + " reads \"" + c.stepped + "\""),
-              std::string::npos) << r.errors;
+    EXPECT_NE(
+      r.errors.find("Database file corrupted (" + At(line, dir) + " reads \"" + c.stepped + "\""),
+      std::string::npos)
+      << r.errors;
   }
 }
 
@@ -538,8 +573,8 @@ TEST(GroupFitPlaneDB, ToleratedKeysLeftOutOrEmpty)
     SCOPED_TRACE("no tolerated key: defaults, without a word");
     TempDir dir("gftol");
     ChamberDB db;
-    for (const char* key : {"geo.xcorr = 0", "geo.ycorr = 0", "geo.thetacorr = 0", "geo.phicorr = 0",
-                            "reconstructwith = 1"})
+    for (const char* key : {"geo.xcorr = 0", "geo.ycorr = 0", "geo.thetacorr = 0",
+                            "geo.phicorr = 0", "reconstructwith = 1"})
       db.Replace(key, "", geom);
     TestChamber gf;
     CaptureMessages warnings;
@@ -549,7 +584,8 @@ TEST(GroupFitPlaneDB, ToleratedKeysLeftOutOrEmpty)
     EXPECT_EQ(warnings.All().size(), 0u);
     EXPECT_TRUE(gf.Plane(0)->IsInReconstruction());
     EXPECT_DOUBLE_EQ(gf.Plane(0)->GetXCorr(), 0);
-    EXPECT_DOUBLE_EQ(gf.Plane(0)->GetWire(0)->GetTOffset(), 3.0) << "the offsets header that follows is found";
+    EXPECT_DOUBLE_EQ(gf.Plane(0)->GetWire(0)->GetTOffset(), 3.0)
+      << "the offsets header that follows is found";
   }
   {
     SCOPED_TRACE("a table line without a name");
@@ -559,8 +595,11 @@ TEST(GroupFitPlaneDB, ToleratedKeysLeftOutOrEmpty)
     TestChamber gf;
     const PlaneRead r = InitWith(db, gf, dir);
     ASSERT_EQ(r.status, TOxAnalysisObject::kOK) << r.errors;
-    EXPECT_NE(r.errors.find("Couldn't find parameter conv.tablename = "), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find(At(LineOf(db.Text(), "conv.tablename = ", geom), dir)), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("Couldn't find parameter conv.tablename = "), std::string::npos)
+      << r.errors;
+    EXPECT_NE(r.errors.find(At(LineOf(db.Text(), "conv.tablename = ", geom), dir)),
+              std::string::npos)
+      << r.errors;
     EXPECT_STREQ(gf.Plane(0)->GetTTDConv()->ClassName(), "TOxVDCLinearTTDConv");
     EXPECT_FALSE(gf.Plane(0)->IsInReconstruction()) << "the line after it is still read";
   }
@@ -583,7 +622,8 @@ TEST(GroupFitPlaneDB, EndOfFileBelongsToOneReading)
   }
   TOxMWDCPlane* x1 = gf.Plane(0);
   auto open = [&](const std::string& name, const std::string& text) {
-    return std::unique_ptr<FILE, int (*)(FILE*)>(std::fopen(dir.Write(name, text).c_str(), "r"), &std::fclose);
+    return std::unique_ptr<FILE, int (*)(FILE*)>(std::fopen(dir.Write(name, text).c_str(), "r"),
+                                                 &std::fclose);
   };
   auto keys = open("keys.dat", "plane.z = 0.25\ndrift.c1 = 7\nconv.tablename = grid.dat\n");
   double value = 0;
@@ -607,7 +647,8 @@ TEST(GroupFitPlaneDB, EndOfFileBelongsToOneReading)
 // its line and the file; the offsets and the map bounds likewise.
 TEST(GroupFitPlaneDB, ImpossibleValues)
 {
-  const std::string geom = "[GF.mwdc.x1.geom]", map = "[GF.mwdc.x1.cratemap]", offsets = "[GF.mwdc.x1.offsets]";
+  const std::string geom = "[GF.mwdc.x1.geom]", map = "[GF.mwdc.x1.cratemap]",
+                    offsets = "[GF.mwdc.x1.offsets]";
   struct Case {
     const char* what;
     std::string line, by, after; // the edit: line after header `after` replaced by `by`
@@ -616,19 +657,27 @@ TEST(GroupFitPlaneDB, ImpossibleValues)
   const std::vector<Case> cases = {
     {"plane.z not a number", "plane.z = 0.1", "plane.z = nan", geom, "plane.z = nan (@) refused"},
     {"plane.z infinite", "plane.z = 0.1", "plane.z = inf", geom, "plane.z = inf (@) refused"},
-    {"wire.1xp not a number", "wire.1xp = -0.04", "wire.1xp = nan", geom, "wire.1xp = nan (@) refused"},
-    {"wire.spacing infinite", "wire.spacing = 0.005", "wire.spacing = inf", geom, "wire.spacing = inf (@) refused"},
-    {"wire.spacing 0", "wire.spacing = 0.005", "wire.spacing = 0", geom, "wire.spacing = 0 (@) refused"},
+    {"wire.1xp not a number", "wire.1xp = -0.04", "wire.1xp = nan", geom,
+     "wire.1xp = nan (@) refused"},
+    {"wire.spacing infinite", "wire.spacing = 0.005", "wire.spacing = inf", geom,
+     "wire.spacing = inf (@) refused"},
+    {"wire.spacing 0", "wire.spacing = 0.005", "wire.spacing = 0", geom,
+     "wire.spacing = 0 (@) refused"},
     {"wire.spacing negative", "wire.spacing = 0.005", "wire.spacing = -0.005", geom,
      "wire.spacing = -0.005 (@) refused"},
-    {"wire.angle not a number", "wire.angle = 90", "wire.angle = nan", geom, "wire.angle = nan (@) refused"},
+    {"wire.angle not a number", "wire.angle = 90", "wire.angle = nan", geom,
+     "wire.angle = nan (@) refused"},
     {"tdc.res not a number", "tdc.res = 0.5", "tdc.res = nan", geom, "tdc.res = nan (@) refused"},
     {"xp.res 0", "xp.res = 0.0002", "xp.res = 0", geom, "xp.res = 0 (@) refused"},
     {"drift.v infinite", "drift.v = 5e-05", "drift.v = inf", geom, "drift.v = inf (@) refused"},
-    {"drift.min not a number", "drift.min = -10", "drift.min = nan", geom, "drift.min = nan (@) refused"},
-    {"drift.c1 not a number", "drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = nan", geom, "drift.c1 = nan (@) refused"},
-    {"geo.maxx not a number", "geo.maxx = 0.1", "geo.maxx = nan", geom, "geo.maxx = nan (@) refused"},
-    {"geo.xcorr not a number", "geo.xcorr = 0", "geo.xcorr = nan", geom, "geo.xcorr = nan (@) refused"},
+    {"drift.min not a number", "drift.min = -10", "drift.min = nan", geom,
+     "drift.min = nan (@) refused"},
+    {"drift.c1 not a number", "drift.v = 5e-05", "drift.v = 5e-05\ndrift.c1 = nan", geom,
+     "drift.c1 = nan (@) refused"},
+    {"geo.maxx not a number", "geo.maxx = 0.1", "geo.maxx = nan", geom,
+     "geo.maxx = nan (@) refused"},
+    {"geo.xcorr not a number", "geo.xcorr = 0", "geo.xcorr = nan", geom,
+     "geo.xcorr = nan (@) refused"},
     {"a module line of 10^8 channels", "1 5 0 15 1877 0", "3 1 0 99999999 1877 0", map,
      "Detector map @: channels 0 to 99999999"},
     {"a reversed module line of 10^8 channels", "1 5 0 15 1877 0", "3 1 99999999 0 1877 0", map,
@@ -636,7 +685,8 @@ TEST(GroupFitPlaneDB, ImpossibleValues)
     {"a reference index without its channel", "1 5 0 15 1877 0", "1 5 0 15 1877 1", map,
      "Detector map @: reference index 1 names no reference channel (the plane has 1)"},
     {"an offset not a number", "5 1.5", "5 nan", offsets, "Wire offset nan of wire 5 (@) refused"},
-    {"an offset beyond single precision", "1 3.0", "1 3.0 4\n  1e39", offsets, "Wire offset inf of wire 4 (@"},
+    {"an offset beyond single precision", "1 3.0", "1 3.0 4\n  1e39", offsets,
+     "Wire offset inf of wire 4 (@"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -665,25 +715,33 @@ TEST(GroupFitPlaneDB, ImpossibleValuesThatAreNot)
   };
   auto none = [](const ChamberDB&, const TempDir&) { return std::string(); };
   const std::vector<Case> cases = {
-    {"drift.min above drift.max", [&](ChamberDB& db) { db.Replace("drift.min = -10", "drift.min = 30", geom); },
+    {"drift.min above drift.max",
+     [&](ChamberDB& db) { db.Replace("drift.min = -10", "drift.min = 30", geom); },
      TOxAnalysisObject::kInitError,
      [&](const ChamberDB& db, const TempDir& dir) {
        return "drift.min = 30 (line " + std::to_string(LineOf(db.Text(), "drift.min = 30", geom)) +
-              ") is above drift.max = 20 (line " + std::to_string(LineOf(db.Text(), "drift.max = 20", geom)) +
-              ") of " + (dir / "db_GF.mwdc.dat");
+              ") is above drift.max = 20 (line " +
+              std::to_string(LineOf(db.Text(), "drift.max = 20", geom)) + ") of " +
+              (dir / "db_GF.mwdc.dat");
      }},
-    {"drift.min = drift.max", [&](ChamberDB& db) { db.Replace("drift.min = -10", "drift.min = 20", geom); },
+    {"drift.min = drift.max",
+     [&](ChamberDB& db) { db.Replace("drift.min = -10", "drift.min = 20", geom); },
      TOxAnalysisObject::kOK, none},
-    {"an infinite limit means none", [&](ChamberDB& db) { db.Replace("geo.maxth = 0.5", "geo.maxth = inf", geom); },
+    {"an infinite limit means none",
+     [&](ChamberDB& db) { db.Replace("geo.maxth = 0.5", "geo.maxth = inf", geom); },
      TOxAnalysisObject::kOK, none},
-    {"drift.v = 0 with a drift table: the table's velocity", [&](ChamberDB& db) {
+    {"drift.v = 0 with a drift table: the table's velocity",
+     [&](ChamberDB& db) {
        db.Replace("drift.v = 5e-05", "drift.v = 0", geom)
          .Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = TABLE", geom);
-     }, TOxAnalysisObject::kOK, none},
-    {"drift.v = 0 with a table that does not open", [&](ChamberDB& db) {
+     },
+     TOxAnalysisObject::kOK, none},
+    {"drift.v = 0 with a table that does not open",
+     [&](ChamberDB& db) {
        db.Replace("drift.v = 5e-05", "drift.v = 0", geom)
          .Replace("reconstructwith = 1", "reconstructwith = 1\nconv.tablename = NOTABLE", geom);
-     }, TOxAnalysisObject::kInitError,
+     },
+     TOxAnalysisObject::kInitError,
      [&](const ChamberDB& db, const TempDir& dir) {
        return "drift.v = 0 (" + At(LineOf(db.Text(), "drift.v = 0", geom), dir) +
               ") refused: no drift table supplies a velocity";
@@ -703,7 +761,8 @@ TEST(GroupFitPlaneDB, ImpossibleValuesThatAreNot)
     EXPECT_EQ(r.status, c.status) << r.errors;
     const std::string error = c.error(db, dir);
     if (!error.empty()) {
-      EXPECT_NE(r.errors.find(error), std::string::npos) << "expected: " << error << "\n" << r.errors;
+      EXPECT_NE(r.errors.find(error), std::string::npos) << "expected: " << error << "\n"
+                                                         << r.errors;
     } else {
       EXPECT_EQ(r.errors, "");
     }
@@ -719,7 +778,8 @@ TEST(GroupFitPlaneDB, SampleDatabasePlanes)
   ASSERT_FALSE(text.empty());
   std::istringstream in(text);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   auto section = [&](const std::string& header) {
     const auto at = std::find(lines.begin(), lines.end(), header);
     EXPECT_NE(at, lines.end()) << header;
@@ -753,7 +813,10 @@ TEST(GroupFitPlaneDB, SampleDatabasePlanes)
     for (auto it = section(prefix + ".cratemap]"); block < 2; ++it) {
       int crate, slot, lo, hi;
       ASSERT_EQ(std::sscanf(it->c_str(), "%d%d%d%d", &crate, &slot, &lo, &hi), 4);
-      if (crate == -1) { ++block; continue; }
+      if (crate == -1) {
+        ++block;
+        continue;
+      }
       (block == 0 ? refs : wires) += std::abs(hi - lo) + 1;
     }
     EXPECT_EQ(plane->GetNRefCh(), refs);
@@ -793,12 +856,15 @@ TEST(GroupFitPlaneDB, SampleDatabasePlanes)
     for (auto it = section(prefix + ".offsets]"); it != lines.end(); ++it) {
       int wire;
       float offset;
-      if (std::sscanf(it->c_str(), "%d%f", &wire, &offset) != 2 || wire < 0) break;
-      if (wire < wires) offsets[wire] = offset;
+      if (std::sscanf(it->c_str(), "%d%f", &wire, &offset) != 2 || wire < 0)
+        break;
+      if (wire < wires)
+        offsets[wire] = offset;
     }
     for (int w = 0; w < wires; ++w) {
       EXPECT_EQ(plane->GetWire(w)->GetTOffset(), double(offsets[w])) << "wire " << w;
-      EXPECT_EQ(plane->GetWire(w)->GetPos(), number("wire.1xp") + w * number("wire.spacing")) << "wire " << w;
+      EXPECT_EQ(plane->GetWire(w)->GetPos(), number("wire.1xp") + w * number("wire.spacing"))
+        << "wire " << w;
     }
   }
 }
@@ -833,7 +899,8 @@ TEST(GroupFitPlaneList, ListErrors)
     CaptureMessages messages;
     EXPECT_EQ(ReadPlaneList(gf), TOxAnalysisObject::kInitError);
     std::string error = c.error;
-    if (error.find('@') != std::string::npos) error.replace(error.find('@'), 1, dir / "db_GF.mwdc.dat");
+    if (error.find('@') != std::string::npos)
+      error.replace(error.find('@'), 1, dir / "db_GF.mwdc.dat");
     EXPECT_NE(messages.Text(kError).find(error), std::string::npos) << messages.Text(kError);
     EXPECT_EQ(messages.Text(kError).find("MAX_PLANES"), std::string::npos);
     EXPECT_EQ(gf->GetNPlanes(), 0);

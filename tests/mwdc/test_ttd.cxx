@@ -33,11 +33,13 @@ std::string LinearGridFile(const TempDir& dir, int n = 5, const std::string& nam
 {
   std::ostringstream out;
   out << "0.5 " << n << " " << n << "\n";
-  for (int i = 0; i < n; ++i) out << i << " ";
+  for (int i = 0; i < n; ++i)
+    out << i << " ";
   out << "\n";
   for (int j = 0; j < n; ++j) {
     out << j;
-    for (int i = 0; i < n; ++i) out << " " << 2 * i;
+    for (int i = 0; i < n; ++i)
+      out << " " << 2 * i;
     out << "\n";
   }
   return dir.Write(name, out.str());
@@ -109,7 +111,8 @@ TEST(GroupFitTTD, ConversionTable)
       std::unique_ptr<TOxVDCTimeToDistConv> conv(c.make());
       double stored = -99;
       const double d = conv->ConvertTimeToDist(c.time, sign * c.slope, &stored);
-      EXPECT_NEAR(d, c.expected, 1e-12 + 1e-9 * std::fabs(c.expected)) << c.what << ", sign " << sign;
+      EXPECT_NEAR(d, c.expected, 1e-12 + 1e-9 * std::fabs(c.expected))
+        << c.what << ", sign " << sign;
       EXPECT_EQ(stored, d) << c.what;
       EXPECT_EQ(conv->ConvertTimeToDist(c.time, sign * c.slope), d) << c.what;
     }
@@ -181,7 +184,8 @@ TEST(GroupFitTTD, TwoDimensionalLoader)
   EXPECT_DOUBLE_EQ(conv->GetDriftVelocity(), 0.5);
 
   // x0 is the index of the last value not above 0
-  const std::string shifted = dir.Write("shifted.dat", "0.1 4 3\n-2 -1 0 1\n-1 0 0 0 0\n0 0 0 0 0\n1 0 0 0 0\n");
+  const std::string shifted =
+    dir.Write("shifted.dat", "0.1 4 3\n-2 -1 0 1\n-1 0 0 0 0\n0 0 0 0 0\n1 0 0 0 0\n");
   auto s = Load2D(shifted);
   EXPECT_TRUE(s->IsLoaded());
   EXPECT_EQ(s->GetX0(), 2);
@@ -228,11 +232,13 @@ TEST(GroupFitTTD, TooManyPointsAreSkipped)
   const int nx = 600, ny = 3;
   std::ostringstream out;
   out << "1 " << nx << " " << ny << "\n";
-  for (int i = 0; i < nx; ++i) out << i << " ";
+  for (int i = 0; i < nx; ++i)
+    out << i << " ";
   out << "\n";
   for (int j = 0; j < ny; ++j) {
     out << 1000 + j;
-    for (int i = 0; i < nx; ++i) out << " " << 3 * i + j;
+    for (int i = 0; i < nx; ++i)
+      out << " " << 3 * i + j;
     out << "\n";
   }
   CaptureLog log;

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kRun = 4242;
-constexpr long kEvents = 1500;    // in three segments of 500
+constexpr long kEvents = 1500; // in three segments of 500
 constexpr long kPerSegment = 500;
 const char kOldContents[] = "an older replay that must survive";
 
@@ -60,27 +60,24 @@ protected:
   static void SetUpTestSuite()
   {
     fgRunDir = std::make_unique<TempDir>("replaytool");
-    const Result r = RunChild(CORVANE_EVGEN_BIN,
-                              {"--run", std::to_string(kRun), "--events", std::to_string(kEvents),
-                               "--segment", std::to_string(kPerSegment), "--random-hits=2",
-                               "--out", *fgRunDir / "run"},
-                              In(fgRunDir->Path()));
+    const Result r =
+      RunChild(CORVANE_EVGEN_BIN,
+               {"--run", std::to_string(kRun), "--events", std::to_string(kEvents), "--segment",
+                std::to_string(kPerSegment), "--random-hits=2", "--out", *fgRunDir / "run"},
+               In(fgRunDir->Path()));
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   }
   static void TearDownTestSuite() { fgRunDir.reset(); }
 
-  void SetUp() override
-  {
-    fs::copy(*fgRunDir / "run", fDir / "run", fs::copy_options::recursive);
-  }
+  void SetUp() override { fs::copy(*fgRunDir / "run", fDir / "run", fs::copy_options::recursive); }
   std::string Segment(int seg) const
   {
     return fDir / ("run/r58213_" + std::to_string(kRun) + ".dat." + std::to_string(seg));
   }
   std::vector<std::string> Args(const std::string& out) const
   {
-    return {"--run", std::to_string(kRun), "--raw", fDir / "run", "--db", fDir / "run/DB",
-            "--out", out};
+    return {"--run", std::to_string(kRun), "--raw", fDir / "run",
+            "--db",  fDir / "run/DB",      "--out", out};
   }
   Result Replay(const std::vector<std::string>& args, rlim_t fileSizeLimit = 0) const
   {
@@ -110,8 +107,14 @@ TEST_F(ReplayToolTest, BadOptionsAreRefusedWithUsage)
 {
   const std::string out = fDir / "never.root";
   const std::vector<std::vector<std::string>> extra = {
-    {"--events", "0"}, {"--events", "-5"}, {"--events", "12abc"}, {"--events", ""},
-    {"--events", "99999999999999999999999"}, {"--run", "x"}, {"--bogus", "1"}, {"--events"},
+    {"--events", "0"},
+    {"--events", "-5"},
+    {"--events", "12abc"},
+    {"--events", ""},
+    {"--events", "99999999999999999999999"},
+    {"--run", "x"},
+    {"--bogus", "1"},
+    {"--events"},
   };
   for (const auto& e : extra) {
     std::vector<std::string> args = Args(out);
@@ -153,8 +156,9 @@ TEST_F(ReplayToolTest, OnlySegmentRefusedWritesNothing)
   const Result r =
     Replay({"--file", fDir / "not-a-segment", "--db", fDir / "run/DB", "--out", out});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(Has(r.err, "the run is not analysed; nothing was written, " + out +
-                           " is left as it was")) << r.err;
+  EXPECT_TRUE(
+    Has(r.err, "the run is not analysed; nothing was written, " + out + " is left as it was"))
+    << r.err;
   EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
   EXPECT_EQ(FileText(out), kOldContents);
   EXPECT_EQ(FileText(leftOver), "left over");
@@ -188,8 +192,9 @@ TEST_F(ReplayToolTest, InterruptedReplayKeepsTheOlderOutputAndAReadablePartialOn
     const Result r = WaitChild(pid, In(fDir.Path()));
     EXPECT_EQ(r.exitCode, 128 + signal) << r.out << r.err;
     EXPECT_NE(r.out.find("interrupted by SIG"), std::string::npos) << r.out;
-    EXPECT_TRUE(Has(r.err, "the events analysed are in " + partial + ", " + out +
-                             " is left as it was")) << r.err;
+    EXPECT_TRUE(
+      Has(r.err, "the events analysed are in " + partial + ", " + out + " is left as it was"))
+      << r.err;
     EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
     EXPECT_EQ(FileText(out), kOldContents);
     const Long64_t entries = TreeEntries(partial);
@@ -229,8 +234,9 @@ TEST_F(ReplayToolTest, FileSizeLimitIsAWriteErrorNotADeath)
   const Result r = Replay(Args(out), 1 << 20);
   EXPECT_EQ(r.exitCode, 1) << "(-1: killed by a signal)\n" << r.err;
   EXPECT_TRUE(Has(r.err, "Cannot write output file " + out + ".partial")) << r.err;
-  EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out +
-                           ".partial, " + out + " is left as it was")) << r.err;
+  EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out + ".partial, " +
+                           out + " is left as it was"))
+    << r.err;
   EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
   EXPECT_EQ(FileText(out), kOldContents);
 }
@@ -245,8 +251,9 @@ TEST_F(ReplayToolTest, MissingSegmentIsReportedAndTheLaterOnesAnalysed)
   const Result r = Replay(Args(out));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Has(r.err, Segment(1) + " is missing")) << r.err;
-  EXPECT_TRUE(Has(r.err, "wrote " + out + ", but the run is incomplete: segment(s) " +
-                           Segment(1) + " missing\n")) << r.err;
+  EXPECT_TRUE(Has(r.err, "wrote " + out + ", but the run is incomplete: segment(s) " + Segment(1) +
+                           " missing\n"))
+    << r.err;
   EXPECT_EQ(TreeEntries(out), kEvents - kPerSegment);
 }
 
@@ -258,29 +265,30 @@ TEST_F(ReplayToolTest, UnreadableSegmentIsReportedAndTheLaterOnesAnalysed)
   // when the first segment fails before any output exists
   const std::vector<std::string> kinds = {"directory", "empty", "garbage"};
   for (const int segment : {0, 1})
-  for (const std::string& kind : kinds) {
-    SCOPED_TRACE(std::to_string(segment) + " " + kind);
-    fs::remove_all(fDir / "run");
-    fs::copy(*fgRunDir / "run", fDir / "run", fs::copy_options::recursive);
-    fs::remove(Segment(segment));
-    if (kind == "directory") {
-      fs::create_directory(Segment(segment));
-    } else {
-      std::ofstream bytes(Segment(segment), std::ios::binary);
-      for (int i = 0; kind == "garbage" && i < 4000; ++i)
-        bytes.put(static_cast<char>((i * 2654435761u) >> 13));
+    for (const std::string& kind : kinds) {
+      SCOPED_TRACE(std::to_string(segment) + " " + kind);
+      fs::remove_all(fDir / "run");
+      fs::copy(*fgRunDir / "run", fDir / "run", fs::copy_options::recursive);
+      fs::remove(Segment(segment));
+      if (kind == "directory") {
+        fs::create_directory(Segment(segment));
+      } else {
+        std::ofstream bytes(Segment(segment), std::ios::binary);
+        for (int i = 0; kind == "garbage" && i < 4000; ++i)
+          bytes.put(static_cast<char>((i * 2654435761u) >> 13));
+      }
+      const std::string out = fDir.Write("unreadable.root", kOldContents);
+      fs::remove(out + ".partial");
+      const Result r = Replay(Args(out));
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_TRUE(Has(r.err, Segment(segment) + " was not analysed completely")) << r.err;
+      EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.err;
+      EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out +
+                               ".partial, " + out + " is left as it was"))
+        << r.err;
+      EXPECT_EQ(FileText(out), kOldContents);
+      EXPECT_EQ(TreeEntries(out + ".partial"), kEvents - kPerSegment);
     }
-    const std::string out = fDir.Write("unreadable.root", kOldContents);
-    fs::remove(out + ".partial");
-    const Result r = Replay(Args(out));
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(Has(r.err, Segment(segment) + " was not analysed completely")) << r.err;
-    EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.err;
-    EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out +
-                             ".partial, " + out + " is left as it was")) << r.err;
-    EXPECT_EQ(FileText(out), kOldContents);
-    EXPECT_EQ(TreeEntries(out + ".partial"), kEvents - kPerSegment);
-  }
 }
 
 TEST_F(ReplayToolTest, SegmentOfAnotherRunIsRefused)
@@ -296,8 +304,9 @@ TEST_F(ReplayToolTest, SegmentOfAnotherRunIsRefused)
   const Result r = Replay(Args(out));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(Has(r.err, "names run 4243, not run 4242")) << r.err;
-  EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out +
-                           ".partial, " + out + " is left as it was\n")) << r.err;
+  EXPECT_TRUE(Has(r.err, "the run is incomplete; the events analysed are in " + out + ".partial, " +
+                           out + " is left as it was\n"))
+    << r.err;
   EXPECT_FALSE(Has(r.out + r.err, "corvane-replay: wrote")) << r.out << r.err;
   EXPECT_EQ(FileText(out), kOldContents);
   EXPECT_EQ(TreeEntries(out + ".partial"), kEvents - kPerSegment);

@@ -24,7 +24,8 @@ protected:
   /// A projection that counts as initialised without a database.
   class ReadyProjection : public Rindle::Projection {
   public:
-    explicit ReadyProjection(TOxDetectorBase* parent) : Rindle::Projection(Rindle::kXPlane, "x", 0, parent)
+    explicit ReadyProjection(TOxDetectorBase* parent)
+      : Rindle::Projection(Rindle::kXPlane, "x", 0, parent)
     {
       fInitDone = kTRUE;
     }

@@ -25,9 +25,12 @@ public:
   {
     const Pattern& p = *nd.link->GetPattern();
     Bins b(p.GetNbits());
-    for (UInt_t i = 0; i < b.size(); ++i) b[i] = nd.mirrored ? nd.shift - p[i] : nd.shift + p[i];
-    if (byDepth.size() <= nd.depth) byDepth.resize(nd.depth + 1);
-    if (!byDepth[nd.depth].insert(b).second) ++duplicates;
+    for (UInt_t i = 0; i < b.size(); ++i)
+      b[i] = nd.mirrored ? nd.shift - p[i] : nd.shift + p[i];
+    if (byDepth.size() <= nd.depth)
+      byDepth.resize(nd.depth + 1);
+    if (!byDepth[nd.depth].insert(b).second)
+      ++duplicates;
     return kRecurse;
   }
   std::vector<std::set<Bins>> byDepth;
@@ -48,12 +51,14 @@ long long FloorDiv(long long a, long long b)
 /// of the arrangement of lines through bin corners; each cell has a vertex, a
 /// line through two corners, and is one of the sectors around it. A cell's
 /// smallest |slope| lies at a vertex, or is 0 for cells holding a flat line.
-std::set<Bins> LinePatterns(const std::vector<long long>& Z, int depth, long long sNum, long long sDen)
+std::set<Bins> LinePatterns(const std::vector<long long>& Z, int depth, long long sNum,
+                            long long sDen)
 {
   const int n = Z.size();
   const long long N = 1LL << depth, dZ = Z.back() - Z.front();
   std::set<Bins> result;
-  for (long long b = 0; b < N; ++b) result.insert(Bins(n, b));
+  for (long long b = 0; b < N; ++b)
+    result.insert(Bins(n, b));
   Bins pattern(n), value(n);
   std::vector<int> through;
   for (int i = 0; i < n; ++i) {
@@ -62,12 +67,14 @@ std::set<Bins> LinePatterns(const std::vector<long long>& Z, int depth, long lon
       for (long long k = 0; k <= N; ++k) {
         for (long long l = 0; l <= N; ++l) {
           // |slope| = |l-k| dZ / den bins per unit z, limit sNum/sDen * N
-          if (std::abs(l - k) * dZ * sDen > sNum * N * den) continue;
+          if (std::abs(l - k) * dZ * sDen > sNum * N * den)
+            continue;
           through.clear();
           for (int p = 0; p < n; ++p) {
             long long num = k * den + (l - k) * (Z[p] - Z[i]);
             value[p] = FloorDiv(num, den);
-            if (num % den == 0) through.push_back(p);
+            if (num % den == 0)
+              through.push_back(p);
           }
           // sectors around the vertex: a linear function of z changes sign at
           // most once over the planes through it
@@ -77,9 +84,11 @@ std::set<Bins> LinePatterns(const std::vector<long long>& Z, int depth, long lon
               pattern = value;
               for (int t = 0; t < m; ++t) {
                 bool below = (t < split) == bool(below_first);
-                if (below) pattern[through[t]] -= 1;
+                if (below)
+                  pattern[through[t]] -= 1;
               }
-              if (std::all_of(pattern.begin(), pattern.end(), [N](long long v) { return v >= 0 && v < N; }))
+              if (std::all_of(pattern.begin(), pattern.end(),
+                              [N](long long v) { return v >= 0 && v < N; }))
                 result.insert(pattern);
             }
           }
@@ -98,20 +107,22 @@ bool FarFromTouching(const std::vector<long long>& Z, int depth)
   const long long N = 1LL << depth;
   std::vector<long long> gaps;
   for (size_t i = 0; i < Z.size(); ++i)
-    for (size_t j = i + 1; j < Z.size(); ++j) gaps.push_back(Z[j] - Z[i]);
+    for (size_t j = i + 1; j < Z.size(); ++j)
+      gaps.push_back(Z[j] - Z[i]);
   for (size_t a = 0; a < gaps.size(); ++a) {
     for (size_t b = a + 1; b < gaps.size(); ++b) {
       long long g = std::gcd(gaps[a], gaps[b]);
-      if (gaps[a] / g <= N + 1 && gaps[b] / g <= N + 1) return false;
+      if (gaps[a] / g <= N + 1 && gaps[b] / g <= N + 1)
+        return false;
     }
   }
   return true;
 }
 
-std::unique_ptr<PatternTree> Generate(PatternGenerator& gen, UInt_t depth, const std::vector<Double_t>& z,
-                                      Double_t slope)
+std::unique_ptr<PatternTree> Generate(PatternGenerator& gen, UInt_t depth,
+                                      const std::vector<Double_t>& z, Double_t slope)
 {
-  Double_t width = z.back() - z.front();  // so that the normalised slope is the slope given
+  Double_t width = z.back() - z.front(); // so that the normalised slope is the slope given
   return std::unique_ptr<PatternTree>(gen.Generate(TreeParam_t(depth, width, slope, z)));
 }
 
@@ -140,9 +151,10 @@ TEST(PatternGenerator, WorkedExampleThreePlanesDepthOne)
     std::ostringstream os;
     gen.Print("D", os);
     // slots 0, 2, 3 in order: root, (0,0,1), (0,1,1); the root's list reversed
-    EXPECT_EQ(os.str(), "0 0 0 :  (0) 0 0 0 , (2) 0 1 1 , (2) 0 0 1 , (0) 0 0 1 , (0) 0 1 1 , (1) 0 0 0 \n"
-                        "0 0 1 :  \n"
-                        "0 1 1 :  \n");
+    EXPECT_EQ(os.str(),
+              "0 0 0 :  (0) 0 0 0 , (2) 0 1 1 , (2) 0 0 1 , (0) 0 0 1 , (0) 0 1 1 , (1) 0 0 0 \n"
+              "0 0 1 :  \n"
+              "0 1 1 :  \n");
     std::ostringstream stats;
     gen.Print("", stats);
     EXPECT_EQ(stats.str().substr(0, stats.str().find("time")),
@@ -172,24 +184,27 @@ TEST(PatternGenerator, ClosedFormsForThreeEquallySpacedPlanes)
     EXPECT_EQ(nodes.duplicates, 0);
     ASSERT_EQ(nodes.byDepth.size(), D + 1);
     EXPECT_EQ(nodes.byDepth[0].size(), 1u);
-    for (UInt_t d = 1; d <= D; ++d) EXPECT_EQ(nodes.byDepth[d].size(), 3ull << (2 * d - 1)) << D << " " << d;
+    for (UInt_t d = 1; d <= D; ++d)
+      EXPECT_EQ(nodes.byDepth[d].size(), 3ull << (2 * d - 1)) << D << " " << d;
   }
 }
 
 struct LayoutCase {
-  std::vector<long long> Z;  // plane z in integer units; normalised z = Z[i] / Z.back()
+  std::vector<long long> Z; // plane z in integer units; normalised z = Z[i] / Z.back()
   int depth;
-  long long sNum, sDen;      // slope limit (widths per unit z) as a fraction
+  long long sNum, sDen; // slope limit (widths per unit z) as a fraction
 };
 
 // Every level of the generated tree equals, as a set of absolute patterns,
 // the exact enumeration of straight lines.
 void ExpectEveryLevelExact(const LayoutCase& c)
 {
-  SCOPED_TRACE(::testing::Message() << c.Z.size() << " planes at " << ::testing::PrintToString(c.Z) << ", depth "
-                                    << c.depth << ", slope " << c.sNum << "/" << c.sDen);
+  SCOPED_TRACE(::testing::Message()
+               << c.Z.size() << " planes at " << ::testing::PrintToString(c.Z) << ", depth "
+               << c.depth << ", slope " << c.sNum << "/" << c.sDen);
   std::vector<Double_t> z;
-  for (long long v : c.Z) z.push_back(Double_t(v) / Double_t(c.Z.back()));
+  for (long long v : c.Z)
+    z.push_back(Double_t(v) / Double_t(c.Z.back()));
   PatternGenerator gen;
   auto tree = Generate(gen, c.depth, z, Double_t(c.sNum) / c.sDen);
   ASSERT_TRUE(tree);
@@ -199,13 +214,15 @@ void ExpectEveryLevelExact(const LayoutCase& c)
     std::set<Bins> expected = LinePatterns(c.Z, d, c.sNum, c.sDen);
     std::set<Bins> got = d < int(nodes.byDepth.size()) ? nodes.byDepth[d] : std::set<Bins>();
     std::vector<Bins> missing, extra;
-    std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::back_inserter(missing));
-    std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(),
+                        std::back_inserter(missing));
+    std::set_difference(got.begin(), got.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
     EXPECT_TRUE(missing.empty() && extra.empty())
-      << "depth " << d << ": " << expected.size() << " line patterns, " << got.size() << " in the tree, "
-      << missing.size() << " missing (first " << (missing.empty() ? "-" : ::testing::PrintToString(missing[0]))
-      << "), " << extra.size() << " extra (first " << (extra.empty() ? "-" : ::testing::PrintToString(extra[0]))
-      << ")";
+      << "depth " << d << ": " << expected.size() << " line patterns, " << got.size()
+      << " in the tree, " << missing.size() << " missing (first "
+      << (missing.empty() ? "-" : ::testing::PrintToString(missing[0])) << "), " << extra.size()
+      << " extra (first " << (extra.empty() ? "-" : ::testing::PrintToString(extra[0])) << ")";
   }
 }
 
@@ -218,10 +235,8 @@ TEST(PatternGenerator, EveryLevelHoldsExactlyTheStraightLines)
   const std::vector<long long> z6 = {0, 113467, 304981, 562019, 781337, 1000003};
   const std::vector<long long> z8 = {0, 90001, 231779, 402131, 577349, 700027, 861109, 1000003};
   const std::vector<LayoutCase> cases = {
-    {z3, 6, 0, 1},  {z3, 6, 3, 10}, {z3, 7, 11, 20}, {z3, 6, 1, 1},
-    {z4, 5, 3, 10}, {z4, 5, 1, 2},  {z4, 5, 1, 1},
-    {z6, 4, 3, 10}, {z6, 4, 1, 1},
-    {z8, 3, 3, 10}, {z8, 3, 1, 1},
+    {z3, 6, 0, 1}, {z3, 6, 3, 10}, {z3, 7, 11, 20}, {z3, 6, 1, 1},  {z4, 5, 3, 10}, {z4, 5, 1, 2},
+    {z4, 5, 1, 1}, {z6, 4, 3, 10}, {z6, 4, 1, 1},   {z8, 3, 3, 10}, {z8, 3, 1, 1},
   };
   for (const LayoutCase& c : cases) {
     ASSERT_TRUE(FarFromTouching(c.Z, c.depth));
@@ -237,13 +252,16 @@ TEST(PatternGenerator, RoundFractionLayoutsLoseNoPattern)
   // geometric one, exactly at vertex slopes (1/2 with halves in the layout,
   // so ties occur), and unlimited.
   const std::vector<LayoutCase> cases = {
-    {{0, 7, 10}, 5, 1, 1},        {{0, 7, 10}, 8, 3, 10},       {{0, 7, 10}, 8, 1, 2},
-    {{0, 5, 10}, 8, 1, 2},        {{0, 3, 7, 10}, 7, 1, 1},     {{0, 2, 3, 5}, 8, 3, 10},
-    {{0, 2, 3, 5}, 7, 1, 2},      {{0, 1, 2, 3}, 8, 1, 1},      {{0, 1, 2, 3}, 8, 1, 3},
-    {{0, 1, 3, 6, 8, 10}, 6, 1, 2}, {{0, 1, 3, 6, 8, 10}, 7, 3, 10},
-    {{0, 1, 2, 4, 5, 7, 8, 10}, 5, 1, 1}, {{0, 1, 2, 3, 4, 5}, 6, 2, 5},
+    {{0, 7, 10}, 5, 1, 1},           {{0, 7, 10}, 8, 3, 10},
+    {{0, 7, 10}, 8, 1, 2},           {{0, 5, 10}, 8, 1, 2},
+    {{0, 3, 7, 10}, 7, 1, 1},        {{0, 2, 3, 5}, 8, 3, 10},
+    {{0, 2, 3, 5}, 7, 1, 2},         {{0, 1, 2, 3}, 8, 1, 1},
+    {{0, 1, 2, 3}, 8, 1, 3},         {{0, 1, 3, 6, 8, 10}, 6, 1, 2},
+    {{0, 1, 3, 6, 8, 10}, 7, 3, 10}, {{0, 1, 2, 4, 5, 7, 8, 10}, 5, 1, 1},
+    {{0, 1, 2, 3, 4, 5}, 6, 2, 5},
   };
-  for (const LayoutCase& c : cases) ExpectEveryLevelExact(c);
+  for (const LayoutCase& c : cases)
+    ExpectEveryLevelExact(c);
 }
 
 TEST(PatternGenerator, CornerPatternIsNoLine)
@@ -273,7 +291,8 @@ TEST(PatternGenerator, ZeroSlopeKeepsWidthsZeroAndOne)
   ASSERT_TRUE(tree);
   CollectNodes nodes = Walk(*tree);
   for (const auto& level : nodes.byDepth)
-    for (const Bins& b : level) EXPECT_LE(std::abs(b.back() - b.front()), 1);
+    for (const Bins& b : level)
+      EXPECT_LE(std::abs(b.back() - b.front()), 1);
   // every pattern of width 0 or 1 of the deepest level is there
   EXPECT_EQ(nodes.byDepth[5].size(), LinePatterns({0, 300000, 550000, 1000000}, 5, 0, 1).size());
 }
@@ -291,7 +310,8 @@ TEST(PatternGenerator, LineTestIsExact)
   for (const Bins& b : lines)
     if (b.back() >= b.front()) {
       Bins r(b.size());
-      for (size_t i = 0; i < b.size(); ++i) r[i] = b[i] - b[0];
+      for (size_t i = 0; i < b.size(); ++i)
+        r[i] = b[i] - b[0];
       relative.insert(r);
     }
   for (int b1 = 0; b1 < 8; ++b1)
@@ -301,7 +321,8 @@ TEST(PatternGenerator, LineTestIsExact)
         p[1] = b1;
         p[2] = b2;
         p[3] = b3;
-        if (b1 > b3 || b2 > b3) continue;
+        if (b1 > b3 || b2 > b3)
+          continue;
         EXPECT_EQ(gen.LineTest(p), relative.count(Bins{0, b1, b2, b3}) > 0) << b1 << b2 << b3;
       }
 }

@@ -31,7 +31,8 @@ void Fill(StandalonePlane& plane, const std::vector<std::pair<Double_t, Double_t
 {
   plane.SetDriftVelocity(1);
   Int_t wire = 0;
-  for (const auto& h : hits) plane.AddHit(wire++, h.first, h.second);
+  for (const auto& h : hits)
+    plane.AddHit(wire++, h.first, h.second);
 }
 
 Hit* HitAt(const WirePlane& plane, Int_t i)
@@ -39,7 +40,7 @@ Hit* HitAt(const WirePlane& plane, Int_t i)
   return static_cast<Hit*>(plane.GetHits()->At(i));
 }
 
-typedef std::multiset<std::pair<int, int>> PairSet;  // hit indices, -1 for none
+typedef std::multiset<std::pair<int, int>> PairSet; // hit indices, -1 for none
 
 PairSet Iterate(const WirePlane& A, const WirePlane* B, Double_t maxdist)
 {
@@ -62,17 +63,20 @@ PairSet AllPairsAndSingles(const WirePlane& A, const WirePlane& B, Double_t maxd
     for (int j = 0; j < B.GetNhits(); ++j) {
       const Hit* a = HitAt(A, i);
       const Hit* b = HitAt(B, j);
-      bool overlap = !(b->GetPosL() > a->GetPosR() + maxdist) && !(a->GetPosL() > b->GetPosR() + maxdist);
+      bool overlap =
+        !(b->GetPosL() > a->GetPosR() + maxdist) && !(a->GetPosL() > b->GetPosR() + maxdist);
       if (overlap) {
         ref.insert({i, j});
         paired = true;
         pairedB[j] = true;
       }
     }
-    if (!paired) ref.insert({i, -1});
+    if (!paired)
+      ref.insert({i, -1});
   }
   for (int j = 0; j < B.GetNhits(); ++j)
-    if (!pairedB[j]) ref.insert({-1, j});
+    if (!pairedB[j])
+      ref.insert({-1, j});
   return ref;
 }
 
@@ -87,7 +91,8 @@ std::pair<Double_t, Double_t> BinCentred(int kl, int kr)
 std::vector<std::pair<Double_t, Double_t>> RandomHits(TRandom3& rng, int n, Double_t dmax)
 {
   std::vector<std::pair<Double_t, Double_t>> hits;
-  for (int i = 0; i < n; ++i) hits.push_back({rng.Uniform(-0.1, 0.1), rng.Uniform(0, dmax)});
+  for (int i = 0; i < n; ++i)
+    hits.push_back({rng.Uniform(-0.1, 0.1), rng.Uniform(0, dmax)});
   std::sort(hits.begin(), hits.end());
   return hits;
 }
@@ -97,16 +102,17 @@ std::vector<std::pair<Double_t, Double_t>> RandomHits(TRandom3& rng, int n, Doub
 TEST(Hit, OrderingsAndOverlap)
 {
   StandalonePlane p0("x0", 0, 0.0, 1e-4), p1("x1", 1, 0.1, 1e-4);
-  Hit a(5, 0.010, 0, 2e-9, 1e-4, &p0), b(5, 0.010, 0, 1e-9, 1e-4, &p0), c(3, 0.020, 0, 0, 1e-4, &p1);
-  EXPECT_EQ(a.Compare(&b), 1);  // same position, later time
+  Hit a(5, 0.010, 0, 2e-9, 1e-4, &p0), b(5, 0.010, 0, 1e-9, 1e-4, &p0),
+    c(3, 0.020, 0, 0, 1e-4, &p1);
+  EXPECT_EQ(a.Compare(&b), 1); // same position, later time
   EXPECT_EQ(b.Compare(&c), -1);
   Hit::WireNumLess less;
   EXPECT_TRUE(less(&b, &a));
-  EXPECT_TRUE(less(&a, &c));  // plane first
+  EXPECT_TRUE(less(&a, &c)); // plane first
   Hit::WireDistLess near(1);
   Hit d(6, 0.0, 0, 0, 1e-4, &p0), e(8, 0.0, 0, 0, 1e-4, &p0);
   EXPECT_FALSE(near(&a, &d));
-  EXPECT_FALSE(near(&d, &a));  // wires within 1: equivalent
+  EXPECT_FALSE(near(&d, &a)); // wires within 1: equivalent
   EXPECT_TRUE(near(&a, &e));
   Hit::WireDistLess exact(0);
   EXPECT_TRUE(exact(&b, &a));
@@ -146,19 +152,25 @@ TEST(HitSet, SimilarityIsEveryPatternPlaneMatchedAndNoOther)
     randomSet(ours);
     randomSet(tryset);
     // mostly the planes of its hits, sometimes one more or one fewer
-    tryset.plane_pattern = HitSet::GetMatchValue(tryset.hits) ^ (random.Rndm() < 0.2 ? 1U << random.Integer(3) : 0);
-    if (!tryset.plane_pattern) continue;
+    tryset.plane_pattern =
+      HitSet::GetMatchValue(tryset.hits) ^ (random.Rndm() < 0.2 ? 1U << random.Integer(3) : 0);
+    if (!tryset.plane_pattern)
+      continue;
     for (Int_t maxdist : {0, 1, 2}) {
       UInt_t matched = 0;
       for (const Hit* t : tryset.hits)
         for (const Hit* o : ours.hits) {
           const bool same = t->GetPlaneNum() == o->GetPlaneNum() &&
                             (maxdist ? std::abs(t->GetWireNum() - o->GetWireNum()) <= maxdist
-                                     : t->GetWireNum() == o->GetWireNum() && t->GetDriftTime() == o->GetDriftTime());
-          if (same) matched |= 1U << t->GetPlaneNum();
+                                     : t->GetWireNum() == o->GetWireNum() &&
+                                         t->GetDriftTime() == o->GetDriftTime());
+          if (same)
+            matched |= 1U << t->GetPlaneNum();
         }
-      const bool want = !ours.hits.empty() && !tryset.hits.empty() && matched == tryset.plane_pattern;
-      ASSERT_EQ(ours.IsSimilarTo(tryset, maxdist), want) << "trial " << trial << " maxdist " << maxdist;
+      const bool want =
+        !ours.hits.empty() && !tryset.hits.empty() && matched == tryset.plane_pattern;
+      ASSERT_EQ(ours.IsSimilarTo(tryset, maxdist), want)
+        << "trial " << trial << " maxdist " << maxdist;
       const std::vector<Hit*> flat(ours.hits.begin(), ours.hits.end());
       ASSERT_EQ(SimilarHits(flat.begin(), flat.end(), tryset, maxdist), want) << "trial " << trial;
       nsimilar += want;
@@ -199,12 +211,14 @@ TEST(Bits, RangeOperations)
   EXPECT_EQ(b.CountBits(), 0u);
   b.SetBitRange(5, 20);
   EXPECT_GE(b.GetNbits(), 21u);
-  for (UInt_t i = 0; i < 32; ++i) EXPECT_EQ(b.TestBitNumber(i), i >= 5 && i <= 20) << i;
+  for (UInt_t i = 0; i < 32; ++i)
+    EXPECT_EQ(b.TestBitNumber(i), i >= 5 && i <= 20) << i;
   Bits c(16);
   c.SetBitRange(0, 15);
   c.ResetBitRange(12, 100);
   EXPECT_EQ(c.GetNbits(), 16u);
-  for (UInt_t i = 0; i < 16; ++i) EXPECT_EQ(c.TestBitNumber(i), i < 12) << i;
+  for (UInt_t i = 0; i < 16; ++i)
+    EXPECT_EQ(c.TestBitNumber(i), i < 12) << i;
   c.ResetBitRange(20, 30);
   c.FastClear();
   EXPECT_EQ(c.CountBits(), 0u);
@@ -217,22 +231,27 @@ TEST(Bits, WordsAreTheBitsSixtyFourAtATime)
   for (UInt_t nbits : {2u, 8u, 50u, 64u, 100u, 128u, 130u, 256u}) {
     Bits b(nbits);
     for (UInt_t i = 0; i < nbits; ++i)
-      if (rng.Rndm() < 0.4) b.SetBitNumber(i);
+      if (rng.Rndm() < 0.4)
+        b.SetBitNumber(i);
     const UInt_t nwords = (nbits + 63) / 64;
     auto bit = [](ULong64_t word, UInt_t k) { return ((word >> k) & 1) != 0; };
     for (UInt_t w = 0; w < nwords + 1; ++w)
       for (UInt_t k = 0; k < 64; ++k)
-        EXPECT_EQ(bit(b.GetWord(w), k), 64 * w + k < nbits && b.TestBitNumber(64 * w + k)) << nbits << " " << w;
+        EXPECT_EQ(bit(b.GetWord(w), k), 64 * w + k < nbits && b.TestBitNumber(64 * w + k))
+          << nbits << " " << w;
     // OR a word in everywhere: bits beyond the array are not written
     Bits c(b);
     const ULong64_t pattern = 0x8421F0F00F0F1248ULL;
-    for (UInt_t w = 0; w < nwords + 1; ++w) c.OrWord(w, pattern);
+    for (UInt_t w = 0; w < nwords + 1; ++w)
+      c.OrWord(w, pattern);
     EXPECT_EQ(c.GetNbits(), b.GetNbits());
     for (UInt_t i = 0; i < b.GetNbytes() * 8; ++i)
-      EXPECT_EQ(c.TestBitNumber(i), i < nbits && (b.TestBitNumber(i) || bit(pattern, i % 64))) << nbits << " " << i;
+      EXPECT_EQ(c.TestBitNumber(i), i < nbits && (b.TestBitNumber(i) || bit(pattern, i % 64)))
+        << nbits << " " << i;
     for (UInt_t w = 0; w < nwords; ++w)
       for (UInt_t k = 0; k < 64; ++k)
-        EXPECT_EQ(bit(c.GetWord(w), k), 64 * w + k < nbits && c.TestBitNumber(64 * w + k)) << nbits << " " << w;
+        EXPECT_EQ(bit(c.GetWord(w), k), 64 * w + k < nbits && c.TestBitNumber(64 * w + k))
+          << nbits << " " << w;
   }
 }
 
@@ -279,20 +298,24 @@ TEST(HitPairIter, AgreesWithAllPairsOnRandomHits)
     // a reset starts over
     HitPairIter it(A.GetHits(), B.GetHits(), maxdist);
     int n = 0;
-    for (; it; ++it) ++n;
+    for (; it; ++it)
+      ++n;
     it.Reset();
-    for (; it; ++it) --n;
+    for (; it; ++it)
+      --n;
     EXPECT_EQ(n, 0);
   }
 }
 
 namespace {
 // the sequence of (A index, B index) pairs of an iterator
-std::vector<std::pair<int, int>> Sequence(HitPairIter& it, const TSeqCollection& A, const TSeqCollection* B)
+std::vector<std::pair<int, int>> Sequence(HitPairIter& it, const TSeqCollection& A,
+                                          const TSeqCollection* B)
 {
   std::vector<std::pair<int, int>> seq;
   for (; it; ++it)
-    seq.push_back({(*it).first ? A.IndexOf((*it).first) : -1, (*it).second ? B->IndexOf((*it).second) : -1});
+    seq.push_back(
+      {(*it).first ? A.IndexOf((*it).first) : -1, (*it).second ? B->IndexOf((*it).second) : -1});
   return seq;
 }
 } // namespace
@@ -301,7 +324,7 @@ TEST(HitPairIter, ReusedIteratorAndListsGiveTheFreshIteratorsSequence)
 {
   TRandom3 rng(808);
   HitPairIter reused;
-  EXPECT_FALSE(reused);  // an iterator not started is at its end
+  EXPECT_FALSE(reused); // an iterator not started is at its end
   for (int trial = 0; trial < 300; ++trial) {
     // planes of very different sizes, so that the reused storage shrinks and grows
     StandalonePlane A("x", 0, 0, 1e-4), B("x'", 1, 0.02, 1e-4);
@@ -313,15 +336,18 @@ TEST(HitPairIter, ReusedIteratorAndListsGiveTheFreshIteratorsSequence)
     const auto expected = Sequence(fresh, *A.GetHits(), hitsB);
     if (hitsB) {
       PairSet all;
-      for (const auto& p : expected) all.insert(p);
+      for (const auto& p : expected)
+        all.insert(p);
       ASSERT_EQ(all, AllPairsAndSingles(A, B, maxdist)) << trial;
     }
     reused.Start(A.GetHits(), hitsB, maxdist);
     EXPECT_EQ(Sequence(reused, *A.GetHits(), hitsB), expected) << trial;
     // any other sequential collection is read through a copy
     TList listA, listB;
-    for (Int_t i = 0; i < A.GetNhits(); ++i) listA.Add(A.GetHits()->At(i));
-    for (Int_t i = 0; hitsB && i < B.GetNhits(); ++i) listB.Add(B.GetHits()->At(i));
+    for (Int_t i = 0; i < A.GetNhits(); ++i)
+      listA.Add(A.GetHits()->At(i));
+    for (Int_t i = 0; hitsB && i < B.GetNhits(); ++i)
+      listB.Add(B.GetHits()->At(i));
     HitPairIter lists(&listA, hitsB ? &listB : nullptr, maxdist);
     auto fromLists = Sequence(lists, listA, hitsB ? &listB : nullptr);
     EXPECT_EQ(fromLists, expected) << trial;
@@ -345,19 +371,21 @@ TEST(Hitpattern, ConstructionErrors)
 TEST(Hitpattern, HitBitsAtAllLevels)
 {
   StandalonePlane A("x", 0, 0, 0.05);
-  Hitpattern hp(3, 1, 2.0);  // 4 finest bins of 0.5 m, offset 1 m
-  Fill(A, {{-0.1, 0}});      // enters [0.85, 0.95]: bin 1
+  Hitpattern hp(3, 1, 2.0); // 4 finest bins of 0.5 m, offset 1 m
+  Fill(A, {{-0.1, 0}});     // enters [0.85, 0.95]: bin 1
   EXPECT_EQ(hp.ScanHits(&A, nullptr), 1);
   const Bits& img = *hp.GetPattern(0);
-  for (UInt_t bit = 0; bit < 8; ++bit) EXPECT_EQ(img.TestBitNumber(bit), bit == 5 || bit == 2 || bit == 1) << bit;
+  for (UInt_t bit = 0; bit < 8; ++bit)
+    EXPECT_EQ(img.TestBitNumber(bit), bit == 5 || bit == 2 || bit == 1) << bit;
   ASSERT_EQ(hp.GetHits(0, 1).size(), 1u);
   EXPECT_EQ(hp.GetBinsSet(), 1u);
   hp.Clear();
   EXPECT_EQ(hp.GetBinsSet(), 0u);
   EXPECT_TRUE(hp.GetHits(0, 1).empty());
   Hit* h = HitAt(A, 0);
-  hp.SetPositionRange(1.9, 2.3, 0, h);  // clipped to the last bin
-  for (UInt_t bit = 0; bit < 8; ++bit) EXPECT_EQ(img.TestBitNumber(bit), bit == 7 || bit == 3 || bit == 1) << bit;
+  hp.SetPositionRange(1.9, 2.3, 0, h); // clipped to the last bin
+  for (UInt_t bit = 0; bit < 8; ++bit)
+    EXPECT_EQ(img.TestBitNumber(bit), bit == 7 || bit == 3 || bit == 1) << bit;
 }
 
 TEST(Hitpattern, RangesOutsideTheRegionAndNonNumbers)
@@ -367,9 +395,15 @@ TEST(Hitpattern, RangesOutsideTheRegionAndNonNumbers)
   Hit* h = HitAt(A, 0);
   Hitpattern hp(3, 1, 2.0);
   const Double_t inf = std::numeric_limits<Double_t>::infinity(), nan = std::nan("");
-  for (auto r : std::vector<std::pair<Double_t, Double_t>>{
-         {-0.5, -0.1}, {2.0, 2.5}, {1e300, 1e301}, {-1e301, -1e300}, {inf, inf}, {-inf, -inf}, {nan, nan},
-         {nan, 1.0}, {0.5, nan}}) {
+  for (auto r : std::vector<std::pair<Double_t, Double_t>>{{-0.5, -0.1},
+                                                           {2.0, 2.5},
+                                                           {1e300, 1e301},
+                                                           {-1e301, -1e300},
+                                                           {inf, inf},
+                                                           {-inf, -inf},
+                                                           {nan, nan},
+                                                           {nan, 1.0},
+                                                           {0.5, nan}}) {
     hp.SetPositionRange(r.first, r.second, 0, h);
     EXPECT_EQ(hp.GetBinsSet(), 0u) << r.first << " " << r.second;
   }
@@ -383,7 +417,7 @@ TEST(Hitpattern, SameBinTwiceListedTwice)
   Fill(A, {{0, 0}});
   Hit* h = HitAt(A, 0);
   Hitpattern hp(4, 1, 1.0);
-  hp.SetPosition(0.56, 0.01, 0, h);  // [0.55, 0.57] lies in bin 4 of 0.125 m
+  hp.SetPosition(0.56, 0.01, 0, h); // [0.55, 0.57] lies in bin 4 of 0.125 m
   hp.SetPosition(0.56, 0.01, 0, h);
   EXPECT_EQ(hp.GetHits(0, 4).size(), 2u);
   EXPECT_EQ(hp.GetHitListSize(), 2u);
@@ -393,7 +427,7 @@ TEST(Hitpattern, SameBinTwiceListedTwice)
   hp.Clear();
   EXPECT_EQ(hp.GetHitListSize(), 0u);
   EXPECT_EQ(hp.GetMaxhitBin(), 0u);
-  EXPECT_EQ(copy.GetBinsSet(), 1u);  // the copy has its own images
+  EXPECT_EQ(copy.GetBinsSet(), 1u); // the copy has its own images
 }
 
 TEST(Hitpattern, RandomRangesSetExactlyTheCoveredBinsOfEveryLevel)
@@ -418,8 +452,10 @@ TEST(Hitpattern, RandomRangesSetExactlyTheCoveredBinsOfEveryLevel)
       for (UInt_t bin = 0; bin < (1U << d); ++bin) {
         // bin [bin*w, (bin+1)*w) of the region meets some closed range
         bool expected = false;
-        for (const auto& r : ranges) expected |= r.first < (bin + 1) * w && r.second >= bin * w;
-        EXPECT_EQ(hp.GetPattern(1)->TestBitNumber((1U << d) + bin), expected) << trial << " " << d << " " << bin;
+        for (const auto& r : ranges)
+          expected |= r.first < (bin + 1) * w && r.second >= bin * w;
+        EXPECT_EQ(hp.GetPattern(1)->TestBitNumber((1U << d) + bin), expected)
+          << trial << " " << d << " " << bin;
       }
     }
     EXPECT_EQ(hp.GetPattern(0)->CountBits(), 0u);
@@ -431,9 +467,9 @@ TEST(Hitpattern, PairedPositionsOnly)
   // planes 0.02 m apart, maximum slope 1: maximum distance 0.02 m
   StandalonePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
   A.SetMaxSlope(1);
-  Fill(A, {{0.100, 0.005}});  // 0.095 / 0.105
-  Fill(B, {{0.095, 0.025}});  // 0.070 / 0.120: only the right positions are close
-  Hitpattern hp(9, 2, 1.0);   // 256 bins of 1/256 m
+  Fill(A, {{0.100, 0.005}}); // 0.095 / 0.105
+  Fill(B, {{0.095, 0.025}}); // 0.070 / 0.120: only the right positions are close
+  Hitpattern hp(9, 2, 1.0);  // 256 bins of 1/256 m
   EXPECT_EQ(hp.ScanHits(&A, &B), 1);
   auto bin = [](Double_t pos) { return UInt_t((pos + 0.5) * 256); };
   EXPECT_EQ(hp.GetHits(0, bin(0.105)).size(), 1u);
@@ -449,7 +485,7 @@ TEST(Hitpattern, SinglesAndPairsOnly)
     A.SetMaxSlope(1);
     A.SetPairsOnly(pairsonly);
     Fill(A, {BinCentred(150, 152)});
-    Fill(B, {BinCentred(40, 42)});  // far away: no partner
+    Fill(B, {BinCentred(40, 42)}); // far away: no partner
     Hitpattern hp(9, 2, 1.0);
     EXPECT_EQ(hp.ScanHits(&A, &B), 2);
     EXPECT_EQ(hp.GetBinsSet(), pairsonly ? 0u : 4u);
@@ -459,9 +495,9 @@ TEST(Hitpattern, SinglesAndPairsOnly)
 TEST(Hitpattern, OverlapWithoutQualifyingCombinationKeepsBothHits)
 {
   StandalonePlane A("x", 0, 0.0, 0.0005), B("x'", 1, 0.02, 0.0005);
-  A.SetMaxSlope(0.1);           // maximum distance 0.002 m
+  A.SetMaxSlope(0.1); // maximum distance 0.002 m
   Fill(A, {BinCentred(100, 140)});
-  Fill(B, {BinCentred(118, 122)});  // inside A's range, far from its ends
+  Fill(B, {BinCentred(118, 122)}); // inside A's range, far from its ends
   Hitpattern hp(9, 2, 1.0);
   EXPECT_EQ(hp.ScanHits(&A, &B), 1);
   EXPECT_EQ(hp.GetBinsSet(), 4u);
@@ -480,7 +516,8 @@ TEST(Hitpattern, NoHitIsLostOnRandomPlanes)
     std::set<const Hit*> entered;
     for (UInt_t p = 0; p < 2; ++p)
       for (UInt_t b = 0; b < hp.GetNbins(); ++b)
-        for (const Hit* h : hp.GetHits(p, b)) entered.insert(h);
+        for (const Hit* h : hp.GetHits(p, b))
+          entered.insert(h);
     EXPECT_EQ(entered.size(), size_t(A.GetNhits() + B.GetNhits())) << trial;
   }
 }
@@ -508,7 +545,9 @@ TEST(Hitpattern, ScannedHitsSetExactlyTheBinsTheyMeetAtEveryLevelEventAfterEvent
         const int nhits = event % 7 == 3 ? 0 : rng.Integer(p == 1 ? 25 : 6);
         std::vector<std::pair<Double_t, Double_t>> hits;
         for (int k = 0; k < nhits; ++k) {
-          const Double_t pos = k == 0 ? -width / 2 + 0.001 : k == 1 ? width / 2 - 0.001 : rng.Uniform(-0.45, 0.45);
+          const Double_t pos = k == 0   ? -width / 2 + 0.001
+                               : k == 1 ? width / 2 - 0.001
+                                        : rng.Uniform(-0.45, 0.45);
           hits.push_back({pos, rng.Uniform(0, 0.01)});
         }
         std::sort(hits.begin(), hits.end());
@@ -532,17 +571,21 @@ TEST(Hitpattern, ScannedHitsSetExactlyTheBinsTheyMeetAtEveryLevelEventAfterEvent
             const bool set = img.TestBitNumber((1U << d) + bin);
             bool expected = false;
             if (d + 1 < nlevels)
-              expected = img.TestBitNumber((2U << d) + 2 * bin) || img.TestBitNumber((2U << d) + 2 * bin + 1);
+              expected = img.TestBitNumber((2U << d) + 2 * bin) ||
+                         img.TestBitNumber((2U << d) + 2 * bin + 1);
             else
               expected = !hp.GetHits(p, bin).empty();
             if (p == 0) {
               bool meets = false;
-              for (const auto& r : ranges[p]) meets |= r.first < (bin + 1) * w && r.second >= bin * w;
-              ASSERT_EQ(set, meets) << "levels " << nlevels << " event " << event << " depth " << d << " bin " << bin;
+              for (const auto& r : ranges[p])
+                meets |= r.first < (bin + 1) * w && r.second >= bin * w;
+              ASSERT_EQ(set, meets)
+                << "levels " << nlevels << " event " << event << " depth " << d << " bin " << bin;
             }
-            ASSERT_EQ(set, expected)
-              << "levels " << nlevels << " event " << event << " plane " << p << " depth " << d << " bin " << bin;
-            if (d == nlevels - 1) finest += set;
+            ASSERT_EQ(set, expected) << "levels " << nlevels << " event " << event << " plane " << p
+                                     << " depth " << d << " bin " << bin;
+            if (d == nlevels - 1)
+              finest += set;
           }
         }
       }
@@ -580,12 +623,13 @@ TEST(Hitpattern, ContainsPatternTestsOneBitPerPlane)
       EXPECT_EQ(match.first, expect);
       EXPECT_EQ(match.second, count);
       ++nodes;
-      if (match.first == 15 && nd.depth == 4) ++full;
+      if (match.first == 15 && nd.depth == 4)
+        ++full;
       return kRecurse;
     }
   } check;
   check.hp = &hp;
   TreeWalk(tree->GetNlevels())(tree->GetRoot(), check);
   EXPECT_GT(check.nodes, 100);
-  EXPECT_EQ(check.full, 0);  // the four points are no straight line
+  EXPECT_EQ(check.full, 0); // the four points are no straight line
 }

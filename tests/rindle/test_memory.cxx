@@ -33,11 +33,11 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-constexpr int kOutOfMemory = 42;  // the child caught std::bad_alloc
+constexpr int kOutOfMemory = 42; // the child caught std::bad_alloc
 
 struct ChildResult {
-  int code = -1;     // exit code of the child, or 100 + signal
-  std::string err;   // what it wrote to standard error
+  int code = -1;   // exit code of the child, or 100 + signal
+  std::string err; // what it wrote to standard error
 };
 
 size_t AddressSpaceInUse()
@@ -53,7 +53,8 @@ size_t AddressSpaceInUse()
 void InitialiseRoot()
 {
   static bool done = false;
-  if (done) return;
+  if (done)
+    return;
   gROOT->GetVersion();
   ::Info("test_memory", "ROOT initialised before the children are forked");
   done = true;
@@ -64,7 +65,8 @@ ChildResult RunWithMemoryLimit(size_t extra, const std::function<int()>& body)
 {
   InitialiseRoot();
   int fds[2];
-  if (pipe(fds) != 0) return {};
+  if (pipe(fds) != 0)
+    return {};
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
@@ -87,7 +89,8 @@ ChildResult RunWithMemoryLimit(size_t extra, const std::function<int()>& body)
   ChildResult res;
   char buf[4096];
   ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) res.err.append(buf, n);
+  while ((n = read(fds[0], buf, sizeof buf)) > 0)
+    res.err.append(buf, n);
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -99,7 +102,8 @@ ChildResult RunWithMemoryLimit(size_t extra, const std::function<int()>& body)
 int GenerateOnce()
 {
   PatternGenerator gen;
-  std::unique_ptr<PatternTree> tree(gen.Generate(TreeParam_t(10, 1.0, 1.0, {0, 0.21, 0.47, 0.73, 1})));
+  std::unique_ptr<PatternTree> tree(
+    gen.Generate(TreeParam_t(10, 1.0, 1.0, {0, 0.21, 0.47, 0.73, 1})));
   return tree ? 0 : 1;
 }
 
@@ -107,35 +111,43 @@ int GenerateOnce()
 
 TEST(MemoryExhaustion, PatternTreeArraysAreReportedAndPassedOn)
 {
-  if (kSanitized) GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+  if (kSanitized)
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
   ChildResult r = RunWithMemoryLimit(64 << 20, [] {
     PatternTree tree(TreeParam_t(10, 1.0, 1.0, {0, 0.5, 1}), 50000000, 50000000);
     return 0;
   });
   EXPECT_EQ(r.code, kOutOfMemory);
-  EXPECT_NE(r.err.find("Out of memory trying to create 50000000 patterns, 50000000 links. Tree not created."),
-            std::string::npos) << r.err;
+  EXPECT_NE(
+    r.err.find(
+      "Out of memory trying to create 50000000 patterns, 50000000 links. Tree not created."),
+    std::string::npos)
+    << r.err;
 }
 
 TEST(MemoryExhaustion, HitpatternIsReportedAndPassedOn)
 {
-  if (kSanitized) GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+  if (kSanitized)
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
   ChildResult r = RunWithMemoryLimit(2 << 20, [] {
     Hitpattern hp(16, 16, 1.0);
     return hp.IsError() ? 2 : 0;
   });
   EXPECT_EQ(r.code, kOutOfMemory);
-  EXPECT_NE(r.err.find("Out of memory trying to construct new Hitpattern object. Call expert."), std::string::npos)
+  EXPECT_NE(r.err.find("Out of memory trying to construct new Hitpattern object. Call expert."),
+            std::string::npos)
     << r.err;
 }
 
 TEST(MemoryExhaustion, GraphBuildPassesOutOfGenerate)
 {
-  if (kSanitized) GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+  if (kSanitized)
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
   // a hash table of 2^17 slots does not fit into one more MiB
   ChildResult r = RunWithMemoryLimit(1 << 20, [] {
     auto gen = std::make_unique<PatternGenerator>();
-    std::unique_ptr<PatternTree> tree(gen->Generate(TreeParam_t(14, 1.0, 1.0, {0, 0.21, 0.47, 0.73, 1})));
+    std::unique_ptr<PatternTree> tree(
+      gen->Generate(TreeParam_t(14, 1.0, 1.0, {0, 0.21, 0.47, 0.73, 1})));
     return tree ? 0 : 1;
   });
   EXPECT_EQ(r.code, kOutOfMemory) << r.err;
@@ -143,7 +155,8 @@ TEST(MemoryExhaustion, GraphBuildPassesOutOfGenerate)
 
 TEST(MemoryExhaustion, FlatTreeFailureYieldsNoTree)
 {
-  if (kSanitized) GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
+  if (kSanitized)
+    GTEST_SKIP() << "address-space limits do not mix with the address sanitizer";
   // Between the limit where the graph no longer fits (exhaustion passed out)
   // and the one where everything fits (a tree) lies a window in which only the
   // flat tree fails: then Generate reports it and yields no tree.

@@ -44,9 +44,9 @@ TEST_F(MWDCDecode, ReferenceTimesAndWarnings)
 {
   // reference modules: 0 = 1/1/95, 1 = 1/2/95, 2 = 1/3/63 (100 ps), 3 = 1/4/95
   RawEvent ev(17);
-  ev.Hit(1, 1, 95, 400);                                          // one hit: no warning
-  ev.Hit(1, 3, 63, 900).Hit(1, 3, 63, 950).Hit(1, 3, 63, 1000);  // three: the last counts
-  ev.Hit(1, 4, 95, 10).Hit(1, 4, 95, 200);                        // two
+  ev.Hit(1, 1, 95, 400);                                        // one hit: no warning
+  ev.Hit(1, 3, 63, 900).Hit(1, 3, 63, 950).Hit(1, 3, 63, 1000); // three: the last counts
+  ev.Hit(1, 4, 95, 10).Hit(1, 4, 95, 200);                      // two
   CaptureMessages messages;
   EXPECT_EQ(Decode(ev), 0);
   EXPECT_EQ(fChamber->GetEvNum(), 17);
@@ -59,10 +59,10 @@ TEST_F(MWDCDecode, ReferenceTimesAndWarnings)
     EXPECT_EQ(warnings[i].text, expect[i]);
     EXPECT_NE(warnings[i].location.find("Decode"), std::string::npos);
   }
-  EXPECT_NEAR(fChamber->GetRefTime(0), 200e-9, 1e-14);  // stored as float
+  EXPECT_NEAR(fChamber->GetRefTime(0), 200e-9, 1e-14); // stored as float
   EXPECT_EQ(fChamber->GetRefTime(1), Float_t(1e38));
-  EXPECT_NEAR(fChamber->GetRefTime(2), 100e-9, 1e-14);  // stored as float
-  EXPECT_NEAR(fChamber->GetRefTime(3), 100e-9, 1e-14);  // stored as float
+  EXPECT_NEAR(fChamber->GetRefTime(2), 100e-9, 1e-14); // stored as float
+  EXPECT_NEAR(fChamber->GetRefTime(3), 100e-9, 1e-14); // stored as float
   // the warnings come at every debug level
   EXPECT_EQ(fChamber->GetDebug(), 0);
 }
@@ -71,7 +71,7 @@ TEST_F(MWDCDecode, ClearWithAndWithoutI)
 {
   RawEvent ev;
   ev.Hit(1, 1, 95, 400).Hit(1, 2, 95, 300).Hit(1, 3, 63, 1000).Hit(1, 4, 95, 200);
-  ev.Hit(1, 1, 3, 200).Hit(1, 1, 19, 210).Hit(1, 1, 35, 220);  // u1, u1p, u2
+  ev.Hit(1, 1, 3, 200).Hit(1, 1, 19, 210).Hit(1, 1, 35, 220); // u1, u1p, u2
   const TOxEvData& data = ev.Load();
   fChamber->Clear();
   fChamber->Decode(data);
@@ -83,7 +83,7 @@ TEST_F(MWDCDecode, ClearWithAndWithoutI)
     fChamber->Clear(opt);
     EXPECT_EQ(Plane("u1")->GetNhits(), 1) << opt;
     EXPECT_EQ(u->GetHitpattern()->GetBinsSet(), bins) << opt;
-    EXPECT_NEAR(fChamber->GetRefTime(0), 200e-9, 1e-14) << opt;  // stored as float
+    EXPECT_NEAR(fChamber->GetRefTime(0), 200e-9, 1e-14) << opt; // stored as float
     EXPECT_EQ(fChamber->GetFailNhits(), 0);
   }
   // "i" is not "I"
@@ -100,14 +100,14 @@ TEST_F(MWDCDecode, CountersClearedEvenByClearI)
 {
   Init(ChamberDB().Set("CV.mwdc.u2.maxhits", "0"));
   RawEvent ev;
-  ev.Hit(1, 1, 95, 400).Hit(1, 1, 35, 460);  // u2 wire 3 at 192.75 ns
+  ev.Hit(1, 1, 95, 400).Hit(1, 1, 35, 460); // u2 wire 3 at 192.75 ns
   fChamber->Clear();
   fChamber->Decode(ev.Load());
   EXPECT_EQ(fChamber->GetFailNhits(), 1);
   EXPECT_EQ(gOxVars->FindByName("CV.mwdc.fail.nhits")->GetValue(0), 1);
   fChamber->Clear("I");
   EXPECT_EQ(fChamber->GetFailNhits(), 0);
-  EXPECT_EQ(Plane("u2")->GetNhits(), 1);  // the hits stay
+  EXPECT_EQ(Plane("u2")->GetNhits(), 1); // the hits stay
 }
 
 TEST_F(MWDCDecode, HitPatternsFollowTheTrackingOption)
@@ -165,6 +165,7 @@ TEST_F(MWDCDecode, DebugLevelReachesPlanesAndProjections)
   EXPECT_EQ(fChamber->GetProjection(kXPlane)->GetDebug(), 2);
   CaptureMessages messages;
   fChamber.Init();
-  EXPECT_NE(messages.Text(kInfo).find("Loaded 9 planes"), std::string::npos) << messages.Text(kInfo);
+  EXPECT_NE(messages.Text(kInfo).find("Loaded 9 planes"), std::string::npos)
+    << messages.Text(kInfo);
   EXPECT_NE(messages.Text(kInfo).find("Partnering plane u1p with u1"), std::string::npos);
 }

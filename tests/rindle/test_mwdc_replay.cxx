@@ -40,10 +40,11 @@ std::string WriteRun(const TempDir& dir)
     TOxRawEvent ev(1, i + 1);
     for (int crate : {3, 4})
       for (int slot = 1; slot <= 10; ++slot) {
-        const bool fine = crate == 4 && slot == 6;  // the 1875 of 100 ps
+        const bool fine = crate == 4 && slot == 6; // the 1875 of 100 ps
         ev.AddHit(crate, slot, fine ? 63 : 95, fine ? 2000 : 400);
       }
-    for (int h = 0; h <= i; ++h) ev.AddHit(3, 1, 10 + 3 * h, 1800);
+    for (int h = 0; h <= i; ++h)
+      ev.AddHit(3, 1, 10 + 3 * h, 1800);
     ev.AddHit(4, 9, 40, 1800);
     EXPECT_TRUE(writer.WriteEvent(ev));
   }
@@ -76,15 +77,16 @@ TEST(MWDCReplay, EveryVariableReachesTreeT)
     EXPECT_EQ(analyzer.GetNanalyzed(), UInt_t(kEvents));
     for (TObject* obj : *gOxVars) {
       const std::string name = obj->GetName();
-      if (name.rfind("CV.mwdc.", 0) == 0) names.insert(name);
+      if (name.rfind("CV.mwdc.", 0) == 0)
+        names.insert(name);
     }
     analyzer.Finish();
   }
   gOxApps->Delete();
   // 4 chamber variables, 31 per plane (with "nnoref"), 21 per projection
   EXPECT_EQ(names.size(), 4u + 12 * 31 + 3 * 21);
-  for (const char* expect : {"CV.mwdc.fail.nhits", "CV.mwdc.nfits", "CV.mwdc.u1.hit.wire", "CV.mwdc.x2p.coord.3Dslope",
-                             "CV.mwdc.v.rd.good", "CV.mwdc.x.t_track"})
+  for (const char* expect : {"CV.mwdc.fail.nhits", "CV.mwdc.nfits", "CV.mwdc.u1.hit.wire",
+                             "CV.mwdc.x2p.coord.3Dslope", "CV.mwdc.v.rd.good", "CV.mwdc.x.t_track"})
     EXPECT_EQ(names.count(expect), 1u) << expect;
 
   std::unique_ptr<TFile> file(TFile::Open(out.c_str()));
@@ -92,7 +94,8 @@ TEST(MWDCReplay, EveryVariableReachesTreeT)
   auto* tree = file->Get<TTree>("T");
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->GetEntries(), kEvents);
-  for (const std::string& name : names) EXPECT_NE(tree->GetBranch(name.c_str()), nullptr) << name;
+  for (const std::string& name : names)
+    EXPECT_NE(tree->GetBranch(name.c_str()), nullptr) << name;
 
   // per event: i+1 hits on u1 at wires 10, 13, ...; x2p wire 40 - 16 + 0
   Int_t n = 0;

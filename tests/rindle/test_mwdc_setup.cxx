@@ -43,8 +43,10 @@ TEST_F(MWDCSetup, PlanesSortedByZAndNumberedPerProjection)
 {
   ASSERT_EQ(Init(), TOxAnalysisObject::kOK);
   std::vector<std::string> names;
-  for (const WirePlane* wp : fChamber->GetListOfPlanes()) names.push_back(wp->GetName());
-  EXPECT_EQ(names, (std::vector<std::string>{"u1", "u1p", "v1", "v1p", "x1", "x1p", "u2", "v2", "x2"}));
+  for (const WirePlane* wp : fChamber->GetListOfPlanes())
+    names.push_back(wp->GetName());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"u1", "u1p", "v1", "v1p", "x1", "x1p", "u2", "v2", "x2"}));
   struct Expect {
     EProjType type;
     std::vector<std::string> planes;
@@ -60,7 +62,7 @@ TEST_F(MWDCSetup, PlanesSortedByZAndNumberedPerProjection)
       EXPECT_EQ(proj->GetPlane(i)->GetType(), e.type);
     }
     EXPECT_TRUE(proj->GetPlaneCombos()->TestBitNumber(7));
-    EXPECT_EQ(proj->GetPlaneCombos()->CountBits(), 1u);  // maxmiss 0
+    EXPECT_EQ(proj->GetPlaneCombos()->CountBits(), 1u); // maxmiss 0
   }
   EXPECT_EQ(Proj(kUPlane)->GetPrefix(), std::string("CV.mwdc.u."));
   EXPECT_EQ(Plane("u1")->GetPrefix(), std::string("CV.mwdc.u1."));
@@ -96,7 +98,7 @@ TEST(CrateMapRecords, KeyEqualityCopyAndPrint)
   CSpair a(3, 7), b(3, 7), c(3, 8);
   DAQmodule m(3, 7, 1877, 5e-10, 96), n(1, 1, 0, 0, 0);
   EXPECT_TRUE(a.IsEqual(&b));
-  EXPECT_TRUE(a.IsEqual(&m));  // a module is a key too
+  EXPECT_TRUE(a.IsEqual(&m)); // a module is a key too
   EXPECT_FALSE(a.IsEqual(&c));
   EXPECT_EQ(a.Hash(), m.Hash());
   EXPECT_NE(a.Hash(), c.Hash());
@@ -137,8 +139,14 @@ TEST_F(MWDCSetup, ReferenceModulesSharedBySlot)
     UInt_t module;
     Int_t refindex;
   };
-  for (const Ref& r : std::vector<Ref>{{"u1", 0, 0}, {"u1p", 0, 0}, {"u2", 0, 0}, {"v1p", 0, 1}, {"x1", 0, 2},
-                                       {"x1", 1, 2}, {"x1p", 0, 3}, {"x2", 0, -1}})
+  for (const Ref& r : std::vector<Ref>{{"u1", 0, 0},
+                                       {"u1p", 0, 0},
+                                       {"u2", 0, 0},
+                                       {"v1p", 0, 1},
+                                       {"x1", 0, 2},
+                                       {"x1", 1, 2},
+                                       {"x1p", 0, 3},
+                                       {"x2", 0, -1}})
     EXPECT_EQ(Plane(r.plane)->GetDetMap()->GetModule(r.module)->refindex, r.refindex) << r.plane;
   EXPECT_EQ(fChamber->GetNrefTimes(), 4u);
   EXPECT_EQ(fChamber->GetRefTime(0), Float_t(1e38));
@@ -152,8 +160,13 @@ TEST_F(MWDCSetup, NameToType)
     const char* name;
     EProjType type;
   };
-  for (const Case& c : std::vector<Case>{{"U", kUPlane}, {"u", kUPlane}, {"v", kVPlane}, {"X", kXPlane},
-                                         {"", kUndefinedType}, {nullptr, kUndefinedType}, {"y", kUndefinedType},
+  for (const Case& c : std::vector<Case>{{"U", kUPlane},
+                                         {"u", kUPlane},
+                                         {"v", kVPlane},
+                                         {"X", kXPlane},
+                                         {"", kUndefinedType},
+                                         {nullptr, kUndefinedType},
+                                         {"y", kUndefinedType},
                                          {"uu", kUndefinedType}})
     EXPECT_EQ(fChamber->NameToType(c.name), c.type) << (c.name ? c.name : "null");
 }
@@ -163,18 +176,24 @@ TEST_F(MWDCSetup, PartnerNaming)
   struct Case {
     const char* what;
     std::function<void(ChamberDB&)> edit;
-    std::vector<std::pair<std::string, std::string>> partners;  // plane, partner ("" none)
+    std::vector<std::pair<std::string, std::string>> partners; // plane, partner ("" none)
   };
   const std::vector<Case> cases = {
-    {"default", [](ChamberDB&) {}, {{"u1", "u1p"}, {"v1p", "v1"}, {"x1", "x1p"}, {"u2", ""}, {"x2", ""}}},
-    {"capital P is no partner", [](ChamberDB& db) { db.RenamePlane("u1p", "u1P"); }, {{"u1", ""}, {"u1P", ""}}},
+    {"default",
+     [](ChamberDB&) {},
+     {{"u1", "u1p"}, {"v1p", "v1"}, {"x1", "x1p"}, {"u2", ""}, {"x2", ""}}},
+    {"capital P is no partner",
+     [](ChamberDB& db) { db.RenamePlane("u1p", "u1P"); },
+     {{"u1", ""}, {"u1P", ""}}},
     {"a plane named p",
      [](ChamberDB& db) {
        db.RenamePlane("u2", "p");
        db.Set("CV.mwdc.p.type", "u");
      },
      {{"p", ""}, {"u1", "u1p"}}},
-    {"nopartner", [](ChamberDB& db) { db.Set("CV.mwdc.nopartner", "1"); }, {{"u1", ""}, {"x1p", ""}}},
+    {"nopartner",
+     [](ChamberDB& db) { db.Set("CV.mwdc.nopartner", "1"); },
+     {{"u1", ""}, {"x1p", ""}}},
   };
   for (const Case& c : cases) {
     ChamberDB db;
@@ -213,7 +232,8 @@ TEST_F(MWDCSetup, AngleChecksAndFastMatch)
   for (const Case& c : cases) {
     TestChamber chamber;
     ChamberDB db;
-    db.Set("CV.mwdc.u.angle", std::to_string(c.uangle)).Set("CV.mwdc.v.angle", std::to_string(c.vangle));
+    db.Set("CV.mwdc.u.angle", std::to_string(c.uangle))
+      .Set("CV.mwdc.v.angle", std::to_string(c.vangle));
     db.Install(fDir);
     ASSERT_EQ(chamber.Init(), TOxAnalysisObject::kOK) << c.uangle << " " << c.vangle;
     EXPECT_EQ(chamber->TestBit(MWDC::k3dFastMatch), c.fast) << c.uangle << " " << c.vangle;
@@ -230,8 +250,12 @@ TEST_F(MWDCSetup, WidthAndSlopeLimits)
     const char* maxslope;
     Double_t expect;
   };
-  for (const Case& c : std::vector<Case>{{"0", 0.34}, {"0.005", 0.34}, {"0.01", 0.01}, {"0.2", 0.2},
-                                         {"0.34", 0.34}, {"0.5", 0.34}}) {
+  for (const Case& c : std::vector<Case>{{"0", 0.34},
+                                         {"0.005", 0.34},
+                                         {"0.01", 0.01},
+                                         {"0.2", 0.2},
+                                         {"0.34", 0.34},
+                                         {"0.5", 0.34}}) {
     ASSERT_EQ(Init(ChamberDB().Set("CV.mwdc.u.maxslope", c.maxslope)), TOxAnalysisObject::kOK);
     EXPECT_NEAR(Proj(kUPlane)->GetWidth(), 0.17, 1e-12);
     EXPECT_NEAR(Proj(kUPlane)->GetMaxSlope(), c.expect, 1e-12) << c.maxslope;
@@ -246,7 +270,8 @@ TEST_F(MWDCSetup, WidthAndSlopeLimits)
 TEST_F(MWDCSetup, OptionsFromTheDatabase)
 {
   ASSERT_EQ(Init(), TOxAnalysisObject::kOK);
-  for (auto bit : {MWDC::kDoTimeCut, MWDC::kDoCoarse, MWDC::kDoFine}) EXPECT_TRUE(fChamber->TestBit(bit)) << bit;
+  for (auto bit : {MWDC::kDoTimeCut, MWDC::kDoCoarse, MWDC::kDoFine})
+    EXPECT_TRUE(fChamber->TestBit(bit)) << bit;
   for (auto bit : {MWDC::kPairsOnly, MWDC::kMCdata, MWDC::kNoPartner, MWDC::kEventDisplay})
     EXPECT_FALSE(fChamber->TestBit(bit)) << bit;
   EXPECT_EQ(fChamber->Get3dMatchCut(), 1e-4);
@@ -279,8 +304,9 @@ TEST_F(MWDCSetup, EventDisplayIsFixedAtInitialisation)
   EXPECT_EQ(gOxVars->FindByName("CV.mwdc.u.rd.xLL"), nullptr);
   fChamber->EnableEventDisplay(kTRUE);
   EXPECT_FALSE(fChamber->TestBit(MWDC::kEventDisplay));
-  EXPECT_NE(messages.Text(kError).find("Cannot enable/disable event display support after initialization."),
-            std::string::npos);
+  EXPECT_NE(
+    messages.Text(kError).find("Cannot enable/disable event display support after initialization."),
+    std::string::npos);
 }
 
 TEST_F(MWDCSetup, EventDisplayCornersSurviveReinitialisation)
@@ -417,7 +443,7 @@ struct BadDB {
   const char* what;
   std::function<void(ChamberDB&)> edit;
   TOxAnalysisObject::EStatus status;
-  const char* message;  // part of an error text; null: any error
+  const char* message; // part of an error text; null: any error
 };
 
 void Set(ChamberDB& db, const char* key, const char* value)
@@ -433,29 +459,38 @@ std::vector<BadDB> BadDatabases()
     // chamber keys
     {"planeconfig missing", [](ChamberDB& db) { db.Remove("CV.mwdc.planeconfig"); }, kInit,
      "\"CV.mwdc.planeconfig\" missing"},
-    {"cratemap missing", [](ChamberDB& db) { db.Remove("CV.mwdc.cratemap"); }, kInit, "\"CV.mwdc.cratemap\" missing"},
+    {"cratemap missing", [](ChamberDB& db) { db.Remove("CV.mwdc.cratemap"); }, kInit,
+     "\"CV.mwdc.cratemap\" missing"},
     {"empty planeconfig", [](ChamberDB& db) { Set(db, "planeconfig", "\"  \""); }, kInit,
      "No planes defined. Set \"planeconfig\" in database."},
-    {"duplicate plane", [](ChamberDB& db) { Set(db, "planeconfig", "u1 u1p v1 v1p x1 x1p u2 v2 x2 u1p"); }, kInit,
+    {"duplicate plane",
+     [](ChamberDB& db) { Set(db, "planeconfig", "u1 u1p v1 v1p x1 x1p u2 v2 x2 u1p"); }, kInit,
      "Duplicate plane name: u1p. Fix database."},
     {"negative slot", [](ChamberDB& db) { Set(db, "cratemap", "1 -1 4 1877 500 96"); }, kInit,
      "Crate map row 1 (1 -1 4 1877 500 96)"},
-    {"negative resolution", [](ChamberDB& db) { Set(db, "cratemap", "1 1 4 1877 500 96 1 3 3 1875 -100 64"); },
-     kInit, "Crate map row 2 (1 3 3 1875 -100 64)"},
-    {"cratemap not six columns", [](ChamberDB& db) { Set(db, "cratemap", "1 1 4 1877 500"); }, kInit, nullptr},
+    {"negative resolution",
+     [](ChamberDB& db) { Set(db, "cratemap", "1 1 4 1877 500 96 1 3 3 1875 -100 64"); }, kInit,
+     "Crate map row 2 (1 3 3 1875 -100 64)"},
+    {"cratemap not six columns", [](ChamberDB& db) { Set(db, "cratemap", "1 1 4 1877 500"); },
+     kInit, nullptr},
     {"bad option value", [](ChamberDB& db) { Set(db, "timecut", "yes"); }, kInit, "timecut"},
 
     // plane keys
-    {"plane position missing", [](ChamberDB& db) { db.Remove("CV.mwdc.u2.position"); }, kInit, "u2.position"},
+    {"plane position missing", [](ChamberDB& db) { db.Remove("CV.mwdc.u2.position"); }, kInit,
+     "u2.position"},
     {"nwires missing", [](ChamberDB& db) { db.Remove("CV.mwdc.v2.nwires"); }, kInit, "v2.nwires"},
-    {"tdc.offsets missing", [](ChamberDB& db) { db.Remove("CV.mwdc.x1.tdc.offsets"); }, kInit, "x1.tdc.offsets"},
-    {"converter missing", [](ChamberDB& db) { db.Remove("CV.mwdc.ttd.converter"); }, kInit, "ttd.converter"},
+    {"tdc.offsets missing", [](ChamberDB& db) { db.Remove("CV.mwdc.x1.tdc.offsets"); }, kInit,
+     "x1.tdc.offsets"},
+    {"converter missing", [](ChamberDB& db) { db.Remove("CV.mwdc.ttd.converter"); }, kInit,
+     "ttd.converter"},
     {"unknown converter", [](ChamberDB& db) { Set(db, "ttd.converter", "NoSuchTTD"); }, kInit,
      "Drift time-to-distance converter \"Rindle::NoSuchTTD\" not available. Load library or fix database."},
-    {"converter name that is code", [](ChamberDB& db) { Set(db, "ttd.converter", "\"LinearTTD;exit(3)\""); }, kInit,
+    {"converter name that is code",
+     [](ChamberDB& db) { Set(db, "ttd.converter", "\"LinearTTD;exit(3)\""); }, kInit,
      "Drift time-to-distance converter name \"LinearTTD;exit(3)\" in key \"CV.mwdc.u1.ttd.converter\" is not a class "
      "name (letters, digits, '_' and '::'). Fix database."},
-    {"converter name with a template", [](ChamberDB& db) { Set(db, "ttd.converter", "\"vector<int>\""); }, kInit,
+    {"converter name with a template",
+     [](ChamberDB& db) { Set(db, "ttd.converter", "\"vector<int>\""); }, kInit,
      "is not a class name"},
     {"class not a converter", [](ChamberDB& db) { Set(db, "ttd.converter", "Rindle::Hit"); }, kInit,
      "Class \"Rindle::Hit\" is not a drift time-to-distance converter. Fix database."},
@@ -469,24 +504,28 @@ std::vector<BadDB> BadDatabases()
        Set(db, "ttd.param", "5e4 0 0 0");
      },
      kInit, "Check ttd.param in database."},
-    {"channel beyond the module", [](ChamberDB& db) { Set(db, "x1.detmap", "1 3 0 7 0 63 1 3 60 67 8 63"); }, kInit,
+    {"channel beyond the module",
+     [](ChamberDB& db) { Set(db, "x1.detmap", "1 3 0 7 0 63 1 3 60 67 8 63"); }, kInit,
      "Detector map channel out of range for module cr/sl/lo/hi = 1/3/60/67. Must be < 64. Fix database."},
-    {"reference beyond the module", [](ChamberDB& db) { Set(db, "x1.detmap", "1 3 0 7 0 63 1 3 8 15 8 70"); },
-     kInit,
+    {"reference beyond the module",
+     [](ChamberDB& db) { Set(db, "x1.detmap", "1 3 0 7 0 63 1 3 8 15 8 70"); }, kInit,
      "Detector map reference channel 70 out of range for module cr/sl/lo/hi = 1/3/8/15. Must be < 64. Fix database."},
-    {"module not in the crate map", [](ChamberDB& db) { Set(db, "x2.detmap", "1 9 0 15 0 -1"); }, kInit,
-     "cr/sl/lo/hi = 1/9/0/15. Must be < 0. Fix database."},
+    {"module not in the crate map", [](ChamberDB& db) { Set(db, "x2.detmap", "1 9 0 15 0 -1"); },
+     kInit, "cr/sl/lo/hi = 1/9/0/15. Must be < 0. Fix database."},
     {"bad detector-map row", [](ChamberDB& db) { Set(db, "x2.detmap", "40 4 16 31 0 -1"); }, kInit,
      "Detector map row 1"},
     {"empty detector map", [](ChamberDB& db) { Set(db, "x2.detmap", "\"\""); }, kInit, nullptr},
-    {"no wires", [](ChamberDB& db) { Set(db, "u1.nwires", "0"); }, kInit, "Invalid number of wires: 0"},
+    {"no wires", [](ChamberDB& db) { Set(db, "u1.nwires", "0"); }, kInit,
+     "Invalid number of wires: 0"},
     {"channels and wires", [](ChamberDB& db) { Set(db, "u1.nwires", "17"); }, kInit,
      "Number of detector map channels (16) disagrees with number of wires (17)"},
-    {"offsets and wires", [](ChamberDB& db) { Set(db, "u1.tdc.offsets", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"); },
-     kInit, "Number of TDC offset values (15) disagrees with number of wires (16)"},
+    {"offsets and wires",
+     [](ChamberDB& db) { Set(db, "u1.tdc.offsets", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"); }, kInit,
+     "Number of TDC offset values (15) disagrees with number of wires (16)"},
     {"wires beyond the plane", [](ChamberDB& db) { Set(db, "u1.detmap", "1 1 0 15 1 95"); }, kInit,
      "Detector map module cr/sl/lo/hi = 1/1/0/15 maps to wires 1-16 outside 0-15. Fix database."},
-    {"modules sharing wires", [](ChamberDB& db) { Set(db, "x1.detmap", "1 3 0 7 0 63 1 3 8 15 4 63"); }, kInit,
+    {"modules sharing wires",
+     [](ChamberDB& db) { Set(db, "x1.detmap", "1 3 0 7 0 63 1 3 8 15 4 63"); }, kInit,
      "both map to wire 4. Fix database."},
     {"plane type", [](ChamberDB& db) { Set(db, "x2.type", "y"); }, kInit,
      "Unsupported plane type \"y\". Must be one of u v x. Fix database."},
@@ -516,12 +555,14 @@ std::vector<BadDB> BadDatabases()
      "Drift-time window drift.min = 400 ns above drift.max = 300 ns (keys \"CV.mwdc.u1.drift.min\""},
     {"plane 1000 km away", [](ChamberDB& db) { Set(db, "u2.position", "0 0 1e6"); }, kInit,
      "Illegal plane position coordinate = 1e+06 in key \"CV.mwdc.u2.position\""},
-    {"plane position not a number", [](ChamberDB& db) { Set(db, "u2.position", "0 nan 0.5"); }, kInit, nullptr},
+    {"plane position not a number", [](ChamberDB& db) { Set(db, "u2.position", "0 nan 0.5"); },
+     kInit, nullptr},
     {"wire 0 far outside", [](ChamberDB& db) { Set(db, "u1.wire.pos", "1e30"); }, kInit,
      "Illegal position of wire 0 = 1e+30 in key \"CV.mwdc.u1.wire.pos\""},
 
     // chamber initialisation
-    {"reference channel is a data channel", [](ChamberDB& db) { Set(db, "u2.detmap", "1 1 80 95 0 95"); }, kInit,
+    {"reference channel is a data channel",
+     [](ChamberDB& db) { Set(db, "u2.detmap", "1 1 80 95 0 95"); }, kInit,
      "Reference channel cr/sl/ch=1/1/95 also defined as data channel in plane \"u2\". Fix database."},
     {"partner of another type", [](ChamberDB& db) { Set(db, "u1p.type", "v"); }, kInit,
      "Partner planes u1p and u1 have different types! Fix database."},
@@ -538,7 +579,8 @@ std::vector<BadDB> BadDatabases()
        Set(db, "u.angle", "30");
        Set(db, "v.angle", "60");
      },
-     kInit, "Plane misconfiguration: uangle ( 30.00) and vangle ( 60.00) are in equivalent quadrants. Fix database."},
+     kInit,
+     "Plane misconfiguration: uangle ( 30.00) and vangle ( 60.00) are in equivalent quadrants. Fix database."},
     {"u near 0 degrees",
      [](ChamberDB& db) {
        Set(db, "u.angle", "0.5");
@@ -547,12 +589,13 @@ std::vector<BadDB> BadDatabases()
      kInit, "uangle (  0.50) or vangle (100.00) too close to 0 or 90 degrees. Fix database."},
     {"v near 90 degrees", [](ChamberDB& db) { Set(db, "v.angle", "89.2"); }, kInit,
      "uangle (-60.00) or vangle ( 89.20) too close to 0 or 90 degrees. Fix database."},
-    {"two x planes", [](ChamberDB& db) { Set(db, "planeconfig", "u1 u1p v1 v1p x1 x1p u2 v2"); }, kInit,
-     "Too few planes of type \"x\" defined. Need >= 3, have 2. Fix database."},
+    {"two x planes", [](ChamberDB& db) { Set(db, "planeconfig", "u1 u1p v1 v1p x1 x1p u2 v2"); },
+     kInit, "Too few planes of type \"x\" defined. Need >= 3, have 2. Fix database."},
     {"narrow wires",
      [](ChamberDB& db) {
        Set(db, "wire.spacing", "0.0002");
-       for (const char* p : {"u1", "u1p", "u2"}) db.Set(std::string("CV.mwdc.") + p + ".wire.pos", "-0.0015");
+       for (const char* p : {"u1", "u1p", "u2"})
+         db.Set(std::string("CV.mwdc.") + p + ".wire.pos", "-0.0015");
      },
      kInit,
      "Error calculating width of projection plane \"u\". Wire spacing too small? Fix database."},
@@ -560,16 +603,18 @@ std::vector<BadDB> BadDatabases()
      "Error calculating geometric maxslope for plane type \"u\". z-range of planes too small. Fix database."},
 
     // projection keys
-    {"search_depth missing", [](ChamberDB& db) { db.Remove("CV.mwdc.search_depth"); }, kInit, "search_depth"},
+    {"search_depth missing", [](ChamberDB& db) { db.Remove("CV.mwdc.search_depth"); }, kInit,
+     "search_depth"},
     {"search_depth 16", [](ChamberDB& db) { Set(db, "search_depth", "16"); }, kInit,
      "Illegal search_depth = 16. Must be < 16. Fix database."},
     {"confidence level above 1", [](ChamberDB& db) { Set(db, "x.chi2_conflevel", "1.5"); }, kInit,
      "Illegal fit confidence level = 1.500000. Must be 0-1. Fix database."},
     {"negative confidence level", [](ChamberDB& db) { Set(db, "chi2_conflevel", "-0.1"); }, kInit,
      "Illegal fit confidence level = -0.100000. Must be 0-1. Fix database."},
-    {"confidence level leaving no chi2", [](ChamberDB& db) { Set(db, "chi2_conflevel", "0.7"); }, kInit,
-     "Fit confidence level = 0.700000 leaves no chi2 inside the window"},
-    {"confidence level 1", [](ChamberDB& db) { Set(db, "chi2_conflevel", "1"); }, kInit, "Must be <= 0.5. Fix database."},
+    {"confidence level leaving no chi2", [](ChamberDB& db) { Set(db, "chi2_conflevel", "0.7"); },
+     kInit, "Fit confidence level = 0.700000 leaves no chi2 inside the window"},
+    {"confidence level 1", [](ChamberDB& db) { Set(db, "chi2_conflevel", "1"); }, kInit,
+     "Must be <= 0.5. Fix database."},
     {"min_fit_planes 2", [](ChamberDB& db) { Set(db, "min_fit_planes", "2"); }, kInit,
      "Illegal number of required planes for fitting = 2. Must be >= 3 and <= 3. Fix database."},
     {"min_fit_planes 4", [](ChamberDB& db) { Set(db, "v.min_fit_planes", "4"); }, kInit,
@@ -608,7 +653,8 @@ TEST(MWDCBadDatabase, EveryErrorWithItsMessageAndStatus)
     const std::string errors = messages.Text(kError);
     EXPECT_FALSE(errors.empty()) << bad.what;
     if (bad.message) {
-      EXPECT_NE(errors.find(bad.message), std::string::npos) << bad.what << "\n  errors:\n" << errors;
+      EXPECT_NE(errors.find(bad.message), std::string::npos) << bad.what << "\n  errors:\n"
+                                                             << errors;
     }
     // nothing dangles: the chamber clears and decodes (nothing) all the same
     RawEvent ev;
@@ -628,11 +674,16 @@ TEST(MWDCBadDatabase, WarningsThatStillInitialise)
   const std::vector<Case> cases = {
     {"negative maxslope", [](ChamberDB& db) { Set(db, "v.maxslope", "-0.2"); },
      "Negative maxslope = -0.200000 makes no sense. Using |maxslope|."},
-    {"maxmiss above the fit planes", [](ChamberDB& db) { Set(db, "maxmiss", "1"); Set(db, "min_fit_planes", "3"); },
+    {"maxmiss above the fit planes",
+     [](ChamberDB& db) {
+       Set(db, "maxmiss", "1");
+       Set(db, "min_fit_planes", "3");
+     },
      nullptr},
     // x is 0.17 m wide: bins of 0.17 m / 2^9 = 0.332 mm, and 2^8 bins are the
     // most not finer than the window of 0.4 mm
-    {"search_depth finer than the hit window", [](ChamberDB& db) { Set(db, "x.search_depth", "9"); },
+    {"search_depth finer than the hit window",
+     [](ChamberDB& db) { Set(db, "x.search_depth", "9"); },
      "search_depth = 9 makes bins of 0.332 mm in projection \"x\", narrower than the hit window of plane x1 "
      "(twice its resolution, 0.4 mm); search_depth <= 8 has bins not finer than the window."},
     {"search_depth 15", [](ChamberDB& db) { Set(db, "search_depth", "15"); },
@@ -646,7 +697,8 @@ TEST(MWDCBadDatabase, WarningsThatStillInitialise)
     CaptureMessages messages;
     EXPECT_EQ(chamber.Init(), TOxAnalysisObject::kOK) << c.what << messages.Text(kError);
     if (c.warning) {
-      EXPECT_NE(messages.Text(kWarning).find(c.warning), std::string::npos) << messages.Text(kWarning);
+      EXPECT_NE(messages.Text(kWarning).find(c.warning), std::string::npos)
+        << messages.Text(kWarning);
     }
   }
   // the slope warning: |maxslope| is used (0.2 is below the geometric 0.34)
@@ -665,7 +717,8 @@ TEST(MWDCSampleDatabase, InitialisesWithItsFeatures)
   TestChamber c;
   ASSERT_EQ(c.Init(), TOxAnalysisObject::kOK);
   EXPECT_EQ(c->GetListOfPlanes().size(), 12u);
-  for (EProjType type = kTypeBegin; type < kTypeEnd; ++type) EXPECT_EQ(c->GetProjection(type)->GetNplanes(), 4u);
+  for (EProjType type = kTypeBegin; type < kTypeEnd; ++type)
+    EXPECT_EQ(c->GetProjection(type)->GetNplanes(), 4u);
   // the overriding crate-map row: slot 6 of crate 4 is a 1875 of 100 ps
   const TOxDetMap::Module* m = c->GetPlane("v2p")->GetDetMap()->GetModule(1);
   EXPECT_EQ(m->slot, 6u);

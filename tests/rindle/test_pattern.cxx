@@ -15,7 +15,8 @@ namespace {
 std::unique_ptr<Pattern> MakePattern(std::vector<UShort_t> bins)
 {
   auto p = std::make_unique<Pattern>(bins.size());
-  for (UInt_t i = 0; i < bins.size(); ++i) (*p)[i] = bins[i];
+  for (UInt_t i = 0; i < bins.size(); ++i)
+    (*p)[i] = bins[i];
   return p;
 }
 
@@ -27,7 +28,8 @@ public:
   {
     std::vector<int> v{nd.depth, nd.shift, nd.mirrored};
     nodes.push_back(v);
-    if (int(nodes.size()) - 1 == fErrorAt) return kError;
+    if (int(nodes.size()) - 1 == fErrorAt)
+      return kError;
     return fRet;
   }
   std::vector<std::vector<int>> nodes;
@@ -46,7 +48,8 @@ TEST(Pattern, ConstructionAndOwnership)
   EXPECT_EQ(empty.GetBits(), nullptr);
   Pattern full(16);
   ASSERT_EQ(full.GetNbits(), 16u);
-  for (UInt_t i = 0; i < 16; ++i) EXPECT_EQ(full[i], 0);
+  for (UInt_t i = 0; i < 16; ++i)
+    EXPECT_EQ(full[i], 0);
   EXPECT_EQ(full.GetChild(), nullptr);
 }
 
@@ -70,17 +73,17 @@ TEST(Pattern, AssignmentBetweenOwnedAndFlatBins)
   Pattern inflat(3);
   inflat[1] = 1;
   inflat[2] = 4;
-  inflat.SetBitloc(flat);  // moves the bins into the flat array
+  inflat.SetBitloc(flat); // moves the bins into the flat array
   EXPECT_EQ(flat[2], 4);
   auto owner = MakePattern({0, 3, 3});
-  *owner = inflat;  // releases its own bins, shares the flat array
+  *owner = inflat; // releases its own bins, shares the flat array
   EXPECT_EQ(owner->GetBits(), flat);
   auto source = MakePattern({0, 7, 9});
-  inflat = *source;  // the flat array is not released, not overwritten
+  inflat = *source; // the flat array is not released, not overwritten
   EXPECT_NE(inflat.GetBits(), flat);
   EXPECT_EQ(flat[1], 1);
   EXPECT_EQ(inflat[1], 7);
-  inflat = inflat;  // self-assignment changes nothing
+  inflat = inflat; // self-assignment changes nothing
   EXPECT_EQ(inflat[2], 9);
 }
 
@@ -185,7 +188,7 @@ TEST(TreeWalk, ErrorStopsSiblings)
     root->AddChild(kids.back().get(), 0);
   }
   Link ln(root.get());
-  Recorder rec(NodeVisitor::kRecurse, 2);  // root is node 0, second child node 2
+  Recorder rec(NodeVisitor::kRecurse, 2); // root is node 0, second child node 2
   EXPECT_EQ(TreeWalk(2)(&ln, rec), NodeVisitor::kError);
   EXPECT_EQ(rec.nodes.size(), 3u);
 }
@@ -199,7 +202,7 @@ TEST(TreeWalk, ShiftAndMirrorRules)
   Recorder rec;
   TreeWalk(2)(&ln, rec);
   ASSERT_EQ(rec.nodes.size(), 2u);
-  EXPECT_EQ(rec.nodes[1], (std::vector<int>{1, 0, 1}));  // 2*0 + (1 xor 1), mirrored
+  EXPECT_EQ(rec.nodes[1], (std::vector<int>{1, 0, 1})); // 2*0 + (1 xor 1), mirrored
   // type 1 under an unmirrored parent at shift 5: 2*5 + 1
   auto r2 = MakePattern({0, 0, 0});
   r2->AddChild(child.get(), 1);
@@ -229,14 +232,16 @@ TEST(PrintPattern, DumpAndPictureForms)
 
 TEST(Dictionary, EntriesWhereTheSystemHasThem)
 {
-  for (const char* name : {"Rindle::Hit", "Rindle::MCHit", "Rindle::HitSet", "Rindle::NodeDescriptor",
-                           "Rindle::TreeWalk", "Rindle::PatternTree", "Rindle::PatternGenerator",
-                           "Rindle::Bits", "Rindle::Hitpattern", "Rindle::HitPairIter"}) {
+  for (const char* name :
+       {"Rindle::Hit", "Rindle::MCHit", "Rindle::HitSet", "Rindle::NodeDescriptor",
+        "Rindle::TreeWalk", "Rindle::PatternTree", "Rindle::PatternGenerator", "Rindle::Bits",
+        "Rindle::Hitpattern", "Rindle::HitPairIter"}) {
     TClass* cl = TClass::GetClass(name);
     ASSERT_NE(cl, nullptr) << name;
     EXPECT_TRUE(cl->HasDictionary()) << name;
   }
-  EXPECT_STREQ(TClass::GetClass("Rindle::NodeDescriptor")->GetTitle(), "Full description of a pattern");
+  EXPECT_STREQ(TClass::GetClass("Rindle::NodeDescriptor")->GetTitle(),
+               "Full description of a pattern");
   EXPECT_EQ(TClass::GetClass("Rindle::Bits")->GetClassVersion(), 1);
   for (const char* name : {"Rindle::Pattern", "Rindle::Link", "Rindle::PatternTree::CopyPattern"}) {
     TClass* cl = TClass::GetClass(name);

@@ -70,13 +70,15 @@ struct FanGraph {
         ++leaf;
         leaves.push_back(Add(leaf, leaf));
       }
-      for (auto it = leaves.rbegin(); it != leaves.rend(); ++it) group->AddChild(*it, 0);
+      for (auto it = leaves.rbegin(); it != leaves.rend(); ++it)
+        group->AddChild(*it, 0);
       shape.push_back(nleaves);
       left -= 1 + nleaves;
     }
     root.AddChild(all.back().get(), 2);
     root.AddChild(&root, 1);
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) root.AddChild(*it, 0);
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+      root.AddChild(*it, 0);
   }
   Pattern* Add(UShort_t b1, UShort_t b2)
   {
@@ -91,7 +93,8 @@ struct FanGraph {
   {
     Bytes b;
     auto put = [&b](unsigned long v, size_t n) {
-      for (size_t i = n; i-- > 0;) b.push_back((v >> (8 * i)) & 0xFF);
+      for (size_t i = n; i-- > 0;)
+        b.push_back((v >> (8 * i)) & 0xFF);
     };
     auto record = [&](unsigned long b1, unsigned long b2, unsigned long nchildren) {
       put(0x80, 1);
@@ -103,7 +106,8 @@ struct FanGraph {
     UInt_t leaf = 0;
     for (UInt_t g = 0; g < shape.size(); ++g) {
       record(0, g + 1, shape[g]);
-      for (UInt_t i = 0; i < shape[g]; ++i, ++leaf) record(leaf + 1, leaf + 1, 0);
+      for (UInt_t i = 0; i < shape[g]; ++i, ++leaf)
+        record(leaf + 1, leaf + 1, 0);
     }
     put(1, 1);
     put(0, idx);
@@ -112,8 +116,8 @@ struct FanGraph {
     return b;
   }
   Pattern root;
-  std::vector<std::unique_ptr<Pattern>> all;  // groups and leaves in record order
-  std::vector<UInt_t> shape;                  // leaves per group
+  std::vector<std::unique_ptr<Pattern>> all; // groups and leaves in record order
+  std::vector<UInt_t> shape;                 // leaves per group
 };
 
 } // namespace
@@ -140,9 +144,10 @@ TEST(TreeParam, InvalidParameters)
     Int_t code;
   };
   std::vector<Double_t> z17(17);
-  for (int i = 0; i < 17; ++i) z17[i] = 0.1 * i;
+  for (int i = 0; i < 17; ++i)
+    z17[i] = 0.1 * i;
   const std::vector<Case> cases = {
-    {16, 0.001, {0, 0.0005}, -1},  // depth tested before anything else
+    {16, 0.001, {0, 0.0005}, -1}, // depth tested before anything else
     {5, 0.005, {0, 0.5, 1}, -2},
     {5, std::nan(""), {0, 0.5, 1}, -2},
     {5, 1, {0, 1}, -3},
@@ -176,7 +181,7 @@ TEST(PatternTree, PrintOptions)
 TEST(PatternTree, CopyOutOfRangeIsRefused)
 {
   FanGraph g(4);
-  PatternTree small(ThreePlanes(1), 3, g.Nlinks());  // one pattern short
+  PatternTree small(ThreePlanes(1), 3, g.Nlinks()); // one pattern short
   EXPECT_EQ(small.Fill(&g.root), NodeVisitor::kError);
 }
 
@@ -265,13 +270,13 @@ TEST(TreeFile, ReaderRejectsDamagedFiles)
   trailing.push_back(0);
   cases.push_back({"trailing", trailing});
   Bytes badref = good;
-  badref[24] = 0x07;  // reference to a record not yet written
+  badref[24] = 0x07; // reference to a record not yet written
   cases.push_back({"bad reference", badref});
   Bytes badroot = good;
   badroot[0] = 0x81;
   cases.push_back({"root of type 1", badroot});
   Bytes badbin = good;
-  badbin[11] = 0x02;  // plane 1 beyond the last plane's bin
+  badbin[11] = 0x02; // plane 1 beyond the last plane's bin
   cases.push_back({"bin beyond last plane", badbin});
   Bytes badbyte = good;
   badbyte[7] = 0x10;
@@ -292,9 +297,8 @@ TEST(TreeFile, GeneratedTreesRoundTrip)
     std::vector<Double_t> z;
     Double_t slope;
   };
-  for (const Case& c : std::vector<Case>{{6, {0, 0.37, 1}, 0.3},
-                                        {5, {0, 0.21, 0.52, 0.77, 1}, 1},
-                                        {9, {0, 0.5, 1}, 1}}) {
+  for (const Case& c : std::vector<Case>{
+         {6, {0, 0.37, 1}, 0.3}, {5, {0, 0.21, 0.52, 0.77, 1}, 1}, {9, {0, 0.5, 1}, 1}}) {
     PatternGenerator gen;
     TreeParam_t param(c.depth, 1, c.slope, c.z);
     std::unique_ptr<PatternTree> tree(gen.Generate(param));

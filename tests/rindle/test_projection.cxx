@@ -33,24 +33,29 @@ TEST(EProjType, IncrementsAndStopsPastTheEnd)
   struct Case {
     EProjType from, to;
   };
-  for (const Case& c : std::vector<Case>{{kUndefinedType, kUPlane}, {kUPlane, kVPlane}, {kVPlane, kXPlane},
-                                         {kXPlane, kTypeEnd}, {kTypeEnd, kUndefinedType},
+  for (const Case& c : std::vector<Case>{{kUndefinedType, kUPlane},
+                                         {kUPlane, kVPlane},
+                                         {kVPlane, kXPlane},
+                                         {kXPlane, kTypeEnd},
+                                         {kTypeEnd, kUndefinedType},
                                          {EProjType(-2), kUndefinedType}}) {
     EProjType pre = c.from, post = c.from;
     EXPECT_EQ(++pre, c.to);
-    EXPECT_EQ(&++pre, &pre);  // the prefix form returns the variable
+    EXPECT_EQ(&++pre, &pre); // the prefix form returns the variable
     EXPECT_EQ(post++, c.from);
     EXPECT_EQ(post, c.to);
   }
   std::vector<int> seen;
-  for (EProjType t = kTypeBegin; t < kTypeEnd; ++t) seen.push_back(t);
+  for (EProjType t = kTypeBegin; t < kTypeEnd; ++t)
+    seen.push_back(t);
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2}));
 }
 
 TEST(UniqueCombo, SubsetsInLexicographicOrder)
 {
   std::vector<std::vector<int>> got;
-  for (UniqueCombo c(4, 2); c; ++c) got.push_back(*c);
+  for (UniqueCombo c(4, 2); c; ++c)
+    got.push_back(*c);
   EXPECT_EQ(got, (std::vector<std::vector<int>>{{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}));
   // every size: N choose k distinct ascending subsets, in increasing order
   for (int n = 1; n <= 7; ++n) {
@@ -92,12 +97,13 @@ TEST(MostPlanes, MorePlanesThenMoreHitsThenBins)
   Node_t b(NodeDescriptor(&lb, nullptr, 5, kFALSE, 3), HitSet());
   Node_t c(NodeDescriptor(&ls, nullptr, 4, kFALSE, 3), HitSet());
   Projection::MostPlanes less;
-  for (Node_t* n : {&a, &b, &c}) n->second.nplanes = 3;
-  EXPECT_TRUE(less(b, a));  // equal planes and hits: bins 5 5 7 before 5 6 7
+  for (Node_t* n : {&a, &b, &c})
+    n->second.nplanes = 3;
+  EXPECT_TRUE(less(b, a)); // equal planes and hits: bins 5 5 7 before 5 6 7
   EXPECT_TRUE(less(c, a));
   EXPECT_FALSE(less(a, a));
   a.second.nplanes = 4;
-  EXPECT_TRUE(less(a, b));  // more planes first
+  EXPECT_TRUE(less(a, b)); // more planes first
   EXPECT_FALSE(less(b, a));
   // more hits first among equal plane counts
   Hit h1, h2;
@@ -106,7 +112,8 @@ TEST(MostPlanes, MorePlanesThenMoreHitsThenBins)
   EXPECT_TRUE(less(c, a));
   NodeSet_t set{a, b, c};
   std::vector<UShort_t> order;
-  for (const Node_t& n : set) order.push_back(n.first.shift * 10 + n.first[1] % 10);
+  for (const Node_t& n : set)
+    order.push_back(n.first.shift * 10 + n.first[1] % 10);
   EXPECT_EQ(order, (std::vector<UShort_t>{45, 56, 55}));
   (void)h2;
 }
@@ -136,8 +143,10 @@ std::set<UInt_t> AllowedPatterns(UInt_t maxmiss, bool req1of2, UInt_t required =
     const UInt_t missing = ~p & 63;
     bool ok = UInt_t(__builtin_popcount(missing)) <= maxmiss && !(missing & required);
     for (UInt_t pair = 0; pair < 3 && req1of2; ++pair)
-      if (((missing >> (2 * pair)) & 3) == 3) ok = false;
-    if (ok) allowed.insert(p);
+      if (((missing >> (2 * pair)) & 3) == 3)
+        ok = false;
+    if (ok)
+      allowed.insert(p);
   }
   return allowed;
 }
@@ -146,7 +155,8 @@ std::set<UInt_t> SetBits(const TBits& bits)
 {
   std::set<UInt_t> set;
   for (UInt_t i = 0; i < bits.GetNbits(); ++i)
-    if (bits.TestBitNumber(i)) set.insert(i);
+    if (bits.TestBitNumber(i))
+      set.insert(i);
   return set;
 }
 
@@ -157,7 +167,7 @@ TEST_F(ProjectionTest, AllowedPlaneCombinations)
   struct Case {
     const char* maxmiss;
     const char* req1of2;
-    const char* required;  // plane given "required = 1", or none
+    const char* required; // plane given "required = 1", or none
     UInt_t maxmissValue, requiredBits;
     bool req;
   };
@@ -168,19 +178,23 @@ TEST_F(ProjectionTest, AllowedPlaneCombinations)
                                          {"3", "1", "x3p", 3, 1u << 5, true}}) {
     ChamberDB db = SixXPlanes();
     db.Set("CV.mwdc.x.maxmiss", c.maxmiss).Set("CV.mwdc.x.req1of2", c.req1of2);
-    if (c.required) db.Set(std::string("CV.mwdc.") + c.required + ".required", "1");
+    if (c.required)
+      db.Set(std::string("CV.mwdc.") + c.required + ".required", "1");
     ASSERT_EQ(Init(db), TOxAnalysisObject::kOK) << c.maxmiss << c.req1of2;
     ASSERT_EQ(X()->GetNplanes(), 6u);
     const std::set<UInt_t> got = SetBits(*X()->GetPlaneCombos());
-    EXPECT_EQ(got, AllowedPatterns(c.maxmissValue, c.req, c.requiredBits)) << c.maxmiss << c.req1of2;
+    EXPECT_EQ(got, AllowedPatterns(c.maxmissValue, c.req, c.requiredBits))
+      << c.maxmiss << c.req1of2;
     EXPECT_EQ(X()->GetPlaneCombos()->GetNbits(), 64u);
   }
   // the worked case: 19 patterns, no whole pair missing
   ASSERT_EQ(Init(SixXPlanes().Set("CV.mwdc.x.maxmiss", "2")), TOxAnalysisObject::kOK);
   const TBits& combos = *X()->GetPlaneCombos();
   EXPECT_EQ(combos.CountBits(), 19u);
-  for (UInt_t p : {63, 62, 61, 59, 55, 47, 31}) EXPECT_TRUE(combos.TestBitNumber(p)) << p;
-  for (UInt_t p : {60, 51, 15}) EXPECT_FALSE(combos.TestBitNumber(p)) << p;
+  for (UInt_t p : {63, 62, 61, 59, 55, 47, 31})
+    EXPECT_TRUE(combos.TestBitNumber(p)) << p;
+  for (UInt_t p : {60, 51, 15})
+    EXPECT_FALSE(combos.TestBitNumber(p)) << p;
 }
 
 TEST_F(ProjectionTest, PlaneLimitsAndTheMissingPlaneReduction)
@@ -189,9 +203,10 @@ TEST_F(ProjectionTest, PlaneLimitsAndTheMissingPlaneReduction)
   ASSERT_EQ(Init(SixXPlanes().Set("CV.mwdc.x.min_fit_planes", "4").Set("CV.mwdc.x.maxmiss", "3")),
             TOxAnalysisObject::kOK);
   EXPECT_EQ(X()->GetMaxMiss(), 2u);
-  EXPECT_NE(messages.Text(kWarning).find("Allowed number of missing planes = 3 reduced to 2 to satisfy "
-                                         "min_fit_planes = 4.  Fix database."),
-            std::string::npos)
+  EXPECT_NE(
+    messages.Text(kWarning).find("Allowed number of missing planes = 3 reduced to 2 to satisfy "
+                                 "min_fit_planes = 4.  Fix database."),
+    std::string::npos)
     << messages.Text(kWarning);
   struct Case {
     const char* key;
@@ -199,11 +214,15 @@ TEST_F(ProjectionTest, PlaneLimitsAndTheMissingPlaneReduction)
     const char* error;
   };
   for (const Case& c : std::vector<Case>{
-         {"maxmiss", "6", "Illegal number of allowed missing planes = 6. Must be <= 5. Fix database."},
-         {"min_fit_planes", "2", "Illegal number of required planes for fitting = 2. Must be >= 3 and <= 6."},
-         {"min_fit_planes", "7", "Illegal number of required planes for fitting = 7. Must be >= 3 and <= 6."}}) {
+         {"maxmiss", "6",
+          "Illegal number of allowed missing planes = 6. Must be <= 5. Fix database."},
+         {"min_fit_planes", "2",
+          "Illegal number of required planes for fitting = 2. Must be >= 3 and <= 6."},
+         {"min_fit_planes", "7",
+          "Illegal number of required planes for fitting = 7. Must be >= 3 and <= 6."}}) {
     messages.Clear();
-    EXPECT_EQ(Init(SixXPlanes().Set(std::string("CV.mwdc.x.") + c.key, c.value)), TOxAnalysisObject::kInitError);
+    EXPECT_EQ(Init(SixXPlanes().Set(std::string("CV.mwdc.x.") + c.key, c.value)),
+              TOxAnalysisObject::kInitError);
     EXPECT_NE(messages.Text(kError).find(c.error), std::string::npos) << messages.Text(kError);
     EXPECT_EQ(fChamber->Status(), TOxAnalysisObject::kInitError);
   }
@@ -280,17 +299,17 @@ TEST_F(ProjectionTest, ATreeWithoutLinkTableIsAnInitError)
 {
   struct Case {
     const char* name;
-    std::vector<std::vector<UShort_t>> children;  // the root's children, added by AddChild(child, 0)
-    std::vector<UShort_t> root;                   // the root's bins
+    std::vector<std::vector<UShort_t>> children; // the root's children, added by AddChild(child, 0)
+    std::vector<UShort_t> root;                  // the root's bins
     bool searchable;
   };
   const std::vector<Case> cases = {
-      // (0,0,1) at shift 0: every bin one of the two halves of the root's
-      {"refining child", {{0, 0, 1}}, {0, 0, 0}, true},
-      // (0,1,2): two bins away from the root's in the last plane
-      {"child two bins away", {{0, 1, 2}}, {0, 0, 0}, false},
-      // no child, but a root away from bin 0, which the search starts from
-      {"root off bin 0", {}, {0, 0, 1}, false},
+    // (0,0,1) at shift 0: every bin one of the two halves of the root's
+    {"refining child", {{0, 0, 1}}, {0, 0, 0}, true},
+    // (0,1,2): two bins away from the root's in the last plane
+    {"child two bins away", {{0, 1, 2}}, {0, 0, 0}, false},
+    // no child, but a root away from bin 0, which the search starts from
+    {"root off bin 0", {}, {0, 0, 1}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,14 +317,16 @@ TEST_F(ProjectionTest, ATreeWithoutLinkTableIsAnInitError)
     ASSERT_EQ(X()->GetNplanes(), 3u);
     Pattern root(3);
     std::vector<std::unique_ptr<Pattern>> children;
-    for (UInt_t i = 0; i < 3; ++i) root[i] = c.root[i];
+    for (UInt_t i = 0; i < 3; ++i)
+      root[i] = c.root[i];
     for (const auto& bins : c.children) {
       children.push_back(std::make_unique<Pattern>(3));
-      for (UInt_t i = 0; i < 3; ++i) (*children.back())[i] = bins[i];
+      for (UInt_t i = 0; i < 3; ++i)
+        (*children.back())[i] = bins[i];
       root.AddChild(children.back().get(), 0);
     }
-    auto tree = std::make_unique<PatternTree>(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}), 1 + children.size(),
-                                              1 + children.size());
+    auto tree = std::make_unique<PatternTree>(TreeParam_t(1, 1.0, 1.0, {0, 0.5, 1}),
+                                              1 + children.size(), 1 + children.size());
     ASSERT_NE(tree->Fill(&root), NodeVisitor::kError);
     const PatternTree* given = tree.get();
     CaptureMessages messages;
@@ -323,9 +344,10 @@ TEST_F(ProjectionTest, ATreeWithoutLinkTableIsAnInitError)
       EXPECT_EQ(X()->GetHitpattern(), nullptr);
       ASSERT_EQ(messages.OfLevel(kError).size(), 1u) << messages.Text(kError);
       EXPECT_NE(messages.OfLevel(kError)[0].location.find("InitLevel2"), std::string::npos);
-      EXPECT_EQ(messages.OfLevel(kError)[0].text,
-                "Pattern tree cannot be laid out for the tree search (a link does not refine its parent's "
-                "bins). Call expert.");
+      EXPECT_EQ(
+        messages.OfLevel(kError)[0].text,
+        "Pattern tree cannot be laid out for the tree search (a link does not refine its parent's "
+        "bins). Call expert.");
     }
   }
 }
@@ -342,13 +364,15 @@ TEST_F(ProjectionTest, DecodeSumsThePlanesAndFillsTheHitPattern)
   fChamber->Clear();
   fChamber->Decode(data);
   X()->Clear();
-  for (WirePlane* wp : X()->GetListOfPlanes()) wp->Clear();
+  for (WirePlane* wp : X()->GetListOfPlanes())
+    wp->Clear();
   EXPECT_EQ(X()->Decode(data), 3);
   const Int_t n = X()->FillHitpattern();
-  EXPECT_GE(n, 2);  // the x1/x1p hits as one pair or two singles, plus x2
+  EXPECT_GE(n, 2); // the x1/x1p hits as one pair or two singles, plus x2
   EXPECT_LE(n, 3);
   EXPECT_EQ(gOxVars->FindByName("CV.mwdc.x.n_hits")->GetValue(0), n);
-  EXPECT_EQ(gOxVars->FindByName("CV.mwdc.x.n_bins")->GetValue(0), X()->GetHitpattern()->GetBinsSet());
+  EXPECT_EQ(gOxVars->FindByName("CV.mwdc.x.n_bins")->GetValue(0),
+            X()->GetHitpattern()->GetBinsSet());
   EXPECT_GT(X()->GetHitpattern()->GetBinsSet(), 0u);
   // over the hit limit the sum turns negative
   RawEvent over;
@@ -357,7 +381,8 @@ TEST_F(ProjectionTest, DecodeSumsThePlanesAndFillsTheHitPattern)
   const TOxEvData& overdata = over.Load();
   fChamber->Clear();
   fChamber->Decode(overdata);
-  for (WirePlane* wp : X()->GetListOfPlanes()) wp->Clear();
+  for (WirePlane* wp : X()->GetListOfPlanes())
+    wp->Clear();
   EXPECT_EQ(X()->Decode(overdata), -3);
   fChamber->Clear();
   EXPECT_EQ(X()->GetHitpattern()->GetBinsSet(), 0u);
@@ -380,16 +405,20 @@ TEST_F(ProjectionTest, MatchRecordsAreReusedWithOnlyTheirNewHits)
   ASSERT_EQ(Init(ChamberDB()), TOxAnalysisObject::kOK);
   std::deque<Hit> hits;
   for (UInt_t p = 0; p < X()->GetNplanes(); ++p)
-    for (Int_t w = 0; w < 3; ++w) hits.emplace_back(w, 0.01 * w, 0, 0, 2e-4, X()->GetPlane(p));
+    for (Int_t w = 0; w < 3; ++w)
+      hits.emplace_back(w, 0.01 * w, 0, 0, 2e-4, X()->GetPlane(p));
   Pattern pat(X()->GetNplanes());
   Link link(&pat);
-  auto descriptor = [&](UShort_t shift) { return NodeDescriptor(&link, nullptr, shift, kFALSE, 3); };
+  auto descriptor = [&](UShort_t shift) {
+    return NodeDescriptor(&link, nullptr, shift, kFALSE, 3);
+  };
 
   MatchPoolAccess::MatchPool pool;
   std::vector<Node_t*> first;
   for (UShort_t shift = 0; shift < 4; ++shift) {
     Node_t& record = pool.Take(descriptor(shift));
-    for (Hit& h : hits) pool.AppendHit(record.second.hits, &h);
+    for (Hit& h : hits)
+      pool.AppendHit(record.second.hits, &h);
     record.second.used = 1;
     record.second.nplanes = 3;
     first.push_back(&record);
@@ -412,7 +441,8 @@ TEST_F(ProjectionTest, MatchRecordsAreReusedWithOnlyTheirNewHits)
     EXPECT_EQ(set.plane_pattern, 0u);
     EXPECT_EQ(record.first.shift, shift);
     pool.AppendHit(record.second.hits, &hits[1]);
-    if (shift == 5) pool.AppendHit(record.second.hits, &hits[1]);
+    if (shift == 5)
+      pool.AppendHit(record.second.hits, &hits[1]);
     pool.AppendHit(record.second.hits, &hits[0]);
     EXPECT_EQ(set.hits, (Hset_t{&hits[0], &hits[1]}));
     second.push_back(&record);
@@ -425,7 +455,8 @@ TEST_F(ProjectionTest, MatchRecordsAreReusedWithOnlyTheirNewHits)
   EXPECT_EQ(second[1]->first.shift, 5);
   EXPECT_EQ(second[1]->second.hits.size(), 2u);
   // a busier event adds records
-  for (int k = 0; k < 3; ++k) pool.Take(descriptor(9));
+  for (int k = 0; k < 3; ++k)
+    pool.Take(descriptor(9));
   EXPECT_EQ(pool.fRecords.size(), 5u);
   EXPECT_EQ(pool.fRecords.GetNkept(), 5u);
 }

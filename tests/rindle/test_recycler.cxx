@@ -41,7 +41,7 @@ TEST(Recycler, HandsOutNewRecordsInOrderAndCountsThoseInUse)
   std::vector<Record*> taken;
   for (int k = 0; k < 3; ++k) {
     Record& r = pool.Take();
-    EXPECT_EQ(r.value, -1);  // new: Record()
+    EXPECT_EQ(r.value, -1); // new: Record()
     EXPECT_TRUE(r.list.empty());
     r.value = 10 * k;
     taken.push_back(&r);
@@ -52,12 +52,15 @@ TEST(Recycler, HandsOutNewRecordsInOrderAndCountsThoseInUse)
   EXPECT_EQ(Record::fgLive, 3);
   // indexing, back and both iterations walk the records in the order taken
   std::vector<int> seen, seenConst;
-  for (Record& r : pool) seen.push_back(r.value);
+  for (Record& r : pool)
+    seen.push_back(r.value);
   const Recycler<Record>& cpool = pool;
-  for (const Record& r : cpool) seenConst.push_back(r.value);
+  for (const Record& r : cpool)
+    seenConst.push_back(r.value);
   EXPECT_EQ(seen, (std::vector<int>{0, 10, 20}));
   EXPECT_EQ(seenConst, seen);
-  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(&pool[k], taken[k]) << k;
+  for (size_t k = 0; k < 3; ++k)
+    EXPECT_EQ(&pool[k], taken[k]) << k;
   EXPECT_EQ(&pool.back(), taken[2]);
   EXPECT_EQ(&cpool.back(), taken[2]);
   EXPECT_EQ(pool.begin()->value, 0);
@@ -72,7 +75,8 @@ TEST(Recycler, ClearTakesBackEveryRecordAndHandsThemOutAgainAsLeft)
     r.list.assign(100 + k, k);
     first.push_back(&r);
   }
-  const std::vector<int*> storage = {first[0]->list.data(), first[1]->list.data(), first[2]->list.data()};
+  const std::vector<int*> storage = {first[0]->list.data(), first[1]->list.data(),
+                                     first[2]->list.data()};
   pool.Clear();
   // nothing is destroyed or changed: the records wait for the next event
   EXPECT_TRUE(pool.empty());
@@ -88,7 +92,7 @@ TEST(Recycler, ClearTakesBackEveryRecordAndHandsThemOutAgainAsLeft)
     EXPECT_EQ(r.value, k);
     EXPECT_EQ(r.list.size(), size_t(100 + k));
     EXPECT_EQ(r.list.data(), storage[k]);
-    r.list.clear();  // as a taker does: the list keeps its storage
+    r.list.clear(); // as a taker does: the list keeps its storage
     EXPECT_GE(r.list.capacity(), size_t(100 + k));
   }
   EXPECT_EQ(pool.size(), 3u);
@@ -99,7 +103,8 @@ TEST(Recycler, ClearTakesBackEveryRecordAndHandsThemOutAgainAsLeft)
 TEST(Recycler, GrowsPastTheBusiestEventWithRecordsThatKeepTheirAddress)
 {
   Recycler<Record> pool;
-  for (int k = 0; k < 2; ++k) pool.Take(k);
+  for (int k = 0; k < 2; ++k)
+    pool.Take(k);
   pool.Clear();
   // the busier event: the two kept records, then new ones made from the
   // arguments; many more than fit the store's first index, so the index is
@@ -113,10 +118,12 @@ TEST(Recycler, GrowsPastTheBusiestEventWithRecordsThatKeepTheirAddress)
   EXPECT_EQ(pool.size(), size_t(busy));
   EXPECT_EQ(pool.GetNkept(), size_t(busy));
   EXPECT_EQ(Record::fgLive, busy);
-  EXPECT_EQ(taken[0]->value, 0);  // kept
+  EXPECT_EQ(taken[0]->value, 0); // kept
   EXPECT_EQ(taken[1]->value, 1);
-  for (int k = 2; k < busy; ++k) ASSERT_EQ(taken[k]->value, 1000 + k) << k;  // new
-  for (int k = 0; k < busy; ++k) ASSERT_EQ(&pool[k], taken[k]) << k;
+  for (int k = 2; k < busy; ++k)
+    ASSERT_EQ(taken[k]->value, 1000 + k) << k; // new
+  for (int k = 0; k < busy; ++k)
+    ASSERT_EQ(&pool[k], taken[k]) << k;
   // Reserve makes no record and changes none
   pool.Reserve(4 * busy);
   EXPECT_EQ(pool.GetNkept(), size_t(busy));
@@ -127,7 +134,8 @@ TEST(Recycler, OwnsItsRecordsUntilItGoes)
 {
   {
     Recycler<Record> pool;
-    for (int k = 0; k < 5; ++k) pool.Take();
+    for (int k = 0; k < 5; ++k)
+      pool.Take();
     pool.Clear();
     pool.Take();
     EXPECT_EQ(Record::fgLive, 5);
@@ -148,7 +156,7 @@ TEST(Recycler, ValueRecordsLikeListsAndStrings)
   std::vector<int>& again = lists.Take();
   EXPECT_EQ(again, (std::vector<int>{1, 2, 3}));
   Recycler<std::string> names;
-  EXPECT_EQ(names.Take(3, 'x'), "xxx");  // std::string(3, 'x')
+  EXPECT_EQ(names.Take(3, 'x'), "xxx"); // std::string(3, 'x')
 }
 
 TEST(RecyclerDeath, OnlyRecordsInUseAreReached)

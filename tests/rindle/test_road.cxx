@@ -40,21 +40,21 @@ namespace {
 
 const UInt_t kNplanes = 6;
 const UInt_t kAllPlanes = 0x3f;
-const Double_t kRes = 2e-4;      // default hit resolution (m)
-const Double_t kTol = 1e-12;     // positions computed two ways (m)
+const Double_t kRes = 2e-4;  // default hit resolution (m)
+const Double_t kTol = 1e-12; // positions computed two ways (m)
 
 // One hit position with its z and resolution, for the fits of the test.
 struct Measurement {
-  Double_t x, z, res;  // m
+  Double_t x, z, res; // m
 };
 
 // Weighted straight line x = pos + slope z through measurements, solved in
 // coordinates centred on the weighted mean z, so that it shares no formula
 // with the road's own fit.
 struct LineFit {
-  Double_t pos = 0, slope = 0, chi2 = 0;  // m, dx/dz, -
-  Double_t v11 = 0, v12 = 0, v22 = 0;     // covariance of (pos, slope)
-  Double_t zbar = 0, sumw = 0, szz = 0;   // weighted mean z (m), sum of weights, centred sum of w z^2
+  Double_t pos = 0, slope = 0, chi2 = 0; // m, dx/dz, -
+  Double_t v11 = 0, v12 = 0, v22 = 0;    // covariance of (pos, slope)
+  Double_t zbar = 0, sumw = 0, szz = 0; // weighted mean z (m), sum of weights, centred sum of w z^2
   // variance of the fitted position at z (m^2)
   Double_t PosErrsq(Double_t z) const { return 1 / sumw + (z - zbar) * (z - zbar) / szz; }
 };
@@ -92,7 +92,8 @@ LineFit FitLine(const std::vector<Measurement>& m)
 std::vector<Measurement> Measurements(const Road::Pvec_t& points)
 {
   std::vector<Measurement> m;
-  for (const Road::Point* p : points) m.push_back({p->x, p->z, p->res()});
+  for (const Road::Point* p : points)
+    m.push_back({p->x, p->z, p->res()});
   return m;
 }
 
@@ -111,16 +112,19 @@ std::vector<LineFit> AllFits(const std::vector<std::vector<Measurement>>& lists)
     combos.swap(longer);
   }
   std::vector<LineFit> fits;
-  for (const auto& c : combos) fits.push_back(FitLine(c));
+  for (const auto& c : combos)
+    fits.push_back(FitLine(c));
   return fits;
 }
 
 // The accepted chi-squares of those fits in a window, ascending.
-std::vector<Double_t> AcceptedChi2(const std::vector<LineFit>& fits, const Projection::pdbl_t& window)
+std::vector<Double_t> AcceptedChi2(const std::vector<LineFit>& fits,
+                                   const Projection::pdbl_t& window)
 {
   std::vector<Double_t> chi2;
   for (const LineFit& f : fits)
-    if (window.first <= f.chi2 && f.chi2 <= window.second) chi2.push_back(f.chi2);
+    if (window.first <= f.chi2 && f.chi2 <= window.second)
+      chi2.push_back(f.chi2);
   std::sort(chi2.begin(), chi2.end());
   return chi2;
 }
@@ -153,10 +157,12 @@ protected:
   {
     ChamberDB db = SixXPlanes();
     db.Set("CV.mwdc.x3p.xp.res", "2e-3");
-    for (const auto& key : xkeys) db.Set("CV.mwdc.x." + key.first, key.second);
+    for (const auto& key : xkeys)
+      db.Set("CV.mwdc.x." + key.first, key.second);
     if (db.Text() != fInstalled) {
       db.Install(fDir);
-      if (fChamber.Init() != TOxAnalysisObject::kOK) return false;
+      if (fChamber.Init() != TOxAnalysisObject::kOK)
+        return false;
       fInstalled = db.Text();
     }
     fChamber->Clear();
@@ -164,7 +170,8 @@ protected:
     fLinks.clear();
     fPatterns.clear();
     fHits.clear();
-    return X()->GetNplanes() == kNplanes && X()->GetBinMaxDistF() == 6 && X()->GetBinMaxDistB() == 8;
+    return X()->GetNplanes() == kNplanes && X()->GetBinMaxDistF() == 6 &&
+           X()->GetBinMaxDistB() == 8;
   }
   bool InitMaxdist(const char* maxdist, const char* maxmiss = "1")
   {
@@ -191,7 +198,8 @@ protected:
   std::vector<Hit*> MakeHits(const std::vector<PlacedHit>& placed)
   {
     std::vector<Hit*> hits;
-    for (const PlacedHit& s : placed) hits.push_back(MakeHit(s));
+    for (const PlacedHit& s : placed)
+      hits.push_back(MakeHit(s));
     return hits;
   }
   /// One drift-free hit on the wire in every plane of the mask, at x.
@@ -199,7 +207,8 @@ protected:
   {
     std::vector<Hit*> hits;
     for (UInt_t i = 0; i < kNplanes; ++i)
-      if (mask & (1U << i)) hits.push_back(MakeHit({i, wire, x, 0}));
+      if (mask & (1U << i))
+        hits.push_back(MakeHit({i, wire, x, 0}));
     return hits;
   }
 
@@ -208,9 +217,11 @@ protected:
   Node_t& MakePattern(const std::vector<Int_t>& bins, const std::vector<Hit*>& hits)
   {
     Pattern& pat = fPatterns.emplace_back(bins.size());
-    for (size_t i = 0; i < bins.size(); ++i) pat[i] = UShort_t(bins[i] - bins[0]);
+    for (size_t i = 0; i < bins.size(); ++i)
+      pat[i] = UShort_t(bins[i] - bins[0]);
     Link& link = fLinks.emplace_back(&pat);
-    const NodeDescriptor nd(&link, nullptr, UShort_t(bins[0]), kFALSE, UChar_t(X()->GetNlevels() - 1));
+    const NodeDescriptor nd(&link, nullptr, UShort_t(bins[0]), kFALSE,
+                            UChar_t(X()->GetNlevels() - 1));
     Node_t& node = fNodes.emplace_back(nd, HitSet());
     node.second.hits.insert(hits.begin(), hits.end());
     node.second.plane_pattern = HitSet::GetMatchValue(node.second.hits);
@@ -241,11 +252,13 @@ protected:
     const Double_t r[kNplanes] = {1, -1, -1, 1, 0.5, -0.5};
     std::vector<Measurement> unit;
     for (UInt_t i = 0; i < kNplanes; ++i)
-      if (mask & (1U << i)) unit.push_back({r[i] * kRes, X()->GetPlaneZ(i), kRes});
+      if (mask & (1U << i))
+        unit.push_back({r[i] * kRes, X()->GetPlaneZ(i), kRes});
     const Double_t s = std::sqrt(chi2 / FitLine(unit).chi2);
     std::vector<Hit*> hits;
     for (UInt_t i = 0; i < kNplanes; ++i) {
-      if (!(mask & (1U << i))) continue;
+      if (!(mask & (1U << i)))
+        continue;
       const Double_t z = X()->GetPlaneZ(i);
       hits.push_back(MakeHit({i, firstwire + Int_t(i), 0.001 + 0.004 * z + s * r[i] * kRes, 0}));
     }
@@ -254,17 +267,18 @@ protected:
 
   void ExpectCorners(const Road& road, const Double_t (&bins)[4], const std::string& what) const
   {
-    for (int k = 0; k < 4; ++k) EXPECT_NEAR(road.GetCornerX()[k], Edge(bins[k]), kTol) << what << " corner " << k;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(road.GetCornerX()[k], Edge(bins[k]), kTol) << what << " corner " << k;
     EXPECT_EQ(road.GetCornerX()[4], road.GetCornerX()[0]) << what;
   }
 
   TempDir fDir{"road"};
   TestChamber fChamber;
-  std::string fInstalled;       // database text the chamber was initialised from
-  std::deque<Hit> fHits;        // hits of the case; stable addresses
+  std::string fInstalled; // database text the chamber was initialised from
+  std::deque<Hit> fHits;  // hits of the case; stable addresses
   std::deque<Pattern> fPatterns;
   std::deque<Link> fLinks;
-  std::deque<Node_t> fNodes;    // found patterns of the case
+  std::deque<Node_t> fNodes; // found patterns of the case
 };
 
 using RoadDeathTest = RoadTest;
@@ -278,7 +292,7 @@ using RoadDeathTest = RoadTest;
 TEST_F(RoadTest, AddTakesPatternsInsideTheFrontAndBackWindows)
 {
   struct Offer {
-    Int_t front, inner, back;  // bins relative to the seed's bin 30
+    Int_t front, inner, back; // bins relative to the seed's bin 30
     bool taken;
   };
   struct Case {
@@ -297,7 +311,8 @@ TEST_F(RoadTest, AddTakesPatternsInsideTheFrontAndBackWindows)
     {"back 7 left, outside the front window", {{0, 0, -7, true}}},
     {"front 7 left, inside the back window", {{-7, 0, -7, false}}},
     {"inner planes far away", {{0, 25, 0, true}}},
-    {"window follows the widened range", {{6, 6, 6, true}, {12, 12, 12, true}, {19, 19, 19, false}}},
+    {"window follows the widened range",
+     {{6, 6, 6, true}, {12, 12, 12, true}, {19, 19, 19, false}}},
     {"refused pattern does not widen", {{7, 7, 7, false}, {-6, -6, -6, true}, {13, 0, 0, false}}},
   };
   for (const Case& c : cases) {
@@ -337,15 +352,16 @@ TEST_F(RoadTest, AddTakesOnlyPatternsWithSimilarHits)
   struct Case {
     const char* name;
     const char* maxdist;
-    UInt_t seedPlanes;       // the seed has wire 10 in these planes
-    std::vector<Wire> hits;  // of the offered pattern; wire 10 is the seed's own hit
+    UInt_t seedPlanes;      // the seed has wire 10 in these planes
+    std::vector<Wire> hits; // of the offered pattern; wire 10 is the seed's own hit
     bool taken;
-    size_t nhits;            // of the finished road
+    size_t nhits; // of the finished road
   };
   auto wires = [](Int_t wire, UInt_t mask = kAllPlanes) {
     std::vector<Wire> w;
     for (UInt_t i = 0; i < kNplanes; ++i)
-      if (mask & (1U << i)) w.push_back({i, wire});
+      if (mask & (1U << i))
+        w.push_back({i, wire});
     return w;
   };
   auto with = [](std::vector<Wire> w, Wire extra) {
@@ -372,19 +388,23 @@ TEST_F(RoadTest, AddTakesOnlyPatternsWithSimilarHits)
     std::map<std::pair<UInt_t, Int_t>, Hit*> made;
     auto hit = [&](Wire w) {
       Hit*& h = made[{w.plane, w.wire}];
-      if (!h) h = MakeHit({w.plane, w.wire, 0, 0});
+      if (!h)
+        h = MakeHit({w.plane, w.wire, 0, 0});
       return h;
     };
     std::vector<Hit*> seedHits, offeredHits;
-    for (const Wire& w : wires(10, c.seedPlanes)) seedHits.push_back(hit(w));
-    for (const Wire& w : c.hits) offeredHits.push_back(hit(w));
+    for (const Wire& w : wires(10, c.seedPlanes))
+      seedHits.push_back(hit(w));
+    for (const Wire& w : c.hits)
+      offeredHits.push_back(hit(w));
     Road road(MakePattern(Bins(30), seedHits), X());
     Node_t& nd = MakePattern(Bins(30), offeredHits);
     EXPECT_EQ(road.Add(nd), c.taken) << c.name << " maxdist " << c.maxdist;
     road.Finish();
     EXPECT_EQ(nd.second.used, UInt_t(c.taken)) << c.name;
     EXPECT_EQ(road.GetHits().size(), c.nhits) << c.name << " maxdist " << c.maxdist;
-    for (Hit* h : seedHits) EXPECT_EQ(road.GetHits().count(h), 1u) << c.name;
+    for (Hit* h : seedHits)
+      EXPECT_EQ(road.GetHits().count(h), 1u) << c.name;
   }
 }
 
@@ -394,15 +414,15 @@ TEST_F(RoadTest, AddTakesOnlyPatternsWithSimilarHits)
 TEST_F(RoadTest, OnlyPatternsOfTheSeedsShapeWidenTheRoad)
 {
   struct Offer {
-    UInt_t planes;  // planes with hits
-    Int_t shift;    // bins relative to the seed's bin 30, in every plane
+    UInt_t planes; // planes with hits
+    Int_t shift;   // bins relative to the seed's bin 30, in every plane
   };
   struct Case {
     const char* name;
     const char* maxdist;
     UInt_t seedPlanes;
     std::vector<Offer> offers;
-    Int_t lo, hi;  // the road's bin range after all offers
+    Int_t lo, hi; // the road's bin range after all offers
   };
   const std::vector<Case> cases = {
     {"six planes widen", "0", kAllPlanes, {{kAllPlanes, 2}}, 30, 33},
@@ -422,7 +442,8 @@ TEST_F(RoadTest, OnlyPatternsOfTheSeedsShapeWidenTheRoad)
     // they are the pattern's own
     const Int_t wire = std::string(c.maxdist) == "0" ? 10 : 11;
     Road road(MakePattern(Bins(30), Column(10, c.seedPlanes)), X());
-    for (const Offer& o : c.offers) EXPECT_TRUE(road.Add(MakePattern(Bins(30 + o.shift), Column(wire, o.planes)))) << c.name;
+    for (const Offer& o : c.offers)
+      EXPECT_TRUE(road.Add(MakePattern(Bins(30 + o.shift), Column(wire, o.planes)))) << c.name;
     road.Finish();
     const Double_t expected[4] = {Double_t(c.lo), Double_t(c.hi), Double_t(c.hi), Double_t(c.lo)};
     ExpectCorners(road, expected, c.name);
@@ -458,7 +479,8 @@ TEST_F(RoadTest, RoadFinishedWithoutPatternsIsVoid)
   road.Finish();
   EXPECT_TRUE(road.IsVoid());
   EXPECT_TRUE(road.GetHits().empty());
-  for (Int_t i = 0; i < 5; ++i) EXPECT_EQ(road.GetCornerX()[i], 0) << i;
+  for (Int_t i = 0; i < 5; ++i)
+    EXPECT_EQ(road.GetCornerX()[i], 0) << i;
   EXPECT_EQ(road.GetNfits(), 0u);
 }
 
@@ -471,7 +493,7 @@ TEST_F(RoadTest, FinishBuildsThePolygonAroundEveryPlanesRange)
   struct Case {
     const char* name;
     std::vector<Int_t> bins;
-    Double_t corners[4];  // lower left, lower right, upper right, upper left
+    Double_t corners[4]; // lower left, lower right, upper right, upper left
   };
   const std::vector<Case> cases = {
     {"straight", Bins(30), {30, 31, 31, 30}},
@@ -499,7 +521,8 @@ TEST_F(RoadTest, FinishBuildsThePolygonAroundEveryPlanesRange)
     for (UInt_t i = 0; i < kNplanes; ++i) {
       const Double_t t = (X()->GetPlaneZ(i) - road.GetZL()) / (road.GetZU() - road.GetZL());
       EXPECT_LE(cx[0] + t * (cx[3] - cx[0]), Edge(c.bins[i]) + kTol) << c.name << " plane " << i;
-      EXPECT_GE(cx[1] + t * (cx[2] - cx[1]), Edge(c.bins[i] + 1) - kTol) << c.name << " plane " << i;
+      EXPECT_GE(cx[1] + t * (cx[2] - cx[1]), Edge(c.bins[i] + 1) - kTol)
+        << c.name << " plane " << i;
     }
     const Road::Corners display(&road);
     EXPECT_EQ(display.fXLL, cx[0]);
@@ -524,14 +547,14 @@ TEST_F(RoadTest, FitCollectsThePositionsInsideTheRoad)
   struct Case {
     const char* name;
     std::vector<PlacedHit> hits;
-    std::vector<std::vector<Double_t>> points;  // x per plane, in order (m); none: not allowed
+    std::vector<std::vector<Double_t>> points; // x per plane, in order (m); none: not allowed
   };
-  const Double_t res = 2 * mm;  // large, so that every combination is accepted
+  const Double_t res = 2 * mm; // large, so that every combination is accepted
   const std::vector<PlacedHit> common = {
-    {0, 1, 1 * mm, 0, res},         // drift-free: one point
-    {1, 1, 0.5 * mm, 2 * mm, res},  // both sides inside
-    {2, 1, 4 * mm, 3 * mm, res},    // right side outside
-    {3, 1, -3 * mm, 0, res},        // two hits of one plane
+    {0, 1, 1 * mm, 0, res},        // drift-free: one point
+    {1, 1, 0.5 * mm, 2 * mm, res}, // both sides inside
+    {2, 1, 4 * mm, 3 * mm, res},   // right side outside
+    {3, 1, -3 * mm, 0, res},       // two hits of one plane
     {3, 2, 2 * mm, 1 * mm, res},
   };
   auto plus = [&](std::vector<PlacedHit> more) {
@@ -541,11 +564,22 @@ TEST_F(RoadTest, FitCollectsThePositionsInsideTheRoad)
   const std::vector<Case> cases = {
     {"one plane without points",
      plus({{4, 1, 9 * mm, 1 * mm, res}, {5, 1, -2 * mm, 0.5 * mm, res}}),
-     {{1 * mm}, {-1.5 * mm, 2.5 * mm}, {1 * mm}, {-3 * mm, 1 * mm, 3 * mm}, {}, {-2.5 * mm, -1.5 * mm}}},
-    {"a whole partner pair without points", plus({{4, 1, 9 * mm, 1 * mm, res}, {5, 1, -7 * mm, 0, res}}), {}},
+     {{1 * mm},
+      {-1.5 * mm, 2.5 * mm},
+      {1 * mm},
+      {-3 * mm, 1 * mm, 3 * mm},
+      {},
+      {-2.5 * mm, -1.5 * mm}}},
+    {"a whole partner pair without points",
+     plus({{4, 1, 9 * mm, 1 * mm, res}, {5, 1, -7 * mm, 0, res}}),
+     {}},
     {"two planes without points",
-     {{0, 1, 1 * mm, 0, res}, {1, 1, 0.5 * mm, 2 * mm, res}, {2, 1, 6 * mm, 0, res}, {3, 1, -3 * mm, 0, res},
-      {4, 1, 9 * mm, 1 * mm, res}, {5, 1, -2 * mm, 0.5 * mm, res}},
+     {{0, 1, 1 * mm, 0, res},
+      {1, 1, 0.5 * mm, 2 * mm, res},
+      {2, 1, 6 * mm, 0, res},
+      {3, 1, -3 * mm, 0, res},
+      {4, 1, 9 * mm, 1 * mm, res},
+      {5, 1, -2 * mm, 0.5 * mm, res}},
      {}},
   };
   for (const Case& c : cases) {
@@ -567,9 +601,11 @@ TEST_F(RoadTest, FitCollectsThePositionsInsideTheRoad)
     std::vector<std::vector<Measurement>> lists;
     size_t ncombos = 1;
     for (size_t i = 0; i < c.points.size(); ++i) {
-      if (c.points[i].empty()) continue;
+      if (c.points[i].empty())
+        continue;
       lists.emplace_back();
-      for (Double_t x : c.points[i]) lists.back().push_back({x, X()->GetPlaneZ(i), res});
+      for (Double_t x : c.points[i])
+        lists.back().push_back({x, X()->GetPlaneZ(i), res});
       ncombos *= c.points[i].size();
     }
     ASSERT_EQ(AcceptedChi2(AllFits(lists), X()->GetChisqLimits(lists.size() - 2)).size(), ncombos);
@@ -592,7 +628,8 @@ TEST_F(RoadTest, FitCollectsThePositionsInsideTheRoad)
     for (UInt_t i = 0; i < kNplanes; ++i) {
       ASSERT_EQ(seen[i].size(), c.points[i].size()) << c.name << " plane " << i;
       size_t k = 0;
-      for (Double_t x : seen[i]) EXPECT_NEAR(x, c.points[i][k++], kTol) << c.name << " plane " << i;
+      for (Double_t x : seen[i])
+        EXPECT_NEAR(x, c.points[i][k++], kTol) << c.name << " plane " << i;
     }
   }
 }
@@ -611,37 +648,44 @@ TEST_F(RoadTest, PositionsOnTheRoadEdgesAreTakenAsTMathIsInsideDecides)
   // left edge 10 -> 40 bins, moved out by plane 4 (see the polygon test)
   Road shape(MakePattern({10, 10, 30, 30, 39, 40}, Column(60)), X());
   shape.Finish();
-  Double_t px[5], pz[5] = {shape.GetZL(), shape.GetZL(), shape.GetZU(), shape.GetZU(), shape.GetZL()};
+  Double_t px[5],
+    pz[5] = {shape.GetZL(), shape.GetZL(), shape.GetZU(), shape.GetZU(), shape.GetZL()};
   std::copy(shape.GetCornerX(), shape.GetCornerX() + 5, px);
   // the edges at z as the crossing-number test works them out: left 4 -> 3, right 1 -> 2
   const Double_t left = px[4] + (z - pz[4]) / (pz[3] - pz[4]) * (px[3] - px[4]);
   const Double_t right = px[2] + (z - pz[2]) / (pz[1] - pz[2]) * (px[1] - px[2]);
   std::vector<Double_t> positions;
   for (Double_t edge : {left, right})
-    for (Double_t x : {std::nextafter(edge, -1.0), edge, std::nextafter(edge, 1.0)}) positions.push_back(x);
+    for (Double_t x : {std::nextafter(edge, -1.0), edge, std::nextafter(edge, 1.0)})
+      positions.push_back(x);
   positions.push_back(0.5 * (left + right));
 
   // the other planes' hits near the middle of the road, off a straight line
   // so that no fit's chi-square falls below the window
   std::vector<PlacedHit> placed;
   for (UInt_t i = 0; i < kNplanes; ++i) {
-    if (i == plane) continue;
+    if (i == plane)
+      continue;
     const Double_t t = (X()->GetPlaneZ(i) - pz[0]) / (pz[2] - pz[0]);
     const Double_t middle = 0.5 * (px[0] + t * (px[3] - px[0]) + px[1] + t * (px[2] - px[1]));
     placed.push_back({i, 1, middle + (i % 2 ? 3e-4 : -3e-4), 0, 2e-3});
   }
-  for (size_t k = 0; k < positions.size(); ++k) placed.push_back({plane, Int_t(2 + k), positions[k], 0, 2e-3});
+  for (size_t k = 0; k < positions.size(); ++k)
+    placed.push_back({plane, Int_t(2 + k), positions[k], 0, 2e-3});
   Road road(MakePattern({10, 10, 30, 30, 39, 40}, MakeHits(placed)), X());
   road.Finish();
-  for (int k = 0; k < 5; ++k) ASSERT_EQ(road.GetCornerX()[k], px[k]);
+  for (int k = 0; k < 5; ++k)
+    ASSERT_EQ(road.GetCornerX()[k], px[k]);
   ASSERT_TRUE(road.Fit());
 
   std::set<Double_t> taken, want;
   for (UInt_t j = 0; j < road.GetNfits(); ++j)
     for (const Road::Point* p : road.GetPoints(j))
-      if (p->hit->GetPlaneNum() == plane) taken.insert(p->x);
+      if (p->hit->GetPlaneNum() == plane)
+        taken.insert(p->x);
   for (Double_t x : positions)
-    if (TMath::IsInside(x, z, 5, px, pz)) want.insert(x);
+    if (TMath::IsInside(x, z, 5, px, pz))
+      want.insert(x);
   EXPECT_EQ(taken, want);
   // the two sides differ: an edge itself is out on the left and in on the right
   EXPECT_FALSE(want.count(left));
@@ -688,7 +732,8 @@ TEST_F(RoadTest, FitIsTheWeightedStraightLine)
     EXPECT_NEAR(road->GetPosErrsq(z), want.PosErrsq(z), 1e-9 * want.PosErrsq(z)) << z;
   }
   ASSERT_EQ(road->GetPoints(0).size(), kNplanes);
-  for (UInt_t i = 0; i < kNplanes; ++i) EXPECT_EQ(road->GetPoints(0)[i]->res(), res[i]);
+  for (UInt_t i = 0; i < kNplanes; ++i)
+    EXPECT_EQ(road->GetPoints(0)[i]->res(), res[i]);
 }
 
 // Hits with drift: every left/right choice is a fit; those inside the
@@ -696,9 +741,9 @@ TEST_F(RoadTest, FitIsTheWeightedStraightLine)
 // coordinate of rank j in the plane of each of its points.
 TEST_F(RoadTest, FitsInsideTheWindowAreKeptBestFirst)
 {
-  ASSERT_TRUE(Init());  // confidence level 1e-3: 4 degrees of freedom keep 0.091 to 18.47
+  ASSERT_TRUE(Init()); // confidence level 1e-3: 4 degrees of freedom keep 0.091 to 18.47
   const Double_t drift[kNplanes] = {3e-4, 5e-4, 2.5e-4, 8e-4, 4e-4, 6e-4};
-  const Double_t side[kNplanes] = {1, -1, 1, 1, -1, 1};  // the true side of the track
+  const Double_t side[kNplanes] = {1, -1, 1, 1, -1, 1}; // the true side of the track
   const Double_t off[kNplanes] = {1e-4, -1.5e-4, 0.5e-4, 1e-4, -2e-4, 0.8e-4};
   std::vector<PlacedHit> placed;
   for (UInt_t i = 0; i < kNplanes; ++i) {
@@ -707,7 +752,8 @@ TEST_F(RoadTest, FitsInsideTheWindowAreKeptBestFirst)
   }
   const std::vector<Hit*> hits = MakeHits(placed);
   std::vector<std::vector<Measurement>> lists;
-  for (const Hit* h : hits) lists.push_back({{h->GetPosL(), h->GetZ(), kRes}, {h->GetPosR(), h->GetZ(), kRes}});
+  for (const Hit* h : hits)
+    lists.push_back({{h->GetPosL(), h->GetZ(), kRes}, {h->GetPosR(), h->GetZ(), kRes}});
   const std::vector<Double_t> want = AcceptedChi2(AllFits(lists), X()->GetChisqLimits(4));
   ASSERT_GE(want.size(), 3u);
   ASSERT_LT(want.size(), 64u);
@@ -727,7 +773,8 @@ TEST_F(RoadTest, FitsInsideTheWindowAreKeptBestFirst)
       ++uses[p];
       int ranked = 0;
       for (const FitCoord* fc : p->coord) {
-        if (fc->GetRank() != j) continue;
+        if (fc->GetRank() != j)
+          continue;
         ++ranked;
         EXPECT_EQ(fc->GetRoad(), road.get());
         EXPECT_EQ(fc->GetHit(), p->hit);
@@ -742,9 +789,11 @@ TEST_F(RoadTest, FitsInsideTheWindowAreKeptBestFirst)
   EXPECT_EQ(road->GetPos(), road->GetFitResult(0)->fPos);
   EXPECT_EQ(road->GetSlope(), road->GetFitResult(0)->fSlope);
   // one coordinate per fit using the point, none for unused points
-  for (const auto& use : uses) EXPECT_EQ(use.first->coord.size(), use.second);
+  for (const auto& use : uses)
+    EXPECT_EQ(use.first->coord.size(), use.second);
   Int_t ncoords = 0;
-  for (UInt_t i = 0; i < kNplanes; ++i) ncoords += X()->GetPlane(i)->GetNcoords();
+  for (UInt_t i = 0; i < kNplanes; ++i)
+    ncoords += X()->GetPlane(i)->GetNcoords();
   EXPECT_EQ(ncoords, Int_t(kNplanes * want.size()));
 }
 
@@ -779,7 +828,7 @@ TEST_F(RoadTest, FitEnumeratesAtMostAThousandCombinations)
 {
   struct Case {
     const char* name;
-    std::vector<UInt_t> hitsPerPlane;  // 0: one drift-free hit; n: n hits with drift (2n points)
+    std::vector<UInt_t> hitsPerPlane; // 0: one drift-free hit; n: n hits with drift (2n points)
     UInt_t ncombos;
   };
   const std::vector<Case> cases = {
@@ -814,10 +863,11 @@ TEST_F(RoadTest, FitEnumeratesAtMostAThousandCombinations)
       continue;
     }
     const std::vector<Double_t> want = AcceptedChi2(AllFits(lists), X()->GetChisqLimits(4));
-    ASSERT_EQ(want.size(), c.ncombos) << c.name;  // the design: every combination accepted
+    ASSERT_EQ(want.size(), c.ncombos) << c.name; // the design: every combination accepted
     EXPECT_TRUE(road->Fit()) << c.name;
     ASSERT_EQ(road->GetNfits(), want.size()) << c.name;
-    for (UInt_t j = 0; j < want.size(); j += 37) EXPECT_NEAR(road->GetChi2(j), want[j], 1e-9 * want[j] + 1e-12);
+    for (UInt_t j = 0; j < want.size(); j += 37)
+      EXPECT_NEAR(road->GetChi2(j), want[j], 1e-9 * want[j] + 1e-12);
   }
 }
 
@@ -829,13 +879,14 @@ namespace {
 // What a reader can see of a road, for comparing a copy with its source.
 struct RoadNumbers {
   explicit RoadNumbers(const Road& rd)
-    : pos(rd.GetPos()), slope(rd.GetSlope()), chi2(rd.GetNfits() ? rd.GetChi2() : kBig), errsq(rd.GetPosErrsq(0.3)),
-      dof(rd.GetDof()), good(rd.IsGood()), zl(rd.GetZL()), zu(rd.GetZU()),
-      corners(rd.GetCornerX(), rd.GetCornerX() + 5)
+    : pos(rd.GetPos()), slope(rd.GetSlope()), chi2(rd.GetNfits() ? rd.GetChi2() : kBig),
+      errsq(rd.GetPosErrsq(0.3)), dof(rd.GetDof()), good(rd.IsGood()), zl(rd.GetZL()),
+      zu(rd.GetZU()), corners(rd.GetCornerX(), rd.GetCornerX() + 5)
   {
     for (UInt_t j = 0; j < rd.GetNfits(); ++j) {
       fits.push_back({rd.GetChi2(j), rd.GetFitResult(j)->fPos, rd.GetFitResult(j)->fSlope});
-      for (const Road::Point* p : rd.GetPoints(j)) points.push_back({p->x, p->z, Double_t(p->coord.size())});
+      for (const Road::Point* p : rd.GetPoints(j))
+        points.push_back({p->x, p->z, Double_t(p->coord.size())});
     }
   }
   bool operator==(const RoadNumbers& o) const
@@ -849,8 +900,9 @@ struct RoadNumbers {
   bool good;
   Double_t zl, zu;
   std::vector<Double_t> corners;
-  std::vector<std::vector<Double_t>> fits;    // chi2, pos, slope of every fit
-  std::vector<std::vector<Double_t>> points;  // x, z, number of fit coordinates of every fit's points
+  std::vector<std::vector<Double_t>> fits; // chi2, pos, slope of every fit
+  std::vector<std::vector<Double_t>>
+    points; // x, z, number of fit coordinates of every fit's points
 };
 
 // The points of a copy are its own, and shared between its fits exactly as
@@ -866,7 +918,7 @@ void ExpectOwnPoints(const Road& copy, const Road& orig)
     for (size_t k = 0; k < a.size(); ++k) {
       EXPECT_NE(a[k], b[k]);
       EXPECT_EQ(a[k]->hit, b[k]->hit);
-      EXPECT_EQ(a[k]->coord, b[k]->coord);  // the fit coordinates are the planes'
+      EXPECT_EQ(a[k]->coord, b[k]->coord); // the fit coordinates are the planes'
       auto ins = origOf.emplace(a[k], b[k]);
       EXPECT_EQ(ins.first->second, b[k]) << "a copied point stands for one source point";
     }
@@ -880,7 +932,8 @@ TEST_F(RoadTest, CopyIsIndependentOfTheOriginal)
   ASSERT_TRUE(Init());
   std::vector<PlacedHit> placed;
   for (UInt_t i = 0; i < kNplanes; ++i)
-    placed.push_back({i, Int_t(i), 0.001 + 0.002 * X()->GetPlaneZ(i) + (i % 2 ? 1e-4 : -1e-4), 1e-4});
+    placed.push_back(
+      {i, Int_t(i), 0.001 + 0.002 * X()->GetPlaneZ(i) + (i % 2 ? 1e-4 : -1e-4), 1e-4});
   auto orig = FinishedRoad(MakeHits(placed), 28, 36);
   ASSERT_TRUE(orig->Fit());
   ASSERT_GE(orig->GetNfits(), 2u);
@@ -940,7 +993,8 @@ TEST_F(RoadTest, CopyOfARoadUnderConstructionBuildsOnItsOwn)
   orig.Finish();
   copy.Finish();
   assigned.Finish();
-  const Double_t narrow[4] = {30, 31, 31, 30}, wider[4] = {30, 34, 34, 30}, left[4] = {27, 31, 31, 27};
+  const Double_t narrow[4] = {30, 31, 31, 30}, wider[4] = {30, 34, 34, 30},
+                 left[4] = {27, 31, 31, 27};
   ExpectCorners(orig, narrow, "original");
   ExpectCorners(copy, wider, "copy");
   ExpectCorners(assigned, left, "assigned");
@@ -962,11 +1016,13 @@ TEST_F(RoadTest, RoadsBuiltAtOnceEachTakeTheHitsOfTheirOwnPatterns)
   Road copy(orig);
   Road twin(MakePattern(Bins(30), seedHits), X());
   Road alone(MakePattern(Bins(30), seedHits), X());
-  for (Road* road : {&copy, &orig, &twin}) EXPECT_TRUE(road->Add(MakePattern(Bins(31), nextHits)));
+  for (Road* road : {&copy, &orig, &twin})
+    EXPECT_TRUE(road->Add(MakePattern(Bins(31), nextHits)));
   Hset_t both(seedHits.begin(), seedHits.end());
   both.insert(nextHits.begin(), nextHits.end());
   const Hset_t seedOnly(seedHits.begin(), seedHits.end());
-  for (Road* road : {&orig, &copy, &twin, &alone}) road->Finish();
+  for (Road* road : {&orig, &copy, &twin, &alone})
+    road->Finish();
   EXPECT_EQ(orig.GetHits(), both);
   EXPECT_EQ(copy.GetHits(), both);
   EXPECT_EQ(twin.GetHits(), both);
@@ -998,7 +1054,8 @@ TEST_F(RoadTest, ClearedRoadBuildsLikeANewOne)
   const std::vector<Hit*> hits = HitsWithChi2(2.5, kAllPlanes, 20);
   const std::vector<std::vector<Int_t>> seeds = {Bins(25), Bins(30), Bins(35), Bins(40)};
   auto build = [&](Road& road) {
-    for (size_t k = 1; k < seeds.size(); ++k) EXPECT_TRUE(road.Add(MakePattern(seeds[k], hits))) << k;
+    for (size_t k = 1; k < seeds.size(); ++k)
+      EXPECT_TRUE(road.Add(MakePattern(seeds[k], hits))) << k;
     road.Finish();
     return road.Fit();
   };
@@ -1013,7 +1070,8 @@ TEST_F(RoadTest, ClearedRoadBuildsLikeANewOne)
 
   EXPECT_EQ(reused->GetHits(), fresh.GetHits());
   EXPECT_EQ(reused->GetPatterns().size(), seeds.size());
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(reused->GetCornerX()[k], fresh.GetCornerX()[k]) << k;
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(reused->GetCornerX()[k], fresh.GetCornerX()[k]) << k;
   ASSERT_EQ(reused->GetNfits(), 1u);
   ASSERT_EQ(fresh.GetNfits(), 1u);
   EXPECT_EQ(reused->GetChi2(0), fresh.GetChi2(0));
@@ -1028,7 +1086,8 @@ TEST_F(RoadTest, ClearedRoadBuildsLikeANewOne)
   for (UInt_t i = 0; i < kNplanes; ++i) {
     EXPECT_EQ(points[i]->hit, fresh.GetPoints(0)[i]->hit) << i;
     EXPECT_EQ(points[i]->x, fresh.GetPoints(0)[i]->x) << i;
-    EXPECT_EQ(points[i]->coord.size(), 1u) << i;  // its own coordinate only, none of the earlier fits
+    EXPECT_EQ(points[i]->coord.size(), 1u)
+      << i; // its own coordinate only, none of the earlier fits
   }
 }
 
@@ -1044,10 +1103,11 @@ TEST_F(RoadTest, ClearedRoadStaysUsable)
   cleared->Clear();
   ASSERT_EQ(cleared->GetProjection(), X());
   EXPECT_TRUE(cleared->IsGood());
-  EXPECT_EQ(Captured([&] { cleared->Print(); }), "Road: x type, 0 hits\n"
-                                                  " TL = (0,1e+38)  TR = (0,1e+38)\n"
-                                                  " BL = (0,1e+38)  BR = (0,1e+38)\n"
-                                                  " fitpos = 1e+38 (1e+19) slope = 1e+38 chi2 = 1e+38 ndof = 4294967295\n");
+  EXPECT_EQ(Captured([&] { cleared->Print(); }),
+            "Road: x type, 0 hits\n"
+            " TL = (0,1e+38)  TR = (0,1e+38)\n"
+            " BL = (0,1e+38)  BR = (0,1e+38)\n"
+            " fitpos = 1e+38 (1e+19) slope = 1e+38 chi2 = 1e+38 ndof = 4294967295\n");
   EXPECT_FALSE(cleared->Fit());
   EXPECT_EQ(cleared->GetNfits(), 0u);
 
@@ -1066,7 +1126,8 @@ TEST_F(RoadTest, ClearedRoadStaysUsable)
   ASSERT_TRUE(fresh.Fit());
   EXPECT_EQ(cleared->GetPatterns().size(), bins.size());
   EXPECT_EQ(cleared->GetHits(), fresh.GetHits());
-  for (int k = 0; k < 5; ++k) EXPECT_EQ(cleared->GetCornerX()[k], fresh.GetCornerX()[k]) << k;
+  for (int k = 0; k < 5; ++k)
+    EXPECT_EQ(cleared->GetCornerX()[k], fresh.GetCornerX()[k]) << k;
   EXPECT_EQ(cleared->GetZL(), fresh.GetZL());
   EXPECT_EQ(cleared->GetZU(), fresh.GetZU());
   ASSERT_EQ(cleared->GetNfits(), 1u);
@@ -1081,8 +1142,8 @@ TEST_F(RoadTest, IncludeMergesRoadsInsideOrWithTheSameHits)
 {
   struct Case {
     const char* name;
-    Int_t otherBin;    // the other road spans [otherBin, otherBin + 1)
-    bool sameHits;     // the other road's hits are this road's
+    Int_t otherBin; // the other road spans [otherBin, otherBin + 1)
+    bool sameHits;  // the other road's hits are this road's
     bool included;
     Double_t corners[4];
     size_t nhits;
@@ -1105,7 +1166,8 @@ TEST_F(RoadTest, IncludeMergesRoadsInsideOrWithTheSameHits)
     ExpectCorners(*road, c.corners, c.name);
     EXPECT_EQ(road->GetHits().size(), c.nhits) << c.name;
     EXPECT_EQ(other->GetHits(), otherHits) << c.name;
-    const Double_t untouched[4] = {Double_t(c.otherBin), c.otherBin + 1., c.otherBin + 1., Double_t(c.otherBin)};
+    const Double_t untouched[4] = {Double_t(c.otherBin), c.otherBin + 1., c.otherBin + 1.,
+                                   Double_t(c.otherBin)};
     ExpectCorners(*other, untouched, c.name);
   }
 }
@@ -1118,13 +1180,15 @@ TEST_F(RoadTest, RoadsSortByBestChiSquare)
     roads.push_back(FinishedRoad(HitsWithChi2(chi2, kAllPlanes, 10 * Int_t(roads.size())), 25, 41));
     ASSERT_TRUE(roads.back()->Fit()) << chi2;
   }
-  roads.push_back(FinishedRoad(Column(40), 30, 31));  // not fitted: kBig
+  roads.push_back(FinishedRoad(Column(40), 30, 31)); // not fitted: kBig
   TObjArray array;
-  for (size_t i : {3, 0, 2, 1}) array.Add(roads[i].get());
+  for (size_t i : {3, 0, 2, 1})
+    array.Add(roads[i].get());
   EXPECT_TRUE(roads[0]->IsSortable());
   array.Sort();
   const std::vector<size_t> order = {1, 0, 2, 3};
-  for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(array.At(k), roads[order[k]].get()) << k;
+  for (size_t k = 0; k < order.size(); ++k)
+    EXPECT_EQ(array.At(k), roads[order[k]].get()) << k;
   EXPECT_EQ(roads[1]->Compare(roads[0].get()), -1);
   EXPECT_EQ(roads[0]->Compare(roads[1].get()), 1);
   const Road same(*roads[0]);
@@ -1138,10 +1202,11 @@ TEST_F(RoadTest, PrintShowsPolygonHitsAndTheFitOfGoodRoads)
   ASSERT_TRUE(Init());
   // a fresh road is good and has nothing yet
   Road fresh(MakePattern(Bins(30), Column(3)), X());
-  EXPECT_EQ(Captured([&] { fresh.Print(); }), "Road: x type, 0 hits\n"
-                                                " TL = (0,1e+38)  TR = (0,1e+38)\n"
-                                                " BL = (0,1e+38)  BR = (0,1e+38)\n"
-                                                " fitpos = 1e+38 (1e+19) slope = 1e+38 chi2 = 1e+38 ndof = 4294967295\n");
+  EXPECT_EQ(Captured([&] { fresh.Print(); }),
+            "Road: x type, 0 hits\n"
+            " TL = (0,1e+38)  TR = (0,1e+38)\n"
+            " BL = (0,1e+38)  BR = (0,1e+38)\n"
+            " fitpos = 1e+38 (1e+19) slope = 1e+38 chi2 = 1e+38 ndof = 4294967295\n");
 
   const std::vector<Hit*> hits = HitsWithChi2(2.0, kAllPlanes);
   auto road = FinishedRoad(hits, 30, 34);
@@ -1149,11 +1214,13 @@ TEST_F(RoadTest, PrintShowsPolygonHitsAndTheFitOfGoodRoads)
   polygon << "Road: x type, 6 hits\n"
           << " TL = (" << Edge(30) << ",0.811)  TR = (" << Edge(34) << ",0.811)\n"
           << " BL = (" << Edge(30) << ",0.059)  BR = (" << Edge(34) << ",0.059)\n";
-  for (auto it = hits.rbegin(); it != hits.rend(); ++it) polygon << " " << Captured([&] { (*it)->Print(""); });
+  for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+    polygon << " " << Captured([&] { (*it)->Print(""); });
 
   ASSERT_TRUE(road->Fit());
   std::vector<Measurement> m;
-  for (const Hit* h : hits) m.push_back({h->GetPosR(), h->GetZ(), h->GetResolution()});
+  for (const Hit* h : hits)
+    m.push_back({h->GetPosR(), h->GetZ(), h->GetResolution()});
   const LineFit want = FitLine(m);
   std::ostringstream fitline;
   fitline << " fitpos = " << want.pos << " (" << std::sqrt(want.v11) << ") slope = " << want.slope
@@ -1190,11 +1257,13 @@ TEST_F(RoadDeathTest, InvariantsStopTheProgram)
   Road empty(X());
   EXPECT_DEATH(empty.Add(five), "CheckMatch\\(new_hits\\)");
   Road building(MakePattern(Bins(30), Column(8)), X());
-  EXPECT_DEATH(building.Include(road.get()), "other and !fBuild and fProjection == other->fProjection");
+  EXPECT_DEATH(building.Include(road.get()),
+               "other and !fBuild and fProjection == other->fProjection");
   ASSERT_TRUE(road->Fit());
   auto other = FinishedRoad(HitsWithChi2(3.0, kAllPlanes, 20), 30, 34);
   ASSERT_TRUE(other->Fit());
-  EXPECT_DEATH(road->Intersect(other.get(), 0.3), "fProjection->GetType\\(\\) != other->fProjection->GetType\\(\\)");
+  EXPECT_DEATH(road->Intersect(other.get(), 0.3),
+               "fProjection->GetType\\(\\) != other->fProjection->GetType\\(\\)");
   other->Void();
   EXPECT_DEATH(road->Intersect(other.get(), 0.3), "fGood && other->fGood");
   EXPECT_DEATH(other->Fit(), "fGood");

@@ -40,8 +40,8 @@ struct Visit {
 
 std::ostream& operator<<(std::ostream& os, const Visit& v)
 {
-  return os << "depth " << v.depth << " shift " << v.shift << " mirrored " << v.mirrored << " match " << v.match
-            << " count " << v.count;
+  return os << "depth " << v.depth << " shift " << v.shift << " mirrored " << v.mirrored
+            << " match " << v.match << " count " << v.count;
 }
 
 /// The decision a visitor takes at a node: a fixed function of the node, so that
@@ -61,9 +61,12 @@ Op MixedRule(const Visit& v, UInt_t, UInt_t)
              UInt_t(v.link->GetPattern()->GetWidth()) * 2246822519u;
   h ^= h >> 15;
   UInt_t r = h % 64;
-  if (r == 0) return NodeVisitor::kError;
-  if (r < 8) return NodeVisitor::kSkipChildNodes;
-  if (r < 16) return NodeVisitor::kRecurseUncond;
+  if (r == 0)
+    return NodeVisitor::kError;
+  if (r < 8)
+    return NodeVisitor::kSkipChildNodes;
+  if (r < 16)
+    return NodeVisitor::kRecurseUncond;
   return NodeVisitor::kRecurse;
 }
 
@@ -75,12 +78,15 @@ public:
   void Add(UInt_t plane, long lo, long hi) { fRanges[plane].push_back({lo, hi}); }
   bool Test(UInt_t plane, UInt_t bit) const
   {
-    if (bit == 0 || bit >= (2u << (fNlevels - 1))) return false;
+    if (bit == 0 || bit >= (2u << (fNlevels - 1)))
+      return false;
     UInt_t d = 0;
-    while ((bit >> (d + 1)) != 0) ++d;
+    while ((bit >> (d + 1)) != 0)
+      ++d;
     long b = long(bit) - (1L << d), scale = 1L << (fNlevels - 1 - d);
     for (const auto& r : fRanges[plane])
-      if (r.first <= (b + 1) * scale - 1 && r.second >= b * scale) return true;
+      if (r.first <= (b + 1) * scale - 1 && r.second >= b * scale)
+        return true;
     return false;
   }
 
@@ -91,7 +97,8 @@ private:
 
 /// The visit of a node by the reference: absolute bins from the link and pattern
 /// fields, one image test per plane.
-Visit RefVisit(Link* ln, Pattern* parent, int depth, int shift, bool mirrored, const RefImages& img, UInt_t nplanes)
+Visit RefVisit(Link* ln, Pattern* parent, int depth, int shift, bool mirrored, const RefImages& img,
+               UInt_t nplanes)
 {
   Visit v{ln, parent, depth, shift, mirrored, 0, 0};
   const Pattern& pat = *ln->GetPattern();
@@ -118,14 +125,17 @@ struct RefWalk {
     Visit v = RefVisit(ln, parent, depth, shift, mirrored, img, nplanes);
     visits.push_back(v);
     Op ret = decide(v, nplanes, nlevels);
-    bool descend = ret == NodeVisitor::kRecurseUncond || (ret == NodeVisitor::kRecurse && UInt_t(depth) + 1 < nlevels);
+    bool descend = ret == NodeVisitor::kRecurseUncond ||
+                   (ret == NodeVisitor::kRecurse && UInt_t(depth) + 1 < nlevels);
     Pattern* pat = ln->GetPattern();
-    if (!descend || !pat->GetChild()) return ret;
+    if (!descend || !pat->GetChild())
+      return ret;
     for (Link* c = pat->GetChild(); c; c = c->Next()) {
       bool m = mirrored != (((c->Type() >> 1) & 1) != 0);
       int s = 2 * shift + ((c->Type() & 1) ^ int(m));
       ret = (*this)(c, pat, depth + 1, s, m);
-      if (ret == NodeVisitor::kError) return ret;
+      if (ret == NodeVisitor::kError)
+        return ret;
     }
     return ret;
   }
@@ -134,7 +144,10 @@ struct RefWalk {
 /// The same decisions taken on what the walker and the hit pattern report.
 class Recorder : public NodeVisitor {
 public:
-  Recorder(const Hitpattern& hp, UInt_t nlevels, Decide decide) : fHp(hp), fNlevels(nlevels), fDecide(decide) {}
+  Recorder(const Hitpattern& hp, UInt_t nlevels, Decide decide)
+    : fHp(hp), fNlevels(nlevels), fDecide(decide)
+  {
+  }
   ETreeOp operator()(const NodeDescriptor& nd) override
   {
     auto m = fHp.ContainsPattern(nd);
@@ -172,7 +185,8 @@ void EnterRandomRanges(TRandom3& rng, Hitpattern& hp, RefImages& ref, UInt_t nhi
       Double_t hi = lo + std::floor(rng.Uniform(0, 3)) / nbins + 0.5 / nbins;
       hp.SetPositionRange(lo, hi, p, hit);
       long blo = long(std::floor(lo * nbins)), bhi = long(std::floor(hi * nbins));
-      if (bhi < 0 || blo >= long(nbins)) continue;
+      if (bhi < 0 || blo >= long(nbins))
+        continue;
       ref.Add(p, std::max(blo, 0L), std::min(bhi, long(nbins) - 1));
     }
   }
@@ -189,10 +203,10 @@ struct Case {
 TEST(TreeWalk, AgreesWithReferenceWalkOnRandomHitPatterns)
 {
   const std::vector<Case> cases = {
-      {{0, 0.02, 0.5, 0.52, 1.0, 1.02}, 9, 1.0},
-      {{0, 0.3, 0.7, 1.0}, 8, 0.4},
-      {{0, 0.5, 1.0}, 7, 1.0},
-      {{0, 0.1, 0.25, 0.5, 0.55, 0.8, 0.9, 1.0}, 6, 1.0},
+    {{0, 0.02, 0.5, 0.52, 1.0, 1.02}, 9, 1.0},
+    {{0, 0.3, 0.7, 1.0}, 8, 0.4},
+    {{0, 0.5, 1.0}, 7, 1.0},
+    {{0, 0.1, 0.25, 0.5, 0.55, 0.8, 0.9, 1.0}, 6, 1.0},
   };
   // the hit the bins are entered for: only recorded, never read
   Hit hit;
@@ -214,11 +228,12 @@ TEST(TreeWalk, AgreesWithReferenceWalkOnRandomHitPatterns)
             Op expect_ret = expect(tree->GetRoot(), nullptr, 0, 0, false);
             Recorder got(hp, nlevels, decide);
             Op got_ret = TreeWalk(nlevels)(tree->GetRoot(), got);
-            SCOPED_TRACE(::testing::Message() << nplanes << " planes, depth " << c.depth << ", " << nhits
-                                              << " hits/plane, levels " << nlevels);
+            SCOPED_TRACE(::testing::Message() << nplanes << " planes, depth " << c.depth << ", "
+                                              << nhits << " hits/plane, levels " << nlevels);
             EXPECT_EQ(got_ret, expect_ret);
             ASSERT_EQ(got.visits.size(), expect.visits.size());
-            for (size_t i = 0; i < got.visits.size(); ++i) ASSERT_EQ(got.visits[i], expect.visits[i]) << "visit " << i;
+            for (size_t i = 0; i < got.visits.size(); ++i)
+              ASSERT_EQ(got.visits[i], expect.visits[i]) << "visit " << i;
           }
         }
       }
@@ -245,12 +260,14 @@ TEST(TreeWalk, FindsEveryLineThroughHitBins)
     bins.push_back(UShort_t(std::floor(x * nbins)));
   }
   RefImages ref(tree->GetNlevels(), z.size());
-  for (UInt_t p = 0; p < z.size(); ++p) ref.Add(p, bins[p], bins[p]);
+  for (UInt_t p = 0; p < z.size(); ++p)
+    ref.Add(p, bins[p], bins[p]);
   Recorder got(hp, tree->GetNlevels(), &MatchRule);
   TreeWalk(tree->GetNlevels())(tree->GetRoot(), got);
   bool found = false;
   for (const Visit& v : got.visits) {
-    if (UInt_t(v.depth) + 1 != tree->GetNlevels() || v.count != z.size()) continue;
+    if (UInt_t(v.depth) + 1 != tree->GetNlevels() || v.count != z.size())
+      continue;
     bool same = true;
     const Pattern& pat = *v.link->GetPattern();
     for (UInt_t p = 0; p < z.size(); ++p)
@@ -276,10 +293,13 @@ SearchRule* gRule = nullptr;
 
 Op SearchDecide(const Visit& v, UInt_t, UInt_t nlevels)
 {
-  if (!gRule->Allowed(v.match)) return NodeVisitor::kSkipChildNodes;
-  if (UInt_t(v.depth) + 1 < nlevels) return NodeVisitor::kRecurse;
+  if (!gRule->Allowed(v.match))
+    return NodeVisitor::kSkipChildNodes;
+  if (UInt_t(v.depth) + 1 < nlevels)
+    return NodeVisitor::kRecurse;
   gRule->records->push_back(v);
-  return gRule->records->size() > gRule->maxrecords ? NodeVisitor::kError : NodeVisitor::kSkipChildNodes;
+  return gRule->records->size() > gRule->maxrecords ? NodeVisitor::kError
+                                                    : NodeVisitor::kSkipChildNodes;
 }
 
 /// What the search over the link table reports: every recorded node, the nodes tested and
@@ -291,8 +311,8 @@ struct LinkResult {
 };
 
 template <UInt_t N>
-LinkResult LinkSearch(const LinkTable& table, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
-                      size_t maxrecords)
+LinkResult LinkSearch(const LinkTable& table, const Hitpattern& hp,
+                      const std::vector<ULong64_t>& allowed, size_t maxrecords)
 {
   LinkResult r;
   auto record = [&r, maxrecords](const NodeDescriptor& nd, std::pair<UInt_t, UInt_t> m) {
@@ -305,15 +325,20 @@ LinkResult LinkSearch(const LinkTable& table, const Hitpattern& hp, const std::v
 
 // the search for the plane count fixed at compile time, as the projection
 // chooses it, or for any count
-LinkResult LinkSearchOf(UInt_t n, const LinkTable& table, const Hitpattern& hp, const std::vector<ULong64_t>& allowed,
-                        size_t maxrecords)
+LinkResult LinkSearchOf(UInt_t n, const LinkTable& table, const Hitpattern& hp,
+                        const std::vector<ULong64_t>& allowed, size_t maxrecords)
 {
   switch (n) {
-  case 3: return LinkSearch<3>(table, hp, allowed, maxrecords);
-  case 4: return LinkSearch<4>(table, hp, allowed, maxrecords);
-  case 5: return LinkSearch<5>(table, hp, allowed, maxrecords);
-  case 6: return LinkSearch<6>(table, hp, allowed, maxrecords);
-  default: return LinkSearch<0>(table, hp, allowed, maxrecords);
+  case 3:
+    return LinkSearch<3>(table, hp, allowed, maxrecords);
+  case 4:
+    return LinkSearch<4>(table, hp, allowed, maxrecords);
+  case 5:
+    return LinkSearch<5>(table, hp, allowed, maxrecords);
+  case 6:
+    return LinkSearch<6>(table, hp, allowed, maxrecords);
+  default:
+    return LinkSearch<0>(table, hp, allowed, maxrecords);
   }
 }
 
@@ -325,8 +350,10 @@ std::vector<ULong64_t> AllowedTable(TRandom3& rng, UInt_t nplanes, UInt_t maxmis
   std::vector<ULong64_t> table((nvalues + 63) / 64, 0);
   for (UInt_t v = 0; v < nvalues; ++v) {
     UInt_t set = 0;
-    for (UInt_t i = 0; i < nplanes; ++i) set += (v >> i) & 1;
-    if (set + maxmiss >= nplanes || rng.Uniform() < share) table[v >> 6] |= ULong64_t(1) << (v & 63);
+    for (UInt_t i = 0; i < nplanes; ++i)
+      set += (v >> i) & 1;
+    if (set + maxmiss >= nplanes || rng.Uniform() < share)
+      table[v >> 6] |= ULong64_t(1) << (v & 63);
   }
   return table;
 }
@@ -350,7 +377,8 @@ void ExpectSameSearch(PatternTree& tree, const Hitpattern& hp, const RefImages& 
     EXPECT_EQ(got.ret, expect_ret);
     EXPECT_EQ(got.ntest, expect.visits.size());
     ASSERT_EQ(got.records.size(), expect_records.size());
-    for (size_t i = 0; i < got.records.size(); ++i) ASSERT_EQ(got.records[i], expect_records[i]) << "record " << i;
+    for (size_t i = 0; i < got.records.size(); ++i)
+      ASSERT_EQ(got.records[i], expect_records[i]) << "record " << i;
   }
 }
 
@@ -359,12 +387,9 @@ void ExpectSameSearch(PatternTree& tree, const Hitpattern& hp, const RefImages& 
 TEST(LinkTable, SearchAgreesWithReferenceWalk)
 {
   const std::vector<Case> cases = {
-      {{0, 0.02, 0.5, 0.52, 1.0, 1.02}, 9, 1.0},
-      {{0, 0.3, 0.7, 1.0}, 10, 0.4},
-      {{0, 0.02, 0.98, 1.0}, 7, 0.07},
-      {{0, 0.5, 1.0}, 7, 1.0},
-      {{0, 0.3, 0.6, 0.8, 1.0}, 6, 0.5},
-      {{0, 0.1, 0.25, 0.5, 0.55, 0.8, 0.9, 1.0}, 6, 1.0},
+    {{0, 0.02, 0.5, 0.52, 1.0, 1.02}, 9, 1.0}, {{0, 0.3, 0.7, 1.0}, 10, 0.4},
+    {{0, 0.02, 0.98, 1.0}, 7, 0.07},           {{0, 0.5, 1.0}, 7, 1.0},
+    {{0, 0.3, 0.6, 0.8, 1.0}, 6, 0.5},         {{0, 0.1, 0.25, 0.5, 0.55, 0.8, 0.9, 1.0}, 6, 1.0},
   };
   Hit hit;
   TRandom3 rng(1913);
@@ -382,9 +407,11 @@ TEST(LinkTable, SearchAgreesWithReferenceWalk)
         // one, and a walk stopped after a few records
         for (UInt_t maxmiss : {0u, 1u, 2u}) {
           for (size_t maxrecords : {size_t(3), size_t(1) << 30}) {
-            SCOPED_TRACE(::testing::Message() << nplanes << " planes, depth " << c.depth << ", " << nhits
-                                              << " hits/plane, maxmiss " << maxmiss << ", maxrecords " << maxrecords);
-            const std::vector<ULong64_t> allowed = AllowedTable(rng, nplanes, maxmiss, maxmiss == 2 ? 0.3 : 0.0);
+            SCOPED_TRACE(::testing::Message()
+                         << nplanes << " planes, depth " << c.depth << ", " << nhits
+                         << " hits/plane, maxmiss " << maxmiss << ", maxrecords " << maxrecords);
+            const std::vector<ULong64_t> allowed =
+              AllowedTable(rng, nplanes, maxmiss, maxmiss == 2 ? 0.3 : 0.0);
             ExpectSameSearch(*tree, hp, ref, allowed, maxrecords);
           }
         }
@@ -406,8 +433,8 @@ TEST(LinkTable, HandTreesAndTreesThatDoNotRefine)
   const LinkTable table(tree);
   EXPECT_TRUE(table.IsOK());
   EXPECT_EQ(table.GetRoot().count, 2);
-  EXPECT_EQ(table.GetChild(1).upper, 4);  // (0,0,1): plane 2 takes the upper half
-  EXPECT_EQ(table.GetChild(2).upper, 3);  // (1,1,0)
+  EXPECT_EQ(table.GetChild(1).upper, 4); // (0,0,1): plane 2 takes the upper half
+  EXPECT_EQ(table.GetChild(2).upper, 3); // (1,1,0)
   Hitpattern hp(tree);
   Hit hit;
   RefImages ref(tree.GetNlevels(), 3);
@@ -418,7 +445,8 @@ TEST(LinkTable, HandTreesAndTreesThatDoNotRefine)
     ref.Add(p, bin, bin);
   }
   TRandom3 rng(7);
-  for (UInt_t maxmiss : {0u, 1u}) ExpectSameSearch(tree, hp, ref, AllowedTable(rng, 3, maxmiss, 0), 100);
+  for (UInt_t maxmiss : {0u, 1u})
+    ExpectSameSearch(tree, hp, ref, AllowedTable(rng, 3, maxmiss, 0), 100);
 
   // (0,1,2) below (0,0,0) would be two bins away from the root's in plane 2
   wide[1] = 1;

@@ -23,17 +23,21 @@ TEST(LinearTTD, DistancesAtSmallAndLargeSlopes)
 {
   LinearTTD ttd;
   EXPECT_EQ(ttd.GetNparam(), 1u);
-  EXPECT_EQ(ttd.GetDriftVel(), 1e38);  // not set
+  EXPECT_EQ(ttd.GetDriftVel(), 1e38); // not set
   ASSERT_EQ(ttd.SetParameters({50e3}), 0);
   struct Case {
     Double_t time, slope, dist;
   };
   // 50e3 m/s x 100 ns = 5 mm; the path grows by sqrt(1+s^2) from |s| = 0.01 on
   const std::vector<Case> cases = {
-    {100e-9, 0.005, 5e-3},           {100e-9, 0, 5e-3},
-    {100e-9, -0.00999, 5e-3},        {100e-9, 1, 5e-3 * std::sqrt(2.)},
-    {100e-9, -1, 5e-3 * std::sqrt(2.)}, {100e-9, 0.01, 5e-3 * std::sqrt(1.0001)},
-    {-1e-9, 0, 0},                   {0, 2, 0},
+    {100e-9, 0.005, 5e-3},
+    {100e-9, 0, 5e-3},
+    {100e-9, -0.00999, 5e-3},
+    {100e-9, 1, 5e-3 * std::sqrt(2.)},
+    {100e-9, -1, 5e-3 * std::sqrt(2.)},
+    {100e-9, 0.01, 5e-3 * std::sqrt(1.0001)},
+    {-1e-9, 0, 0},
+    {0, 2, 0},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(ttd.ConvertTimeToDist(c.time, c.slope), c.dist, 1e-15) << c.time << " " << c.slope;
@@ -70,9 +74,10 @@ TEST(TanhFitTTD, SaturatingDistance)
   }
   EXPECT_EQ(ttd.ConvertTimeToDist(t0, 0), 0);
   EXPECT_EQ(ttd.ConvertTimeToDist(t0 - 1e-9, 0), 0);
-  EXPECT_NEAR(ttd.ConvertTimeToDist(1, 0), c0, 1e-12);  // saturates at C0
+  EXPECT_NEAR(ttd.ConvertTimeToDist(1, 0), c0, 1e-12); // saturates at C0
   const std::vector<Double_t> expect = {v, c0, c2, t0};
-  for (UInt_t i = 0; i < 4; ++i) EXPECT_EQ(ttd.GetParameter(i), expect[i]);
+  for (UInt_t i = 0; i < 4; ++i)
+    EXPECT_EQ(ttd.GetParameter(i), expect[i]);
   EXPECT_EQ(ttd.GetParameter(4), 1e38);
 }
 
@@ -82,12 +87,10 @@ TEST(TanhFitTTD, RefusedParametersLeaveTheConverterUnchanged)
   ASSERT_EQ(ttd.SetParameters({50e3, 4e-3, 0, 0}), 0);
   const Double_t before = ttd.ConvertTimeToDist(50e-9, 0);
   const std::vector<std::vector<Double_t>> bad = {
-    {50e3, 4e-3, 0},          // three values
-    {50e3, 0, 0, 0},          // C0 = 0: division by zero
-    {50e3, 1e-320, 0, 0},     // 1/C0 overflows
-    {kNaN, 4e-3, 0, 0},
-    {50e3, 4e-3, kInf, 0},
-    {50e3, 4e-3, 0, 1e38},
+    {50e3, 4e-3, 0},      // three values
+    {50e3, 0, 0, 0},      // C0 = 0: division by zero
+    {50e3, 1e-320, 0, 0}, // 1/C0 overflows
+    {kNaN, 4e-3, 0, 0},   {50e3, 4e-3, kInf, 0}, {50e3, 4e-3, 0, 1e38},
   };
   for (const auto& p : bad) {
     EXPECT_EQ(ttd.SetParameters(p), -1) << p.size();

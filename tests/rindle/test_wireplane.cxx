@@ -33,11 +33,11 @@ using namespace RindleTest;
 namespace {
 
 constexpr Double_t ns = 1e-9;
-constexpr Double_t kVdrift = 5e4;  // m/s
+constexpr Double_t kVdrift = 5e4; // m/s
 // TDC offsets and reference times are stored in single precision: a few
 // parts in 1e8 of a few hundred ns
 constexpr Double_t kTimeTol = 3e-14;              // s
-constexpr Double_t kDistTol = kTimeTol * kVdrift;  // m
+constexpr Double_t kDistTol = kTimeTol * kVdrift; // m
 
 TOxVar* Var(const std::string& name)
 {
@@ -65,7 +65,10 @@ protected:
     fChamber->Decode(ev.Load());
   }
   WirePlane* Plane(const char* name) const { return fChamber->GetPlane(name); }
-  static const Hit* HitAt(const WirePlane* wp, Int_t i) { return static_cast<const Hit*>(wp->GetHits()->At(i)); }
+  static const Hit* HitAt(const WirePlane* wp, Int_t i)
+  {
+    return static_cast<const Hit*>(wp->GetHits()->At(i));
+  }
 
   TempDir fDir;
   TestChamber fChamber;
@@ -91,7 +94,7 @@ TEST_F(WirePlaneDecode, DriftTimeAndPositions)
   const std::vector<Expect> cases = {
     {"u1", 3, 200, 202.75 * ns, -0.075 + 3 * 0.01},
     {"x1", 9, 500, 238.95 * ns, -0.075 + 9 * 0.01},
-    {"x2", 4, 10, 258.75 * ns, -0.075 + 0.002 + 4 * 0.01},  // plane origin x = 2 mm on the x axis
+    {"x2", 4, 10, 258.75 * ns, -0.075 + 0.002 + 4 * 0.01}, // plane origin x = 2 mm on the x axis
   };
   for (const Expect& e : cases) {
     const WirePlane* wp = Plane(e.plane);
@@ -143,7 +146,8 @@ TEST_F(WirePlaneDecode, TimeCutWindowIsOpenAtBothEnds)
   // x2 (no reference channel) on a TDC of resolution 0 with offset w ns on
   // wire w: its drift time is exactly the offset, 0 on wire 0
   std::string offsets;
-  for (int w = 0; w < 16; ++w) offsets += std::to_string(w) + " ";
+  for (int w = 0; w < 16; ++w)
+    offsets += std::to_string(w) + " ";
   Init(ChamberDB()
          .Set("CV.mwdc.drift.min", "0")
          .Set("CV.mwdc.drift.max", "10")
@@ -157,14 +161,17 @@ TEST_F(WirePlaneDecode, TimeCutWindowIsOpenAtBothEnds)
   ASSERT_EQ(wp->GetNhits(), 2);
   EXPECT_EQ(HitAt(wp, 0)->GetWireNum(), 1);
   EXPECT_EQ(HitAt(wp, 1)->GetWireNum(), 9);
-  EXPECT_EQ(wp->GetNrej(), 2u);  // wire 0 at 0 ns, wire 11 at 11 ns
+  EXPECT_EQ(wp->GetNrej(), 2u); // wire 0 at 0 ns, wire 11 at 11 ns
   EXPECT_NEAR(HitAt(wp, 0)->GetDriftTime(), 1 * ns, kTimeTol);
 }
 
 TEST_F(WirePlaneDecode, NoTimeCutKeepsEveryHit)
 {
   // u1 wire w: 300 + w - (v + 0.5)/2 ns: -0.25, -8.75 and 10.25 ns
-  Init(ChamberDB().Set("CV.mwdc.timecut", "0").Set("CV.mwdc.drift.min", "0").Set("CV.mwdc.drift.max", "10"));
+  Init(ChamberDB()
+         .Set("CV.mwdc.timecut", "0")
+         .Set("CV.mwdc.drift.min", "0")
+         .Set("CV.mwdc.drift.max", "10"));
   RawEvent ev;
   WithReferences(ev).Hit(1, 1, 0, 600).Hit(1, 1, 2, 621).Hit(1, 1, 4, 587);
   Decode(ev);
@@ -180,7 +187,7 @@ TEST_F(WirePlaneDecode, MissingReferenceTimeRejectsTheModulesHits)
   for (const char* timecut : {"1", "0"}) {
     Init(ChamberDB().Set("CV.mwdc.timecut", timecut));
     RawEvent ev;
-    ev.Hit(1, 1, 95, 400).Hit(1, 3, 63, 1000).Hit(1, 4, 95, 200);  // none on slot 2
+    ev.Hit(1, 1, 95, 400).Hit(1, 3, 63, 1000).Hit(1, 4, 95, 200); // none on slot 2
     ev.Hit(1, 2, 3, 100).Hit(1, 2, 3, 120).Hit(1, 2, 40, 100).Hit(1, 1, 3, 200);
     CaptureMessages messages;
     Decode(ev);
@@ -202,8 +209,8 @@ TEST_F(WirePlaneDecode, StatisticsAndCrosstalkFlags)
   // one first, so the plane has to sort.
   RawEvent ev;
   WithReferences(ev)
-    .Hit(1, 1, 37, 450)   // wire 5: 425 - 225.25 = 199.75 ns
-    .Hit(1, 1, 37, 500)   // wire 5: 425 - 250.25 = 174.75 ns
+    .Hit(1, 1, 37, 450) // wire 5: 425 - 225.25 = 199.75 ns
+    .Hit(1, 1, 37, 500) // wire 5: 425 - 250.25 = 174.75 ns
     .Hit(1, 1, 38, 460)
     .Hit(1, 1, 41, 460)
     .Hit(1, 1, 42, 460)
@@ -226,8 +233,15 @@ TEST_F(WirePlaneDecode, StatisticsAndCrosstalkFlags)
     const char* var;
     Double_t value;
   };
-  for (const Stat& s : std::vector<Stat>{{"sorted", 0}, {"nwhit", 5}, {"nmulti", 1}, {"maxmul", 2}, {"ncl", 2},
-                                         {"ndbl", 5}, {"maxclsiz", 3}, {"nhits", 6}, {"nrej", 0}}) {
+  for (const Stat& s : std::vector<Stat>{{"sorted", 0},
+                                         {"nwhit", 5},
+                                         {"nmulti", 1},
+                                         {"maxmul", 2},
+                                         {"ncl", 2},
+                                         {"ndbl", 5},
+                                         {"maxclsiz", 3},
+                                         {"nhits", 6},
+                                         {"nrej", 0}}) {
     TOxVar* var = Var(std::string("CV.mwdc.u2.") + s.var);
     ASSERT_NE(var, nullptr) << s.var;
     EXPECT_EQ(var->GetValue(0), s.value) << s.var;
@@ -252,11 +266,12 @@ TEST_F(WirePlaneDecode, BusyThenQuietEventsAndDecodingAgain)
   RawEvent busy;
   WithReferences(busy);
   for (Int_t wire = 0; wire < 16; ++wire)
-    for (UInt_t raw : {450u, 460u, 470u}) busy.Hit(1, 1, 32 + wire, raw);
+    for (UInt_t raw : {450u, 460u, 470u})
+      busy.Hit(1, 1, 32 + wire, raw);
   Decode(busy);
   const WirePlane* wp = Plane("u2");
   ASSERT_EQ(wp->GetNhits(), 48);
-  EXPECT_EQ(Var("CV.mwdc.u2.sorted")->GetValue(0), 0);  // later raw values are earlier times
+  EXPECT_EQ(Var("CV.mwdc.u2.sorted")->GetValue(0), 0); // later raw values are earlier times
   for (Int_t i = 0; i < 48; ++i) {
     const Int_t wire = i / 3;
     const UInt_t raw = 470 - 10 * (i % 3);
@@ -298,7 +313,7 @@ TEST_F(WirePlaneDecode, HitLimitNegatesTheCountAndKeepsTheHits)
   fChamber->Decode(data);
   EXPECT_EQ(fChamber->GetFailNhits(), 1);
   EXPECT_EQ(Plane("x2")->GetNhits(), 3);
-  EXPECT_EQ(fChamber->GetProjection(kXPlane)->GetHitpattern()->GetBinsSet(), 0u);  // not filled
+  EXPECT_EQ(fChamber->GetProjection(kXPlane)->GetHitpattern()->GetBinsSet(), 0u); // not filled
   // two hits are within the limit
   RawEvent ok;
   WithReferences(ok).Hit(1, 4, 17, 10).Hit(1, 4, 18, 10);
@@ -345,7 +360,7 @@ TEST_F(WirePlaneDecode, DatabaseValuesAndConverter)
   EXPECT_EQ(x2->GetMaxHits(), kMaxUInt);
   EXPECT_DOUBLE_EQ(x2->GetMaxLRdist(), 0.01);
   EXPECT_DOUBLE_EQ(x2->GetCoordOffset(), 0.002);
-  EXPECT_DOUBLE_EQ(x2->GetMaxSlope(), 0.34);  // the projection's
+  EXPECT_DOUBLE_EQ(x2->GetMaxSlope(), 0.34); // the projection's
   EXPECT_EQ(x2->GetProjection(), fChamber->GetProjection(kXPlane));
   // a plane without limits
   Init(ChamberDB().Remove("CV.mwdc.drift.min").Remove("CV.mwdc.drift.max"));

@@ -32,22 +32,39 @@ namespace ScintTest {
 inline std::string PlaneSections(const std::string& prefix, int crate = 1)
 {
   const std::string c = std::to_string(crate);
-  return "[" + prefix + ".cratemap.tdc]\n"
+  return "[" + prefix +
+         ".cratemap.tdc]\n"
          "# crate slot lo hi model refindex\n"
-         "  " + c + " 1 0 0 1877 -1\n"
+         "  " +
+         c +
+         " 1 0 0 1877 -1\n"
          " -1 0 0 0 0 0\n"
-         "  " + c + " 2 0 3 1877 0\n"
+         "  " +
+         c +
+         " 2 0 3 1877 0\n"
          " -1 0 0 0 0 0\n"
-         "  " + c + " 2 4 7 1877 0\n"
+         "  " +
+         c +
+         " 2 4 7 1877 0\n"
          " -1 0 0 0 0 0\n"
-         "[" + prefix + ".WarningThreshold]\n"
+         "[" +
+         prefix +
+         ".WarningThreshold]\n"
          "0.1\n"
-         "[" + prefix + ".cratemap.adc]\n"
-         "  " + c + " 3 0 3 1881\n"
+         "[" +
+         prefix +
+         ".cratemap.adc]\n"
+         "  " +
+         c +
+         " 3 0 3 1881\n"
          " -1 0 0 0 0\n"
-         "  " + c + " 3 4 7 1881\n"
+         "  " +
+         c +
+         " 3 4 7 1881\n"
          " -1 0 0 0 0\n"
-         "[" + prefix + ".calib]\n"
+         "[" +
+         prefix +
+         ".calib]\n"
          "0 0\n"
          "0.5\n"
          "0 3\n"
@@ -61,11 +78,14 @@ inline std::string PlaneSections(const std::string& prefix, int crate = 1)
 /// The trigger plane's own sections.
 inline std::string TriggerSections(const std::string& prefix = "CV.tp")
 {
-  return "[" + prefix + ".geometry]\n"
+  return "[" + prefix +
+         ".geometry]\n"
          "0 0 1.0\n"
          "1 0 0\n"
          "0 1 0\n"
-         "[" + prefix + ".hit_acceptance]\n"
+         "[" +
+         prefix +
+         ".hit_acceptance]\n"
          "0.05 0.1 0.5\n"
          "-5 5\n"
          "0.2 0.2\n";

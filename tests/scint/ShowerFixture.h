@@ -24,7 +24,10 @@
 namespace ShowerTest {
 
 /// A date after the test fixtures' dated blocks (2024-01-01).
-inline TDatime RunDate() { return TDatime(2024, 3, 15, 12, 0, 0); }
+inline TDatime RunDate()
+{
+  return TDatime(2024, 3, 15, 12, 0, 0);
+}
 
 inline std::string FixturePath(const std::string& name)
 {
@@ -38,7 +41,7 @@ struct LayerSpec {
   int slot = 2;
   int maxNClust = 1;
   double origin[3] = {0, 0, 1.8};
-  double x0 = 0, y0 = 0;      // centre of row 0, column 0
+  double x0 = 0, y0 = 0; // centre of row 0, column 0
   double dx = 0.125, dy = 0.25;
   std::vector<double> ped, gain; // empty: 0 and 1
 };
@@ -47,16 +50,23 @@ inline std::string LayerText(const LayerSpec& s)
 {
   const int n = s.ncols * s.nrows;
   std::ostringstream t;
-  t << "# layer written by the test\n#\n" << s.ncols << " " << s.nrows << "\n# modules\n"
+  t << "# layer written by the test\n#\n"
+    << s.ncols << " " << s.nrows << "\n# modules\n"
     << "5 " << s.slot << " 0 " << n - 1 << "\n-1 0 0 0\n# channel map\n";
-  for (int i = 1; i <= n; ++i) t << i << (i == n ? "\n" : " ");
-  t << "# origin\n" << s.origin[0] << " " << s.origin[1] << " " << s.origin[2] << "\n"
-    << "# size\n0.5 0.5 0.3\n# angle\n0\n# row 0 column 0\n" << s.x0 << " " << s.y0 << "\n"
-    << "# spacing\n" << s.dx << " " << s.dy << "\n# emin\n0\n# clusters\n" << s.maxNClust
-    << "\n# calibration\n# pedestals\n";
-  for (int i = 0; i < n; ++i) t << (s.ped.empty() ? 0.0 : s.ped[i]) << (i + 1 == n ? "\n" : " ");
+  for (int i = 1; i <= n; ++i)
+    t << i << (i == n ? "\n" : " ");
+  t << "# origin\n"
+    << s.origin[0] << " " << s.origin[1] << " " << s.origin[2] << "\n"
+    << "# size\n0.5 0.5 0.3\n# angle\n0\n# row 0 column 0\n"
+    << s.x0 << " " << s.y0 << "\n"
+    << "# spacing\n"
+    << s.dx << " " << s.dy << "\n# emin\n0\n# clusters\n"
+    << s.maxNClust << "\n# calibration\n# pedestals\n";
+  for (int i = 0; i < n; ++i)
+    t << (s.ped.empty() ? 0.0 : s.ped[i]) << (i + 1 == n ? "\n" : " ");
   t << "# gains\n";
-  for (int i = 0; i < n; ++i) t << (s.gain.empty() ? 1.0 : s.gain[i]) << (i + 1 == n ? "\n" : " ");
+  for (int i = 0; i < n; ++i)
+    t << (s.gain.empty() ? 1.0 : s.gain[i]) << (i + 1 == n ? "\n" : " ");
   return t.str();
 }
 

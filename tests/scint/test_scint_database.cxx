@@ -69,8 +69,10 @@ TEST_F(PlaneDB, HeaderLinesMatchWithoutSpacesAndCase)
   struct Case {
     std::string header;
     bool ok;
-  } cases[] = {{"[CV.tp.e.Calib ]", true}, {"[ cv.tp.e.calib]", true},
-               {"[cv.tp.e.calib] # note", false}, {"[cv.tp.e.calib]\r", false}};
+  } cases[] = {{"[CV.tp.e.Calib ]", true},
+               {"[ cv.tp.e.calib]", true},
+               {"[cv.tp.e.calib] # note", false},
+               {"[cv.tp.e.calib]\r", false}};
   for (const auto& c : cases) {
     CaptureMessages messages;
     const auto status = InitE(Replace(base, "[CV.tp.e.calib]", c.header));
@@ -109,7 +111,8 @@ TEST_F(PlaneDB, CalibrationGaps)
 {
   // reference blocks 0 0 and 2 2 for three channels: channel 1 gets the default
   std::string text = PlaneSections("CV.tp.e");
-  text = Replace(text, "  1 1 0 0 1877 -1\n", "  1 1 0 0 1877 -1\n  1 1 1 1 1877 -1\n  1 1 2 2 1877 -1\n");
+  text = Replace(text, "  1 1 0 0 1877 -1\n",
+                 "  1 1 0 0 1877 -1\n  1 1 1 1 1877 -1\n  1 1 2 2 1877 -1\n");
   text = Replace(text, "0 0\n0.5\n", "0 0\n1e-10\n2 2\n0.25\n");
   // bar blocks 0 1 and 3 3 for four bars: bar 2 continues the first block's increments
   text = Replace(text, "0 3\n0 -0.3 0  0 0.2 0\n", "0 1\n0 -0.3 0  0 0.2 0\n");
@@ -161,12 +164,14 @@ TEST_F(PlaneDB, OptionalTablesOverrideTheBlocks)
 TEST_F(PlaneDB, ThresholdOutsideZeroToOneIsUsedWithAWarning)
 {
   CaptureMessages messages;
-  ASSERT_EQ(InitE(Replace(PlaneSections("CV.tp.e"), "WarningThreshold]\n0.1", "WarningThreshold]\n1.5")),
-            TOxAnalysisObject::kOK);
+  ASSERT_EQ(
+    InitE(Replace(PlaneSections("CV.tp.e"), "WarningThreshold]\n0.1", "WarningThreshold]\n1.5")),
+    TOxAnalysisObject::kOK);
   EXPECT_EQ(fSetup.E().GetErrorReferenceChRateWarningThreshold(), 1.5);
-  EXPECT_NE(messages.Text(kWarning).find("Invalid value (=1.500000) from database section "
-                                         "[cv.tp.e.warningthreshold] for Threshold of error reference"),
-            std::string::npos)
+  EXPECT_NE(
+    messages.Text(kWarning).find("Invalid value (=1.500000) from database section "
+                                 "[cv.tp.e.warningthreshold] for Threshold of error reference"),
+    std::string::npos)
     << messages.Text(kWarning);
 }
 
@@ -176,17 +181,26 @@ TEST_F(PlaneDB, BrokenFilesAreRefusedWithTheirMessage)
   struct Case {
     std::string from, to, message;
   } cases[] = {
-    {"[CV.tp.e.cratemap.tdc]", "[CV.tp.e.cratemap.tdx]", "Database entry \"[cv.tp.e.cratemap.tdc]\" not found!"},
-    {"[CV.tp.e.WarningThreshold]", "[x]", "Database entry \"[cv.tp.e.warningthreshold]\" not found!"},
+    {"[CV.tp.e.cratemap.tdc]", "[CV.tp.e.cratemap.tdx]",
+     "Database entry \"[cv.tp.e.cratemap.tdc]\" not found!"},
+    {"[CV.tp.e.WarningThreshold]", "[x]",
+     "Database entry \"[cv.tp.e.warningthreshold]\" not found!"},
     {"[CV.tp.e.cratemap.adc]", "[x]", "Database entry \"[cv.tp.e.cratemap.adc]\" not found!"},
-    {"  1 1 0 0 1877 -1", "  1 1 0 0 1877", "Error 9 reading [cv.tp.e.cratemap.tdc] :   1 1 0 0 1877"},
-    {"  1 1 0 0 1877 -1", "  1 1 0 1 1877 -1", "Error 9 reading [cv.tp.e.cratemap.tdc] :   1 1 0 1 1877 -1"},
-    {"  1 2 0 3 1877 0", "  1 2 0 x 1877 0", "Error 10 reading [cv.tp.e.cratemap.tdc] :   1 2 0 x 1877 0"},
-    {"  1 2 4 7 1877 0", "  1 2 4 7.5 1877 0", "Error 11 reading [cv.tp.e.cratemap.tdc] :   1 2 4 7.5 1877 0"},
-    {"WarningThreshold]\n0.1", "WarningThreshold]\nlow", "Error 12 reading [cv.tp.e.warningthreshold] : low"},
+    {"  1 1 0 0 1877 -1", "  1 1 0 0 1877",
+     "Error 9 reading [cv.tp.e.cratemap.tdc] :   1 1 0 0 1877"},
+    {"  1 1 0 0 1877 -1", "  1 1 0 1 1877 -1",
+     "Error 9 reading [cv.tp.e.cratemap.tdc] :   1 1 0 1 1877 -1"},
+    {"  1 2 0 3 1877 0", "  1 2 0 x 1877 0",
+     "Error 10 reading [cv.tp.e.cratemap.tdc] :   1 2 0 x 1877 0"},
+    {"  1 2 4 7 1877 0", "  1 2 4 7.5 1877 0",
+     "Error 11 reading [cv.tp.e.cratemap.tdc] :   1 2 4 7.5 1877 0"},
+    {"WarningThreshold]\n0.1", "WarningThreshold]\nlow",
+     "Error 12 reading [cv.tp.e.warningthreshold] : low"},
     {"  1 3 0 3 1881", "  1 3 0 3", "Error 12 reading [cv.tp.e.cratemap.adc] :   1 3 0 3"},
-    {"  1 3 4 7 1881", "  1 3 4 6 1881", " Database corrupted, mismatch in number of ADC or TDC channels."},
-    {"  1 3 4 7 1881", "  1 3 4 7 18x1", "Error 13 reading [cv.tp.e.cratemap.adc] :   1 3 4 7 18x1"},
+    {"  1 3 4 7 1881", "  1 3 4 6 1881",
+     " Database corrupted, mismatch in number of ADC or TDC channels."},
+    {"  1 3 4 7 1881", "  1 3 4 7 18x1",
+     "Error 13 reading [cv.tp.e.cratemap.adc] :   1 3 4 7 18x1"},
     {"0 0\n0.5", "0\n0.5", "Error 14 reading [cv.tp.e.calib] : 0"},
     {"0 0\n0.5", "-1 0\n0.5", "Error 15 reading [cv.tp.e.calib] : -1 0"},
     {"0 0\n0.5", "0 0\nfast", "Error 16 reading [cv.tp.e.calib] : fast"},
@@ -251,7 +265,8 @@ TEST_F(PlaneDB, RepeatedReadKeepsTheSizeAndRefusesAnother)
   EXPECT_EQ(InitE(five), TOxAnalysisObject::kInitError);
   EXPECT_NE(messages.Text(kWarning).find("Re-initializing: detectors must be the SAME SIZE!"),
             std::string::npos);
-  EXPECT_NE(messages.Text(kError).find("5 bars refused"), std::string::npos) << messages.Text(kError);
+  EXPECT_NE(messages.Text(kError).find("5 bars refused"), std::string::npos)
+    << messages.Text(kError);
 }
 
 TEST_F(PlaneDB, GetTableCountsAndRanges)
@@ -261,9 +276,9 @@ TEST_F(PlaneDB, GetTableCountsAndRanges)
     using TOxScintPlane::GetTable;
     using TOxScintPlane::GetParameter;
   } plane;
-  const std::string path = fSetup.Dir().Write("table.dat",
-                                              "[t]\n2 4\n1 2\n3\n[t]\n# again\n0 1\n5 6 7\n"
-                                              "[t]\n3 9\n1\n[u]\nkey 2.5\n");
+  const std::string path =
+    fSetup.Dir().Write("table.dat", "[t]\n2 4\n1 2\n3\n[t]\n# again\n0 1\n5 6 7\n"
+                                    "[t]\n3 9\n1\n[u]\nkey 2.5\n");
   FILE* file = std::fopen(path.c_str(), "r");
   ASSERT_NE(file, nullptr);
   Double_t values[20];
@@ -307,8 +322,8 @@ TEST_F(PlaneDB, CommentsGluedToTheLastNumberAreIgnored)
   };
   for (const auto& c : cases) {
     CaptureMessages messages;
-    ASSERT_EQ(InitE(Replace(base, c.from, c.to)), TOxAnalysisObject::kOK)
-      << c.to << "\n" << messages.Text(kError);
+    ASSERT_EQ(InitE(Replace(base, c.from, c.to)), TOxAnalysisObject::kOK) << c.to << "\n"
+                                                                          << messages.Text(kError);
     TOxScintPlane& e = fSetup.E();
     EXPECT_EQ(e.GetNBars(), 4) << c.to;
     EXPECT_EQ(e.GetDetMap()->GetSize(), 5u) << c.to;
@@ -328,8 +343,9 @@ TEST_F(PlaneDB, CommentsGluedToTheLastNumberAreIgnored)
   CaptureMessages messages;
   EXPECT_EQ(InitE(Replace(base, "  1 2 0 3 1877 0\n", "  1 2 0 3 1877 0x\n")),
             TOxAnalysisObject::kInitError);
-  EXPECT_NE(messages.Text(kError).find("Error 10 reading [cv.tp.e.cratemap.tdc] :   1 2 0 3 1877 0x"),
-            std::string::npos)
+  EXPECT_NE(
+    messages.Text(kError).find("Error 10 reading [cv.tp.e.cratemap.tdc] :   1 2 0 3 1877 0x"),
+    std::string::npos)
     << messages.Text(kError);
 }
 
@@ -349,8 +365,7 @@ TEST_F(PlaneDB, LongLinesAreReadWhole)
   };
   for (const auto& c : cases) {
     CaptureMessages messages;
-    ASSERT_EQ(InitE(Replace(base, c.from, c.to)), TOxAnalysisObject::kOK)
-      << messages.Text(kError);
+    ASSERT_EQ(InitE(Replace(base, c.from, c.to)), TOxAnalysisObject::kOK) << messages.Text(kError);
     EXPECT_EQ(fSetup.E().GetErrorReferenceChRateWarningThreshold(), 0.1);
     EXPECT_EQ(fSetup.E().GetNBars(), 4);
     EXPECT_NEAR(fSetup.E().GetBar(3)->GetYPos(), 0.3, 1e-12);
@@ -386,10 +401,10 @@ TEST_F(PlaneDB, RefusedModulesAndTableRangesAreReportedAsTheyStand)
 namespace {
 /// A file of the standard plane with optional tables appended.
 struct Impossible {
-  std::string from, to;   // replacement in the standard plane ("" appends to)
-  std::string section;    // of the message
-  std::string reason;     // part of the message
-  std::string line;       // the line the message shows
+  std::string from, to; // replacement in the standard plane ("" appends to)
+  std::string section;  // of the message
+  std::string reason;   // part of the message
+  std::string line;     // the line the message shows
 };
 
 const std::string kLeftEnd = "1.0 100 0.5 10 0 0 65536 0\n1.0";
@@ -416,7 +431,8 @@ std::vector<Impossible> ImpossibleValues()
     {"  1 2 4 7 1877 0", "  1 2 4 7 1877 2147483647", "cratemap.tdc",
      "reference index 2147483647 names no reference channel", "  1 2 4 7 1877 2147483647"},
     // reference resolution
-    {"0 0\n0.5\n", "0 0\n0\n", "calib", "a TDC resolution that is not a finite number other than 0", "0"},
+    {"0 0\n0.5\n", "0 0\n0\n", "calib", "a TDC resolution that is not a finite number other than 0",
+     "0"},
     {"0 0\n0.5\n", "0 0\nnan\n", "calib", "a TDC resolution that is not a finite", "nan"},
     {"0 0\n0.5\n", "0 0\n-inf\n", "calib", "a TDC resolution that is not a finite", "-inf"},
     {"0 0\n0.5\n", "0 0\n1e400\n", "calib", "a TDC resolution that is not a finite", "1e400"},
@@ -444,8 +460,8 @@ std::vector<Impossible> ImpossibleValues()
     // optional tables: the range line is shown
     {"", "[CV.tp.e.left_gain]\n2 3\n1.5 nan\n", "left_gain", "a value for bar 3 that is not finite",
      "2 3"},
-    {"", "[CV.tp.e.speed_of_light]\n0 0\ninf\n", "speed_of_light", "a value for bar 0 that is not finite",
-     "0 0"},
+    {"", "[CV.tp.e.speed_of_light]\n0 0\ninf\n", "speed_of_light",
+     "a value for bar 0 that is not finite", "0 0"},
     {"", "[CV.tp.e.left_walkcor]\n1 1\n-nan\n", "left_walkcor", "not finite", "1 1"},
     {"", "[CV.tp.e.right_walkexp]\n1 1\n1e400\n", "right_walkexp", "not finite", "1 1"},
     {"", "[CV.tp.e.right_pedestals]\n0 1\n100 2e6\n", "right_pedestals",
@@ -464,8 +480,7 @@ TEST_F(PlaneDB, ImpossibleValuesAreRefusedNamingSectionFileAndLine)
     CaptureMessages messages;
     const std::string text = c.from.empty() ? base + c.to : Replace(base, c.from, c.to);
     EXPECT_EQ(InitE(text), TOxAnalysisObject::kInitError) << c.to;
-    const std::string wanted =
-      " in section [cv.tp.e." + c.section + "] of " + file + ": " + c.line;
+    const std::string wanted = " in section [cv.tp.e." + c.section + "] of " + file + ": " + c.line;
     const std::string errors = messages.Text(kError);
     EXPECT_NE(errors.find(c.reason), std::string::npos) << c.to << "\n got: " << errors;
     EXPECT_NE(errors.find(wanted), std::string::npos) << wanted << "\n got: " << errors;
@@ -488,8 +503,8 @@ TEST_F(PlaneDB, TheLargestPossibleValuesAreAccepted)
   };
   for (const auto& c : cases) {
     CaptureMessages messages;
-    EXPECT_EQ(InitE(Replace(base, c.from, c.to)), TOxAnalysisObject::kOK)
-      << c.to << "\n" << messages.Text(kError);
+    EXPECT_EQ(InitE(Replace(base, c.from, c.to)), TOxAnalysisObject::kOK) << c.to << "\n"
+                                                                          << messages.Text(kError);
   }
   ASSERT_EQ(InitE(base + "[CV.tp.e.left_pedestals]\n0 1\n1048575.9 -1048575.9\n"),
             TOxAnalysisObject::kOK);
@@ -500,8 +515,9 @@ TEST_F(PlaneDB, TheLargestPossibleValuesAreAccepted)
 TEST_F(PlaneDB, ThresholdNaNIsWarnedAbout)
 {
   CaptureMessages messages;
-  ASSERT_EQ(InitE(Replace(PlaneSections("CV.tp.e"), "WarningThreshold]\n0.1", "WarningThreshold]\nnan")),
-            TOxAnalysisObject::kOK);
+  ASSERT_EQ(
+    InitE(Replace(PlaneSections("CV.tp.e"), "WarningThreshold]\n0.1", "WarningThreshold]\nnan")),
+    TOxAnalysisObject::kOK);
   EXPECT_TRUE(std::isnan(fSetup.E().GetErrorReferenceChRateWarningThreshold()));
   EXPECT_NE(messages.Text(kWarning).find("Invalid value (=nan) from database section "
                                          "[cv.tp.e.warningthreshold]"),

@@ -25,11 +25,31 @@ namespace {
 /// slot 3 ADCs, reference in slot 1 channel 0.
 struct Hits {
   TOxRawEvent event{1, 1};
-  Hits& Ref(uint32_t raw) { event.AddHit(1, 1, 0, raw); return *this; }
-  Hits& LT(int bar, uint32_t raw) { event.AddHit(1, 2, bar, raw); return *this; }
-  Hits& RT(int bar, uint32_t raw) { event.AddHit(1, 2, 4 + bar, raw); return *this; }
-  Hits& LA(int bar, uint32_t raw) { event.AddHit(1, 3, bar, raw); return *this; }
-  Hits& RA(int bar, uint32_t raw) { event.AddHit(1, 3, 4 + bar, raw); return *this; }
+  Hits& Ref(uint32_t raw)
+  {
+    event.AddHit(1, 1, 0, raw);
+    return *this;
+  }
+  Hits& LT(int bar, uint32_t raw)
+  {
+    event.AddHit(1, 2, bar, raw);
+    return *this;
+  }
+  Hits& RT(int bar, uint32_t raw)
+  {
+    event.AddHit(1, 2, 4 + bar, raw);
+    return *this;
+  }
+  Hits& LA(int bar, uint32_t raw)
+  {
+    event.AddHit(1, 3, bar, raw);
+    return *this;
+  }
+  Hits& RA(int bar, uint32_t raw)
+  {
+    event.AddHit(1, 3, 4 + bar, raw);
+    return *this;
+  }
 };
 
 class PlaneDecode : public ::testing::Test {
@@ -182,16 +202,16 @@ TEST_F(PlaneDecode, TimeWindowAmplitudesAndWidthCut)
     int nbar;
     double energy;
   } cases[] = {
-    {"0.1 0.2 0.05", "0 0 65536", 500, 200, 1, 200},   // 2 * 0.2 > 0.3: made
-    {"0.1 0.1 0.05", "0 0 65536", 500, 200, 0, 0},     // 0.3 is not below 0.2: dropped
-    {"0.1 0.2 0.05", "0 0 65536", 500, 95, 1, 0},      // amplitude -5: energy 0
-    {"0.1 0.2 0.05", "0 0 5", 500, 200, 0, 0},         // left time 10 outside [0, 5]
-    {"0.1 0.2 0.05", "0 10 14", 500, 200, 1, 200},     // both times on the window's edges
+    {"0.1 0.2 0.05", "0 0 65536", 500, 200, 1, 200}, // 2 * 0.2 > 0.3: made
+    {"0.1 0.1 0.05", "0 0 65536", 500, 200, 0, 0},   // 0.3 is not below 0.2: dropped
+    {"0.1 0.2 0.05", "0 0 65536", 500, 95, 1, 0},    // amplitude -5: energy 0
+    {"0.1 0.2 0.05", "0 0 5", 500, 200, 0, 0},       // left time 10 outside [0, 5]
+    {"0.1 0.2 0.05", "0 10 14", 500, 200, 1, 200},   // both times on the window's edges
   };
   for (const auto& c : cases) {
     std::string text = Replace(PlaneSections("CV.tp.e"), "0.1 0.6 0.05", c.widths);
-    text = Replace(text, "1.0 100 0.5 10 0 0 65536 0\n1.0",
-                   "1.0 100 0.5 10 " + c.limits + " 0\n1.0");
+    text =
+      Replace(text, "1.0 100 0.5 10 0 0 65536 0\n1.0", "1.0 100 0.5 10 " + c.limits + " 0\n1.0");
     text = Replace(text, "1.0 100 0.5 10 0 0 65536 0\n", "1.0 100 0.5 10 " + c.limits + " 0\n");
     Init(text);
     Int_t nbar = -1;
@@ -208,7 +228,15 @@ TEST_F(PlaneDecode, EveryLeftRightPairMakesABarHit)
 {
   Init();
   Hits hits;
-  hits.Ref(1000).LT(1, 1200).LT(1, 1201).RT(1, 1203).RT(1, 1202).RT(1, 1204).LA(1, 300).LA(1, 500).RA(1, 400);
+  hits.Ref(1000)
+    .LT(1, 1200)
+    .LT(1, 1201)
+    .RT(1, 1203)
+    .RT(1, 1202)
+    .RT(1, 1204)
+    .LA(1, 300)
+    .LA(1, 500)
+    .RA(1, 400);
   Int_t nbar = 0;
   EXPECT_EQ(Process(hits, &nbar), 8);
   EXPECT_EQ(nbar, 6);

@@ -23,7 +23,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 struct SectionCase {
   const char* name;
   std::string input;
-  bool        found;
+  bool found;
   std::string next; // the line after the header when found
 };
 
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SectionSearch, ::testing::ValuesIn(kSectionCases
 struct DataCase {
   const char* name;
   std::string input;
-  bool        got;
+  bool got;
   std::string line; // the data line, its line end included
 };
 

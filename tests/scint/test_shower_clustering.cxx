@@ -32,8 +32,14 @@ LayerSpec TestLayer(int ncols, int nrows)
   return s;
 }
 
-float BlockX(int row) { return 0.25f + row * 0.125f; }
-float BlockY(int col) { return -0.75f + col * 0.25f; }
+float BlockX(int row)
+{
+  return 0.25f + row * 0.125f;
+}
+float BlockY(int col)
+{
+  return -0.75f + col * 0.25f;
+}
 
 struct BlockHit {
   int row, col;
@@ -75,21 +81,31 @@ struct WindowCase {
   const char* what;
   int ncols, nrows;
   std::vector<BlockHit> hits;
-  int rowmax, colmax;              // expected block of the cluster position
-  std::vector<float> eblk;         // expected window values, rows outer, columns inner
+  int rowmax, colmax;      // expected block of the cluster position
+  std::vector<float> eblk; // expected window values, rows outer, columns inner
 };
 
 std::vector<WindowCase> WindowCases()
 {
   return {
-    {"centre of 5 x 4", 5, 4, {{2, 2, 100}, {1, 1, 10}, {3, 3, 5}, {2, 4, 50}},
-     2, 2, {10, 0, 0, 0, 100, 0, 0, 0, 5}},
+    {"centre of 5 x 4",
+     5,
+     4,
+     {{2, 2, 100}, {1, 1, 10}, {3, 3, 5}, {2, 4, 50}},
+     2,
+     2,
+     {10, 0, 0, 0, 100, 0, 0, 0, 5}},
     {"corner row 0 column 0", 5, 4, {{0, 0, 80}, {1, 1, 20}, {0, 2, 7}}, 0, 0, {80, 0, 0, 20}},
     {"far corner", 5, 4, {{3, 4, 30}, {2, 3, 1}, {1, 4, 9}}, 3, 4, {1, 0, 0, 30}},
     {"edge row 0", 5, 4, {{0, 2, 40}, {1, 1, 2}, {1, 3, 3}, {0, 0, 39}}, 0, 2, {0, 40, 0, 2, 0, 3}},
     {"edge column 0", 5, 4, {{2, 0, 40}, {1, 1, 6}, {3, 0, 7}}, 2, 0, {0, 6, 40, 0, 7, 0}},
     {"tie: the lower row wins", 5, 4, {{2, 1, 60}, {1, 3, 60}}, 1, 3, {0, 0, 0, 0, 60, 0, 0, 0, 0}},
-    {"tie in a row: the lower column wins", 5, 4, {{1, 2, 40}, {1, 0, 40}}, 1, 0,
+    {"tie in a row: the lower column wins",
+     5,
+     4,
+     {{1, 2, 40}, {1, 0, 40}},
+     1,
+     0,
      {0, 0, 40, 0, 0, 0}},
     {"no hits: row 0, column 0", 5, 4, {}, 0, 0, {0, 0, 0, 0}},
     {"1 x 1 grid", 1, 1, {{0, 0, 12}}, 0, 0, {12}},
@@ -110,7 +126,8 @@ TEST(ShowerClustering, WindowAroundTheFirstLargestBlock)
     ASSERT_EQ(layer->GetNclust(), 1) << c.what;
     const TOxCVShowerCluster* cl = layer->GetClust(0);
     float sum = 0;
-    for (float v : c.eblk) sum += v;
+    for (float v : c.eblk)
+      sum += v;
     EXPECT_EQ(cl->GetE(), sum) << c.what;
     EXPECT_EQ(cl->GetX(), BlockX(c.rowmax)) << c.what;
     EXPECT_EQ(cl->GetY(), BlockY(c.colmax)) << c.what;
@@ -142,8 +159,8 @@ TEST(ShowerDecoding, AmplitudesSumsAndForeignChannels)
   LayerSpec spec = TestLayer(3, 3);
   spec.ped.assign(9, 10);
   spec.gain.assign(9, 1);
-  spec.gain[2 * 3 + 1] = 2;   // (row 1, column 2)
-  spec.gain[1 * 3 + 0] = -1;  // (row 0, column 1)
+  spec.gain[2 * 3 + 1] = 2;  // (row 1, column 2)
+  spec.gain[1 * 3 + 0] = -1; // (row 0, column 1)
   Layer layer(spec);
   const int n = layer.Decode({{1, 2, 40}, {0, 1, 30}, {2, 2, 4}, {0, 0, 10}},
                              {{5, 2, 9, 999}, {5, 2, 127, 999}, {5, 3, 0, 999}, {6, 2, 0, 999}});
@@ -160,7 +177,7 @@ TEST(ShowerDecoding, AmplitudesSumsAndForeignChannels)
   // positive pedestal-subtracted: 30 + 20; positive calibrated: 60
   EXPECT_EQ(layer->GetAsum_p(), 50.f);
   EXPECT_EQ(layer->GetAsum_c(), 60.f);
-  EXPECT_EQ(layer->GetBlockA(1), 0.f);  // no data: 0, not minus the pedestal
+  EXPECT_EQ(layer->GetBlockA(1), 0.f); // no data: 0, not minus the pedestal
 
   layer.Process();
   // window rows 0-2, columns 1-2 around (1, 2): negative values count as 0
@@ -202,17 +219,21 @@ TEST(ShowerDecoding, DebugTablePrintsEveryBlockOnce)
   Layer layer(spec);
   layer->SetDebug(4);
   std::vector<BlockHit> hits;
-  for (int i = 0; i < 10; ++i) hits.push_back({i % 2, i / 2, unsigned(10 * (i + 1))});
+  for (int i = 0; i < 10; ++i)
+    hits.push_back({i % 2, i / 2, unsigned(10 * (i + 1))});
   testing::internal::CaptureStdout();
   layer.Decode(hits);
   const std::string out = testing::internal::GetCapturedStdout();
   std::string expect = "\nShower Detector CV.ts.sh.:\n";
-  for (int k = 0; k < 3; ++k) expect += "  Block  ADC  ADC_p  ";
+  for (int k = 0; k < 3; ++k)
+    expect += "  Block  ADC  ADC_p  ";
   expect += "\n";
-  for (const std::vector<int>& line : std::vector<std::vector<int>>{{1, 5, 9}, {2, 6, 10}, {3, 7}, {4, 8}}) {
+  for (const std::vector<int>& line :
+       std::vector<std::vector<int>>{{1, 5, 9}, {2, 6, 10}, {3, 7}, {4, 8}}) {
     for (int block : line) {
       char entry[64];
-      std::snprintf(entry, sizeof entry, "  %3d  %5.0f  %5.0f  ", block, 10.0 * block, 10.0 * block - 1);
+      std::snprintf(entry, sizeof entry, "  %3d  %5.0f  %5.0f  ", block, 10.0 * block,
+                    10.0 * block - 1);
       expect += entry;
     }
     expect += "\n";

@@ -25,14 +25,16 @@ std::vector<std::string> Lines(const std::string& text)
 {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   return lines;
 }
 
 std::string Join(const std::vector<std::string>& lines)
 {
   std::string text;
-  for (const auto& l : lines) text += l + "\n";
+  for (const auto& l : lines)
+    text += l + "\n";
   return text;
 }
 
@@ -177,10 +179,10 @@ TEST_F(ShowerDatabase, ConfigurationSelectsItsBlock)
 {
   auto lines = Lines(FileText(FixturePath("db_CV.ts.sh.dat")));
   lines.resize(23);
-  for (const char* block : {"[ 2024-01-01 00:00:00 ]", "[ config = other ]", "# pedestals",
-                            "1 1 1 1 1 1 1 1 1 1 1 1", "# gains", "3 3 3 3 3 3 3 3 3 3 3 3",
-                            "[ config = cosmics ]", "# pedestals", "7 7 7 7 7 7 7 7 7 7 7 7",
-                            "# gains", "4 4 4 4 4 4 4 4 4 4 4 4"})
+  for (const char* block :
+       {"[ 2024-01-01 00:00:00 ]", "[ config = other ]", "# pedestals", "1 1 1 1 1 1 1 1 1 1 1 1",
+        "# gains", "3 3 3 3 3 3 3 3 3 3 3 3", "[ config = cosmics ]", "# pedestals",
+        "7 7 7 7 7 7 7 7 7 7 7 7", "# gains", "4 4 4 4 4 4 4 4 4 4 4 4"})
     lines.push_back(block);
   fLayer.SetConfig("cosmics");
   ASSERT_EQ(InitWith(Join(lines)), TOxAnalysisObject::kOK);
@@ -261,7 +263,8 @@ TEST_F(ShowerDatabase, BrokenFilesAreInitErrorsNamingTheFault)
     // one message of the layer (a refused module also has the map's own)
     std::vector<CaptureMessages::Message> errors;
     for (const auto& m : messages.OfLevel(kError))
-      if (m.location.find("ReadDatabase()[CV.ts.sh]") != std::string::npos) errors.push_back(m);
+      if (m.location.find("ReadDatabase()[CV.ts.sh]") != std::string::npos)
+        errors.push_back(m);
     ASSERT_EQ(errors.size(), 1u) << broken.what << "\n" << messages.Text(kError);
     EXPECT_NE(errors[0].text.find(broken.message), std::string::npos)
       << broken.what << ": " << errors[0].text;
@@ -329,7 +332,10 @@ TEST(TotalShowerDatabase, WindowsAndTheirErrors)
     EXPECT_STREQ(ts.GetShower()->GetPrefix(), "CV.ts.sh.");
     EXPECT_STREQ(ts.GetPreShower()->GetPrefix(), "CV.ts.ps.");
   }
-  struct Case { const char* text; const char* message; };
+  struct Case {
+    const char* text;
+    const char* message;
+  };
   for (const Case& c : {Case{"# windows\n# dx dy\n0.25\n", "expected the pairing window in y"},
                         Case{"# windows\n# dx dy\n0.25 wide\n", "found \"wide\""},
                         Case{"# only a comment\n", "expected a further line"}}) {
@@ -367,12 +373,18 @@ TEST(TotalShowerDatabase, LayerFailureIsTheResult)
 TEST_F(ShowerDatabase, CommentsGluedToTheLastNumberAreIgnored)
 {
   auto lines = Lines(FileText(FixturePath("db_CV.ts.sh.dat")));
-  const std::pair<int, const char*> glued[] = {
-    {3, "3 4# columns rows"},     {5, "5 2 0 11# module"},   {6, "-1 0 0 0#end"},
-    {8, "12 11 10 9 8 7 6 5 4 3 2 1# map"}, {10, "0.5 -0.25 1.8# origin"},
-    {14, "0.0#tilt"},             {18, "0.125 0.25# spacing"}, {22, "4# clusters"},
-    {26, "108 109 110 111# last pedestals"}, {29, "2 2 2 2# last gains"}};
-  for (const auto& [line, text] : glued) lines[line - 1] = text;
+  const std::pair<int, const char*> glued[] = {{3, "3 4# columns rows"},
+                                               {5, "5 2 0 11# module"},
+                                               {6, "-1 0 0 0#end"},
+                                               {8, "12 11 10 9 8 7 6 5 4 3 2 1# map"},
+                                               {10, "0.5 -0.25 1.8# origin"},
+                                               {14, "0.0#tilt"},
+                                               {18, "0.125 0.25# spacing"},
+                                               {22, "4# clusters"},
+                                               {26, "108 109 110 111# last pedestals"},
+                                               {29, "2 2 2 2# last gains"}};
+  for (const auto& [line, text] : glued)
+    lines[line - 1] = text;
   CaptureMessages messages;
   ASSERT_EQ(InitWith(Join(lines)), TOxAnalysisObject::kOK) << messages.Text(kError);
   EXPECT_EQ(fLayer.GetNBlocks(), 12);
@@ -391,9 +403,9 @@ TEST_F(ShowerDatabase, ClusterCapacityInCNotationAndBoundedByTheBlocks)
     const char* text;
     long parsed;
     int capacity; // 12 blocks at most
-  } cases[] = {{"010", 8, 8},          {"0x0a", 10, 10},          {"0X0000000C", 12, 12},
-               {"+7", 7, 7},           {"0x10", 16, 12},          {"13", 13, 12},
-               {"99999999", 99999999, 12}, {"2147483647", 2147483647, 12}};
+  } cases[] = {
+    {"010", 8, 8},    {"0x0a", 10, 10}, {"0X0000000C", 12, 12},     {"+7", 7, 7},
+    {"0x10", 16, 12}, {"13", 13, 12},   {"99999999", 99999999, 12}, {"2147483647", 2147483647, 12}};
   for (const Case& c : cases) {
     TOxCVShower layer("ts.sh", "shower", &fCV);
     fDir.WriteDB("CV.ts.sh", FixtureWithLine(22, c.text));

@@ -16,17 +16,18 @@
 
 namespace {
 
-const char* const kEndError = "File db_test.dat, line %d: expected a further line, found the end of the file.";
+const char* const kEndError =
+  "File db_test.dat, line %d: expected a further line, found the end of the file.";
 
 struct StepCase {
   const char* name;
   std::string input;
-  int         skip;     // lines skipped first
-  bool        skipped;  // Skip's result
-  bool        readLine; // then ReadLine (else nothing)
-  bool        got;      // ReadLine's result
-  std::string line;     // what it read
-  int         errorLine; // line named by the first failure; 0 for none
+  int skip;         // lines skipped first
+  bool skipped;     // Skip's result
+  bool readLine;    // then ReadLine (else nothing)
+  bool got;         // ReadLine's result
+  std::string line; // what it read
+  int errorLine;    // line named by the first failure; 0 for none
 };
 
 const std::vector<StepCase> kStepCases = {
@@ -37,13 +38,17 @@ const std::vector<StepCase> kStepCases = {
   {"skip_past_the_end", "a\n", 2, false, false, false, "", 2},
   {"line_keeps_its_carriage_return", "# x\nab\r\n", 1, true, true, true, "ab\r", 0},
   {"line_keeps_tabs", "\t1\t2\n", 0, true, true, true, "\t1\t2", 0},
-  {"long_line_read_whole", std::string(300, '5') + "\n", 0, true, true, true, std::string(300, '5'), 0},
+  {"long_line_read_whole", std::string(300, '5') + "\n", 0, true, true, true, std::string(300, '5'),
+   0},
   {"last_line_without_end", "a\nlast", 1, true, true, true, "last", 0},
   {"empty_line", "a\n\nb\n", 1, true, true, true, "", 0},
   {"no_line_at_the_end", "a\n", 1, true, true, false, "", 2},
 };
 
-std::string StepCaseName(const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; }
+std::string StepCaseName(const ::testing::TestParamInfo<StepCase>& info)
+{
+  return info.param.name;
+}
 
 class ShowerLineSteps : public ::testing::TestWithParam<StepCase> {};
 

@@ -54,7 +54,7 @@ protected:
     EXPECT_EQ(fShower->FineProcess(fTracks), 0);
   }
   DBDir fDir;
-  TOxApparatus* fCV = new TOxApparatus("CV", "Corvane arm");  // owns fShower
+  TOxApparatus* fCV = new TOxApparatus("CV", "Corvane arm"); // owns fShower
   TOxCVTotalShower* fShower = new TOxCVTotalShower("ts", "Corvane calorimeter");
   TClonesArray fTracks{"TObject"};
 };
@@ -141,7 +141,7 @@ TEST(TotalShowerLimit, AtMostSixteenPairs)
   TOxApparatus cv("CV", "Corvane arm");
   TOxCVTotalShower ts("ts", "calorimeter", &cv);
   ASSERT_EQ(ts.Init(RunDate()), TOxAnalysisObject::kOK);
-  auto ev = MakeEvent({{5, 2, 4, 1000}, {5, 1, 4, 2}});   // centre blocks: E 1000 and 2
+  auto ev = MakeEvent({{5, 2, 4, 1000}, {5, 1, 4, 2}}); // centre blocks: E 1000 and 2
   ts.Decode(*ev);
   for (int i = 0; i < 4; ++i) {
     auto* c = new TOxCVShowerCluster(9);
@@ -216,7 +216,12 @@ TEST(TotalShowerSetup, NamedLayersAndConstructionErrors)
     EXPECT_EQ(ts.Init(RunDate()), TOxAnalysisObject::kOK);
     EXPECT_STREQ(ts.GetShower()->GetPrefix(), "CV.sh.");
   }
-  struct Case { const char* sh; const char* ps; const char* which; bool hasShower; };
+  struct Case {
+    const char* sh;
+    const char* ps;
+    const char* which;
+    bool hasShower;
+  };
   for (const Case& c : {Case{"", "ps", "shower", false}, Case{nullptr, "ps", "shower", false},
                         Case{"sh", "", "preshower", false}}) {
     CaptureMessages messages;

@@ -43,7 +43,7 @@ TEST(ShowerCluster, ConstructorsSetTheirDefaults)
   EXPECT_EQ(none.GetMult(), 0);
   EXPECT_EQ(none.GetBlocks(), nullptr);
   TOxCVShowerBlock block(0.25, 0.5, 0, 1, 0, 0);
-  EXPECT_FALSE(none.AddBlock(&block));   // no room at all
+  EXPECT_FALSE(none.AddBlock(&block)); // no room at all
   EXPECT_EQ(block.GetStat(), 0);
 
   TOxCVShowerCluster empty(4);
@@ -83,14 +83,15 @@ TEST(ShowerCluster, AddBlockMovesToTheEnergyWeightedMean)
   EXPECT_EQ(c.GetE(), 8.f);
   EXPECT_EQ(c.GetMult(), 3);
   TOxCVShowerBlock extra(5, 5, 0, 1, 3, 0);
-  EXPECT_FALSE(c.AddBlock(&extra));       // full
+  EXPECT_FALSE(c.AddBlock(&extra)); // full
   EXPECT_FALSE(c.AddBlock(nullptr));
   EXPECT_EQ(c.GetMult(), 3);
   EXPECT_EQ(extra.GetStat(), 0);
 
   TOxCVShowerBlock z0(0, 0, 0, 1, 0, 0), z1(1, 2, 0, 1, 0, 1), z2(5, 1, 0, 1, 0, 2);
   TOxCVShowerCluster zero(3);
-  for (auto* b : {&z0, &z1, &z2}) ASSERT_TRUE(zero.AddBlock(b));
+  for (auto* b : {&z0, &z1, &z2})
+    ASSERT_TRUE(zero.AddBlock(b));
   EXPECT_EQ(zero.GetX(), 2.f);
   EXPECT_EQ(zero.GetY(), 1.f);
   EXPECT_EQ(zero.GetE(), 0.f);
@@ -135,14 +136,14 @@ TEST_F(LayerClusters, AddAndRemoveWithinTheLimits)
   EXPECT_FALSE(fLayer.AddCluster(static_cast<TOxCVShowerCluster*>(nullptr)));
   TOxCVShowerCluster* first = Cluster(1);
   ASSERT_TRUE(fLayer.AddCluster(first));
-  EXPECT_EQ(fLayer.GetClust(0), first);     // the pointer itself is stored
+  EXPECT_EQ(fLayer.GetClust(0), first); // the pointer itself is stored
 
   TOxCVShowerCluster source(5);
   source.SetE(2);
   source.SetX(0.2f);
   source.SetY(-0.5f);
   source.SetMult(2);
-  ASSERT_TRUE(fLayer.AddCluster(source));   // a copy
+  ASSERT_TRUE(fLayer.AddCluster(source)); // a copy
   const TOxCVShowerCluster* copy = fLayer.GetClust(1);
   ASSERT_NE(copy, &source);
   EXPECT_EQ(copy->GetNMaxBlocks(), 5);

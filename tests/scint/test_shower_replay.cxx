@@ -28,7 +28,7 @@ namespace {
 constexpr long kEvents = 2000;
 
 struct LayerTruth {
-  double dx, dy;  // block spacing of the layer (m), from the sample database
+  double dx, dy; // block spacing of the layer (m), from the sample database
 };
 
 // Median of the values.
@@ -87,8 +87,8 @@ TEST(ShowerReplay, GeneratedProtonsAreClusteredAndPaired)
   ASSERT_EQ(tree->GetEntries(), kEvents);
   ASSERT_EQ(truth->GetEntries(), kEvents);
   for (const char* layer : {"ps", "sh"})
-    for (const char* var : {"nhit", "a", "a_p", "a_c", "asum_p", "asum_c", "nclust", "e", "x",
-                            "y", "mult", "nblk", "eblk"})
+    for (const char* var : {"nhit", "a", "a_p", "a_c", "asum_p", "asum_c", "nclust", "e", "x", "y",
+                            "mult", "nblk", "eblk"})
       EXPECT_NE(tree->GetBranch(Form("CV.ts.%s.%s", layer, var)), nullptr) << layer << " " << var;
 
   // the sample database's layers: preshower 2 x 8 (16 channels), shower 5 x 6
@@ -124,13 +124,14 @@ TEST(ShowerReplay, GeneratedProtonsAreClusteredAndPaired)
     truth->GetEntry(i);
     ASSERT_EQ(npair, 16);
     for (int l = 0; l < 2; ++l) {
-      ASSERT_EQ(nhit[l], channels[l]);          // every channel is read out
+      ASSERT_EQ(nhit[l], channels[l]); // every channel is read out
       ASSERT_EQ(tx[l]->size(), 1u);
       const double rx = x[l][0] - tx[l]->at(0), ry = y[l][0] - ty[l]->at(0);
       resX[l].push_back(rx);
       resY[l].push_back(ry);
       // the largest block is the crossed one or its neighbour
-      if (std::fabs(rx) <= geometry[l].dx && std::fabs(ry) <= geometry[l].dy) ++inBlock[l];
+      if (std::fabs(rx) <= geometry[l].dx && std::fabs(ry) <= geometry[l].dy)
+        ++inBlock[l];
       ratio[l].push_back(e[l][0] / (1e3 * tE[l]->at(0)));
     }
     if (pairID[0] == 1) {
@@ -151,8 +152,8 @@ TEST(ShowerReplay, GeneratedProtonsAreClusteredAndPaired)
     const double rmsY = TMath::RMS(resY[l].size(), resY[l].data());
     std::printf("%s: cluster - crossing: x mean %+.4f rms %.4f m (block %.2f m, /sqrt(12) %.4f), "
                 "y mean %+.4f rms %.4f m (block %.2f m, /sqrt(12) %.4f); within one block %.2f %%; "
-                "E / deposit median %.4f\n", layers[l],
-                TMath::Mean(resX[l].size(), resX[l].data()), rmsX, geometry[l].dx,
+                "E / deposit median %.4f\n",
+                layers[l], TMath::Mean(resX[l].size(), resX[l].data()), rmsX, geometry[l].dx,
                 geometry[l].dx / std::sqrt(12.), TMath::Mean(resY[l].size(), resY[l].data()), rmsY,
                 geometry[l].dy, geometry[l].dy / std::sqrt(12.), 100. * inBlock[l] / kEvents,
                 Median(ratio[l]));
@@ -164,6 +165,7 @@ TEST(ShowerReplay, GeneratedProtonsAreClusteredAndPaired)
     // the window holds the deposit; pedestal noise adds a little
     EXPECT_NEAR(Median(ratio[l]), 1.0, 0.03) << layers[l];
   }
-  std::printf("good preshower-shower pairs: %.2f %% of %ld events\n", 100. * good / kEvents, kEvents);
+  std::printf("good preshower-shower pairs: %.2f %% of %ld events\n", 100. * good / kEvents,
+              kEvents);
   EXPECT_GE(good, 0.99 * kEvents);
 }

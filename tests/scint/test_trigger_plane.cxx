@@ -114,7 +114,8 @@ TEST_F(TriggerPlaneTest, BrokenDatabases)
     {"[CV.tp.geometry]\n0 0\n", "Error 4 reading [cv.tp.geometry] (fOrigin): 0 0"},
     {"[CV.tp.geometry]\n0 0 1\n# x axis\n\n1 0\n", "Error 4 reading [cv.tp.geometry] (fXax): 1 0"},
     {"[CV.tp.geometry]\n0 0 1\n1 0 0\n0 1\n", "Error 4 reading [cv.tp.geometry] (fZax): 0 1"},
-    {geometry + "[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5\n", "Error 4 reading [cv.tp.hit_acceptance] : -5"},
+    {geometry + "[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5\n",
+     "Error 4 reading [cv.tp.hit_acceptance] : -5"},
     {geometry + "[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5 5\n", "Unexpected end of database file"},
   };
   for (const auto& c : cases) {
@@ -150,10 +151,20 @@ TEST_F(TriggerPlaneTest, PairingTable)
     {"min dt edge pairs", {{0, 0, 0, 4, 1}}, {{0, 0, 0, 0, 1}}, {{0, 0}}, {}, 1, 1},
     {"beyond dx", {{0.375, 0, 0, 0, 1}}, {{0, 0, 0, 0, 1}}, {}, {2, 1}, 0, 0},
     {"beyond dt", {{0, 0, 0, 0, 1}}, {{0, 0, 0, 4.5, 1}}, {}, {2, 1}, 0, 0},
-    {"shared partner", {{0, 0, 0, 0, 1}}, {{0, 0, 0, 0, 1}, {0.125, 0, 0, 0, 1}},
-     {{0, 0}, {0, 1}}, {}, 2, 1},
-    {"last passing E hit", {{0, 0, 0, 0, 1}, {0.25, 0, 0, 0, 1}, {1, 0, 0, 0, 1}},
-     {{0, 0, 0, 0, 1}}, {{1, 0}}, {2, 2}, 1.0 / 3, 1},
+    {"shared partner",
+     {{0, 0, 0, 0, 1}},
+     {{0, 0, 0, 0, 1}, {0.125, 0, 0, 0, 1}},
+     {{0, 0}, {0, 1}},
+     {},
+     2,
+     1},
+    {"last passing E hit",
+     {{0, 0, 0, 0, 1}, {0.25, 0, 0, 0, 1}, {1, 0, 0, 0, 1}},
+     {{0, 0, 0, 0, 1}},
+     {{1, 0}},
+     {2, 2},
+     1.0 / 3,
+     1},
   };
   for (const auto& c : cases) {
     Pair(c.e, c.de);
@@ -199,8 +210,9 @@ TEST_F(TriggerPlaneTest, PairedRecordValues)
   TOxTriggerPlaneHit none(nullptr, nullptr);
   EXPECT_TRUE(none.IsZombie());
   EXPECT_EQ(none.GetHitTOF(), TOxAnalysisObject::kBig);
-  EXPECT_NE(messages.Text(kError).find("TOxTriggerPlaneHit initiated with both dE hit and E hit = NULL"),
-            std::string::npos);
+  EXPECT_NE(
+    messages.Text(kError).find("TOxTriggerPlaneHit initiated with both dE hit and E hit = NULL"),
+    std::string::npos);
   EXPECT_NE(messages.Text(kError).find("no information for either dE hit or E hit, return "
                                        "TOxAnalysisObject::kBig"),
             std::string::npos);
@@ -215,14 +227,22 @@ TEST_F(TriggerPlaneTest, TrackMatchingTable)
     int chosen;
     double dx;
   } cases[] = {
-    {"on the window's edge: no candidate", {{0.25, 0, 0, 0, 1}}, {{0.25, 0, 0, 0, 1}}, -1,
+    {"on the window's edge: no candidate",
+     {{0.25, 0, 0, 0, 1}},
+     {{0.25, 0, 0, 0, 1}},
+     -1,
      TOxAnalysisObject::kBig},
     {"inside", {{0.125, 0, 0, 0, 1}}, {{0.125, 0, 0, 0, 1}}, 0, 0.125},
-    {"tie goes to the later hit", {{0.125, 0, 0, 0, 1}, {0.125, 0, 0.25, 0, 1}},
-     {{0.125, 0, 0, 0, 1}, {0.125, 0, 0.25, 0, 1}}, 1, 0.125},
+    {"tie goes to the later hit",
+     {{0.125, 0, 0, 0, 1}, {0.125, 0, 0.25, 0, 1}},
+     {{0.125, 0, 0, 0, 1}, {0.125, 0, 0.25, 0, 1}},
+     1,
+     0.125},
     {"nearer in 2D but farther combined keeps the first",
      {{0.125, 0, 0, 0, 1}, {-0.75, 0, 0.25, 0, 1}},
-     {{0.125, 0, 0, 0, 1}, {0.0625, 0, 0.25, 0, 1}}, 0, 0.125},
+     {{0.125, 0, 0, 0, 1}, {0.0625, 0, 0.25, 0, 1}},
+     0,
+     0.125},
   };
   for (const auto& c : cases) {
     // pair by giving each dE hit its own E partner: E hits far apart in time otherwise
@@ -366,10 +386,14 @@ TEST_F(TriggerPlaneTest, LongLinesAreReadWhole)
   const std::string texts[] = {
     "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n#" + pad +
       "9 9 9\n0.05 0.1 0.5\n-5 5\n0.2 0.2\n" + planes,
-    "[CV.tp.geometry]\n0 0 1.0" + pad + "# origin\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n"
-      "0.05 0.1 0.5\n-5 5" + pad + "\n0.2 0.2\n" + planes,
-    "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n#" + pad + "[CV.tp.hit_acceptance]\n9 9 9\n"
-      "9 9\n9 9\n[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5 5\n0.2 0.2\n" + planes,
+    "[CV.tp.geometry]\n0 0 1.0" + pad +
+      "# origin\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n"
+      "0.05 0.1 0.5\n-5 5" +
+      pad + "\n0.2 0.2\n" + planes,
+    "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n#" + pad +
+      "[CV.tp.hit_acceptance]\n9 9 9\n"
+      "9 9\n9 9\n[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5 5\n0.2 0.2\n" +
+      planes,
   };
   for (const std::string& text : texts) {
     fSetup.Write(text);
@@ -392,8 +416,8 @@ TEST_F(TriggerPlaneTest, ImpossibleValuesAreRefusedNamingSectionFileAndLine)
     return "[CV.tp.geometry]\n" + o + "\n" + x + "\n" + y + "\n" + acceptance + planes;
   };
   auto windows = [&](const std::string& pos, const std::string& dt, const std::string& track) {
-    return "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n" + pos + "\n" +
-           dt + "\n" + track + "\n" + planes;
+    return "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n[CV.tp.hit_acceptance]\n" + pos + "\n" + dt +
+           "\n" + track + "\n" + planes;
   };
   struct Case {
     std::string text, section, reason, line;

@@ -58,7 +58,8 @@ public:
                            int first = 1) const
   {
     std::filesystem::create_directories(fDir / dir);
-    const std::string name = TString::Format("%s/r58213_%d.dat.%d", dir.c_str(), run, segment).Data();
+    const std::string name =
+      TString::Format("%s/r58213_%d.dat.%d", dir.c_str(), run, segment).Data();
     TOxRawWriter writer;
     EXPECT_TRUE(writer.Open((fDir / name).c_str()));
     writer.WriteRunStart(run, 1710504000);
@@ -121,10 +122,10 @@ public:
   }
 
 private:
-  TempDir               fDir;
+  TempDir fDir;
   std::filesystem::path fPrevious;
-  std::string           fText;
-  std::FILE*            fInput = nullptr;
+  std::string fText;
+  std::FILE* fInput = nullptr;
 };
 
 #endif

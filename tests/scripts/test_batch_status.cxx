@@ -86,16 +86,25 @@ TEST(BatchStatus, IsTheLastCallsOutcomeElseRootsOwn)
     {"kinecount without a replay file, then end of input", {"kinecount(1001, -1)"}, "", Nothing, 1},
     {"the outcome set by hand", {"gEnv->SetValue(\"Corvane.LastOutcome\", 3)"}, "", Nothing, 3},
     {"the last of two calls decides (failed, then complete)",
-     {"replay()", "replay_dec(1001, 2)"}, "", OneSmallSegment, 0},
+     {"replay()", "replay_dec(1001, 2)"},
+     "",
+     OneSmallSegment,
+     0},
     {"the last of two calls decides (complete, then failed)",
-     {"replay_dec(1001, 2)", "replay()"}, "", OneSmallSegment, 1},
+     {"replay_dec(1001, 2)", "replay()"},
+     "",
+     OneSmallSegment,
+     1},
     // without a call, ROOT's status: the value of the last line
     {"no call, a line of value 2", {"1+1"}, "", Nothing, 2},
     {"no call, a line without value", {"(void)0"}, "", Nothing, 0},
     // ROOT stops at a line it cannot run; that failure is not hidden by
     // the success of a call before it
     {"a call, then a line the interpreter cannot run",
-     {"replay_dec(1001, 2)", "no_such_function()"}, "", OneSmallSegment, 1},
+     {"replay_dec(1001, 2)", "no_such_function()"},
+     "",
+     OneSmallSegment,
+     1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -157,13 +166,14 @@ TEST(BatchStatus, TheSessionHoldsBackRepeatedMessages)
   // one kind (the event number aside) 100 times: the first 5 shown, the
   // other 95 counted and reported at the end of the session
   ReplayScratch scratch("batch-limiter");
-  const ChildResult r = RunChild(
-    kCorvane,
-    BatchArgs({"for (int i = 0; i < 100; ++i) Warning(\"Decode\", \"No hits on reference "
-               "channel in event %d\", i);"}),
-    InScratch(scratch, ""));
+  const ChildResult r =
+    RunChild(kCorvane,
+             BatchArgs({"for (int i = 0; i < 100; ++i) Warning(\"Decode\", \"No hits on reference "
+                        "channel in event %d\", i);"}),
+             InScratch(scratch, ""));
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(Occurrences(r.err, "No hits on reference channel"), 5u) << r.err;
   EXPECT_TRUE(Has(r.out, "(95 more messages like: Decode: No hits on reference channel in "
-                         "event 0)\n")) << r.out;
+                         "event 0)\n"))
+    << r.out;
 }

@@ -47,10 +47,10 @@ TEST(Interpreter, ReplayWithDefaultArgumentsAndAnswersOnStandardInput)
 {
   ReplayScratch scratch("interp-replay");
   scratch.WriteSegment("disk", 1001, 0, 4);
-  const std::string out =
-    Interpret(scratch, {"#include \"RawDataPaths.h\"", "ReplayKit::SetRawDataPaths(\"disk\")",
-                        "replay_dec()"},
-              "1001\n2\n");
+  const std::string out = Interpret(
+    scratch,
+    {"#include \"RawDataPaths.h\"", "ReplayKit::SetRawDataPaths(\"disk\")", "replay_dec()"},
+    "1001\n2\n");
   EXPECT_TRUE(Has(out, "replay: Adding Decoder Data ...\n"));
   EXPECT_TRUE(Has(out, "replay: Will analyze file disk/r58213_1001.dat.0\n"));
   EXPECT_TRUE(Has(out, "        Event   : first 2 events\n"));

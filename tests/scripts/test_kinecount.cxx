@@ -379,7 +379,7 @@ TEST_F(KinecountTest, NegativeMissingMassSquareAndNaNInvariantMassAreMarkers)
   ASSERT_LT(y.W2, 0);
   ASSERT_LT(y.MM2, -0.1);
   Run({negative, negativeBg, noW});
-  EXPECT_EQ(Hist("MissingMass")->GetBinContent(0), 2);   // -123456: underflow
+  EXPECT_EQ(Hist("MissingMass")->GetBinContent(0), 2); // -123456: underflow
   EXPECT_EQ(Hist("MissingMassBg")->GetBinContent(0), 1);
   TH1* sq = Hist("MissingMassSq");
   EXPECT_EQ(sq->GetBinContent(sq->FindBin(x.MM2)), 1);
@@ -407,8 +407,10 @@ TEST_F(KinecountTest, CoincidenceWindowEdgesAreOpen)
   EXPECT_EQ(Entries("CTime7"), 0);
   EXPECT_EQ(Entries("CTime7bg"), 0);
   // just inside
-  for (double t7 : {820.5, 849.5}) EXPECT_TRUE(KineCount::InSignalWindow((t7 - 770) * 0.5));
-  for (double t7 : {780.5, 809.5}) EXPECT_TRUE(KineCount::InBackgroundWindow((t7 - 770) * 0.5));
+  for (double t7 : {820.5, 849.5})
+    EXPECT_TRUE(KineCount::InSignalWindow((t7 - 770) * 0.5));
+  for (double t7 : {780.5, 809.5})
+    EXPECT_TRUE(KineCount::InBackgroundWindow((t7 - 770) * 0.5));
 }
 
 TEST_F(KinecountTest, AcceptanceBandEdgesAreOpen)
@@ -538,8 +540,7 @@ TEST_F(KinecountTest, RefusedFilesAreLeftByteForByteAsTheyWere)
     {"the first variable missing",
      [](const std::string& path) { WriteHandMadeReplay(path, {HandEntry{}}, "DL.evtypebits"); },
      "\"DL.evtypebits\""},
-    {"not a ROOT file",
-     [](const std::string& path) { std::ofstream(path) << "no ROOT file\n"; },
+    {"not a ROOT file", [](const std::string& path) { std::ofstream(path) << "no ROOT file\n"; },
      "as a ROOT file"},
   };
   for (const Case& c : cases) {
@@ -636,7 +637,7 @@ TEST(KineConsole, AnswersAreWholeLinesWithoutTheirLineEnd)
     {"12\r\n-1\n", {"12", "-1"}},
     {"a\rb\n", {"a\rb"}},
     {"last", {"last"}},
-    {"x\r", {"x\r"}},          // a "\r" is removed only before "\n"
+    {"x\r", {"x\r"}}, // a "\r" is removed only before "\n"
     {"\n\n", {"", ""}},
     {longLine + "\n7\n", {longLine, "7"}},
     {"", {}},
@@ -669,9 +670,15 @@ TEST(KineConsole, LeadingIntReadsAsPercentD)
     std::optional<int> value;
   };
   const std::vector<Case> cases = {
-    {"42", 42},           {"  42abc", 42},       {"+7", 7},
-    {"-3 rest", -3},      {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-    {"2147483648", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+    {"42", 42},
+    {"  42abc", 42},
+    {"+7", 7},
+    {"-3 rest", -3},
+    {"2147483647", 2147483647},
+    {"-2147483648", -2147483647 - 1},
+    {"2147483648", std::nullopt},
+    {"abc", std::nullopt},
+    {"", std::nullopt},
     {"+-5", std::nullopt},
   };
   for (const Case& c : cases)

@@ -116,7 +116,7 @@ TEST_F(ReplayDialogue, EventCountAppliesToEverySegment)
     {"3\n", -1, "(default=replay all):", "first 3 events", 6},
     {"0\n", -1, "(default=replay all):", "first 0 events", 0},
     {"\n", 2, "(default=2):", "first 2 events", 4},
-    {"many\n", 4, "(default=4):", "first 4 events", 8},  // not a number: the default
+    {"many\n", 4, "(default=4):", "first 4 events", 8}, // not a number: the default
     {"\n", -1, "(default=replay all):", "all events", 10},
     {"-7\n", 3, "(default=3):", "all events", 10},
     {"\n", 0, "(default=replay all):", "all events", 10}, // the default is what is offered
@@ -186,16 +186,15 @@ TEST_F(ReplayDialogue, OverwriteDefaultFollowsTheEntriesOfTheExistingFile)
   const std::string name = "ROOTfiles/r58213_test_1001.root";
   struct Case {
     Int_t nevents;
-    int existing;          // entries of the existing file, -1: not a ROOT file
-    const char* expected;  // default offered
+    int existing;         // entries of the existing file, -1: not a ROOT file
+    const char* expected; // default offered
   };
   const std::vector<Case> cases = {
-    {-1, 5, "no"},  // every file of a record replaying all events
-    {10, 5, "yes"}, // fewer entries than the record asks for
-    {5, 5, "no"},   // exactly nevents
-    {0, 5, "yes"},
-    {10, 0, "no"},  // empty tree
-    {10, -1, "no"}, // not a ROOT file
+    {-1, 5, "no"},                 // every file of a record replaying all events
+    {10, 5, "yes"},                // fewer entries than the record asks for
+    {5, 5, "no"},                  // exactly nevents
+    {0, 5, "yes"},  {10, 0, "no"}, // empty tree
+    {10, -1, "no"},                // not a ROOT file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.nevents << " " << c.existing);
@@ -210,8 +209,8 @@ TEST_F(ReplayDialogue, OverwriteDefaultFollowsTheEntriesOfTheExistingFile)
     const std::string question =
       std::string("Do you want to overwrite it?(default=") + c.expected + "):";
     if (c.existing > 0)
-      EXPECT_TRUE(Has(out, "replay: ./" + name + ", which contains " +
-                             std::to_string(c.existing) + " events, already exists. " + question));
+      EXPECT_TRUE(Has(out, "replay: ./" + name + ", which contains " + std::to_string(c.existing) +
+                             " events, already exists. " + question));
     else
       EXPECT_TRUE(Has(out, "\nreplay: ./" + name +
                              " is an invalid root file, or other people is replaying it. " +
@@ -249,7 +248,8 @@ TEST_F(ReplayDialogue, OverwriteAnswers)
     EXPECT_EQ(fScratch.TreeEntries(c.output), 3);
     if (std::tolower(c.answers[0]) == 'n') {
       EXPECT_TRUE(Has(out, "\nreplay: please enter the output root file name. \n"
-                           "        leave blank = " + scratch + "\nRoot File:"));
+                           "        leave blank = " +
+                             scratch + "\nRoot File:"));
     }
   }
 }
@@ -388,12 +388,11 @@ TEST_F(ReplayDialogue, TheOutcomeOfACallIsKeptForBatchUse)
     int outcome;
   };
   const std::vector<Case> cases = {
-    {kRun, "y\n", 0},       // replayed
-    {0, "-1\n", 0},         // the user's way out
-    {0, "0\n", 0},
-    {0, "", 1},             // end of input at the run number
-    {kRun, "maybe\n", 1},   // not a valid answer
-    {kRun, "n\n", 1},       // end of input at "Root File:"
+    {kRun, "y\n", 0},                 // replayed
+    {0, "-1\n", 0},                   // the user's way out
+    {0, "0\n", 0},        {0, "", 1}, // end of input at the run number
+    {kRun, "maybe\n", 1},             // not a valid answer
+    {kRun, "n\n", 1},                 // end of input at "Root File:"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -460,7 +459,8 @@ TEST_F(ReplayDialogue, AnIncompleteRunKeepsTheOlderOutput)
     EXPECT_EQ(fScratch.TreeEntries(name + ".partial"), 3);
     EXPECT_FALSE(Has(out, "YOU JUST ANALYZED"));
     EXPECT_TRUE(Has(out, "replay: run 1001 is not completely analysed; the events analysed are "
-                         "in ./" + name + ".partial, ./" + name + " is left as it was.\n"))
+                         "in ./" +
+                           name + ".partial, ./" + name + " is left as it was.\n"))
       << out;
     EXPECT_EQ(Outcome(), 1);
   }
@@ -527,7 +527,8 @@ TEST_F(ReplayDialogue, AnOutputThatCannotBeReadIsAskedAbout)
 {
   fScratch.WriteSegment(".", kRun, 0, 3);
   std::filesystem::create_directories(fScratch / "ROOTfiles");
-  std::filesystem::create_symlink("/nonexistent/corvane", fScratch / "ROOTfiles/r58213_test_1001.root");
+  std::filesystem::create_symlink("/nonexistent/corvane",
+                                  fScratch / "ROOTfiles/r58213_test_1001.root");
   const std::string out = Replay(kRun, -1, Record(10), "\n\n");
   EXPECT_TRUE(Has(out, "\nreplay: ./ROOTfiles/r58213_test_1001.root is an invalid root file, or "
                        "other people is replaying it. Do you want to overwrite it?(default=no):"));
@@ -556,8 +557,10 @@ TEST_F(ReplayDialogue, ASecondReplayOfTheSameOutputAsksAndNeverTouchesTheOthersF
 
   out = Replay(kRun, -1, DefaultReplay, "y\n");
   const std::string own = "./" + partial + "." + std::to_string(getpid());
-  EXPECT_TRUE(Has(out, "replay: ./" + partial + " is being written by another replay; this one "
-                       "writes " + own + "\n"))
+  EXPECT_TRUE(Has(out, "replay: ./" + partial +
+                         " is being written by another replay; this one "
+                         "writes " +
+                         own + "\n"))
     << out;
   EXPECT_TRUE(Has(out, "YOU JUST ANALYZED RUN number 1001."));
   EXPECT_EQ(fScratch.TreeEntries("ROOTfiles/r58213_test_1001.root"), 3);
@@ -566,4 +569,3 @@ TEST_F(ReplayDialogue, ASecondReplayOfTheSameOutputAsksAndNeverTouchesTheOthersF
 }
 
 } // namespace
-

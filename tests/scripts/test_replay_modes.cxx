@@ -75,8 +75,8 @@ TEST_F(ReplayModes, EveryModeReplaysEverySegmentAndTearsDown)
     const std::string out = Call(m.entry, kRun, 7, "");
     EXPECT_TRUE(Has(out, std::string("        Outputs : ./") + m.output + "\n"));
     for (int segment = 0; segment < 3; ++segment)
-      EXPECT_TRUE(Has(out, "replay: Will analyze file ./r58213_1001.dat." +
-                             std::to_string(segment) + "\n"));
+      EXPECT_TRUE(
+        Has(out, "replay: Will analyze file ./r58213_1001.dat." + std::to_string(segment) + "\n"));
     EXPECT_TRUE(Has(out, "replay: YOU JUST ANALYZED RUN number 1001.\n"));
     // 7 events of each of the three segments
     EXPECT_EQ(fgScratch->TreeEntries(m.output), 3 * 7);

@@ -32,7 +32,8 @@ std::vector<std::string> Listed(const TList* list)
 std::vector<std::string> DetectorsOf(const char* apparatus)
 {
   auto* app = dynamic_cast<TOxApparatus*>(gOxApps->FindObject(apparatus));
-  return app ? Listed(app->GetDetectors()) : std::vector<std::string>{"(no " + std::string(apparatus) + ")"};
+  return app ? Listed(app->GetDetectors())
+             : std::vector<std::string>{"(no " + std::string(apparatus) + ")"};
 }
 
 using Names = std::vector<std::string>;
@@ -79,8 +80,9 @@ protected:
   }
   std::string Build(const sReplaySetUp& record, Int_t run = 1001)
   {
-    return ReplayScratch::Output(
-      [&] { fBuilt = ReplayKit::BuildReplayObjects(record.modules, run, *TOxAnalyzer::fgAnalyzer); });
+    return ReplayScratch::Output([&] {
+      fBuilt = ReplayKit::BuildReplayObjects(record.modules, run, *TOxAnalyzer::fgAnalyzer);
+    });
   }
   ReplayKit::ReplayObjects fBuilt;
 };
@@ -97,23 +99,50 @@ TEST_F(ReplayObjectsTest, EachModeBuildsItsObjectsInOrder)
   const std::string gold = "replay: Adding Corvane Golden Track ...\n";
   const std::vector<Mode> modes = {
     {"DefaultReplay", DefaultReplay, "", {}, {}, {}},
-    {"Det_Replay", Det_Replay, corvane + kLeftMessages,
-     Join({{"CV/TOxCorvane"}, kLeftApps}), kLeftPhysics, {"Left/TOxScalerGroup"}},
-    {"Phys_Replay", Phys_Replay, corvane + gold + kLeftMessages,
+    {"Det_Replay",
+     Det_Replay,
+     corvane + kLeftMessages,
      Join({{"CV/TOxCorvane"}, kLeftApps}),
-     Join({{"CV.gold/TOxGoldenTrack"}, kLeftPhysics,
+     kLeftPhysics,
+     {"Left/TOxScalerGroup"}},
+    {"Phys_Replay",
+     Phys_Replay,
+     corvane + gold + kLeftMessages,
+     Join({{"CV/TOxCorvane"}, kLeftApps}),
+     Join({{"CV.gold/TOxGoldenTrack"},
+           kLeftPhysics,
            {"PriKine/TOxPrimaryKine", "SecKine/TOxSecondaryKine"}}),
      {"Left/TOxScalerGroup"}},
-    {"L_ZPN_Phys_Replay", L_ZPN_Phys_Replay, kLeftMessages, kLeftApps,
-     Join({kLeftPhysics, {"PriKine/TOxPrimaryKine"}}), {"Left/TOxScalerGroup"}},
-    {"L_ZPN_Det_Replay", L_ZPN_Det_Replay, kLeftMessages, kLeftApps, kLeftPhysics,
+    {"L_ZPN_Phys_Replay",
+     L_ZPN_Phys_Replay,
+     kLeftMessages,
+     kLeftApps,
+     Join({kLeftPhysics, {"PriKine/TOxPrimaryKine"}}),
      {"Left/TOxScalerGroup"}},
-    {"R_ZPN_Phys_Replay", R_ZPN_Phys_Replay, kRightMessages, kRightApps,
-     Join({kRightPhysics, {"PriKine_r/TOxPrimaryKine"}}), {"Right/TOxScalerGroup"}},
-    {"R_ZPN_Det_Replay", R_ZPN_Det_Replay, kRightMessages, kRightApps, kRightPhysics,
+    {"L_ZPN_Det_Replay",
+     L_ZPN_Det_Replay,
+     kLeftMessages,
+     kLeftApps,
+     kLeftPhysics,
+     {"Left/TOxScalerGroup"}},
+    {"R_ZPN_Phys_Replay",
+     R_ZPN_Phys_Replay,
+     kRightMessages,
+     kRightApps,
+     Join({kRightPhysics, {"PriKine_r/TOxPrimaryKine"}}),
      {"Right/TOxScalerGroup"}},
-    {"PED_Replay", PED_Replay, corvane + kLeftMessages, Join({{"CV/TOxCorvane"}, kLeftApps}),
-     kLeftPhysics, {"Left/TOxScalerGroup"}},
+    {"R_ZPN_Det_Replay",
+     R_ZPN_Det_Replay,
+     kRightMessages,
+     kRightApps,
+     kRightPhysics,
+     {"Right/TOxScalerGroup"}},
+    {"PED_Replay",
+     PED_Replay,
+     corvane + kLeftMessages,
+     Join({{"CV/TOxCorvane"}, kLeftApps}),
+     kLeftPhysics,
+     {"Left/TOxScalerGroup"}},
     {"DEC_Replay", DEC_Replay, "replay: Adding Decoder Data ...\n", {"DL/TOxDecData"}, {}, {}},
     {"Deadtime_Replay", Deadtime_Replay, "", {}, {"N/CVNormAna"}, {"Left/TOxScalerGroup"}},
   };
@@ -135,8 +164,8 @@ TEST_F(ReplayObjectsTest, EachModeBuildsItsObjectsInOrder)
 TEST_F(ReplayObjectsTest, DetectorsOfTheArmsAndTheBeam)
 {
   Build(Phys_Replay);
-  EXPECT_EQ(DetectorsOf("L"), (Names{"vdc/TOxVDC", "cer/TOxCherenkov", "prl1/TOxShower",
-                                     "prl2/TOxShower"}));
+  EXPECT_EQ(DetectorsOf("L"),
+            (Names{"vdc/TOxVDC", "cer/TOxCherenkov", "prl1/TOxShower", "prl2/TOxShower"}));
   EXPECT_EQ(DetectorsOf("B"), (Names{"adchel.L/TOxADCHelicity", "adchel2.L/TOxADCHelicity",
                                      "q7hel.L/TOxQ7Helicity"}));
   auto* cv = dynamic_cast<TOxCorvane*>(gOxApps->FindObject("CV"));
@@ -147,8 +176,8 @@ TEST_F(ReplayObjectsTest, DetectorsOfTheArmsAndTheBeam)
   ReplayKit::DeleteReplayObjects();
 
   Build(R_ZPN_Det_Replay);
-  EXPECT_EQ(DetectorsOf("R"), (Names{"vdc/TOxVDC", "cer/TOxCherenkov", "ps/TOxShower",
-                                     "sh/TOxShower"}));
+  EXPECT_EQ(DetectorsOf("R"),
+            (Names{"vdc/TOxVDC", "cer/TOxCherenkov", "ps/TOxShower", "sh/TOxShower"}));
   EXPECT_EQ(DetectorsOf("B"), (Names{"adchel.R/TOxADCHelicity", "q7hel.R/TOxQ7Helicity"}));
 }
 

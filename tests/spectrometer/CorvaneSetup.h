@@ -31,7 +31,7 @@ struct CorvaneSetup {
   }
 
   std::unique_ptr<TOxCorvane> spec;
-  TOxOpticsAnalytical*        optics; // owned by spec
+  TOxOpticsAnalytical* optics; // owned by spec
 };
 
 #endif

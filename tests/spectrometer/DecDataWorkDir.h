@@ -35,7 +35,7 @@ public:
   std::string operator/(const std::string& name) const { return fDir / name; }
 
 private:
-  TempDir     fDir;
+  TempDir fDir;
   std::string fOldDir;
 };
 

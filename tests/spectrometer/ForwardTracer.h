@@ -15,16 +15,16 @@
 /// Uniform field between the front face z = frontZ and the rear face that
 /// leans back by rearAngle about the line x = cornerX on the front face.
 struct WedgeMagnet {
-  double frontZ;       // m
-  double cornerX;      // m
-  double rearAngle;    // rad
-  double pPerpPerR;    // transverse momentum per bending radius (GeV/m)
+  double frontZ;    // m
+  double cornerX;   // m
+  double rearAngle; // rad
+  double pPerpPerR; // transverse momentum per bending radius (GeV/m)
 };
 
 /// The tracking frame: origin in the transport frame, rotated about y.
 struct TrackingPlane {
   TVector3 origin; // m
-  double   angleY; // rad, rotation of its axes about transport y
+  double angleY;   // rad, rotation of its axes about transport y
   TVector3 Ex() const { return {std::cos(angleY), 0, -std::sin(angleY)}; }
   TVector3 Ey() const { return {0, 1, 0}; }
   TVector3 Ez() const { return {std::sin(angleY), 0, std::cos(angleY)}; }
@@ -35,18 +35,18 @@ struct TrackingPlane {
 /// it bends toward -x.
 struct Particle {
   TVector3 vertex; // m
-  double   alpha;  // rad
-  double   pitch;  // dy/ds
-  double   pPerp;  // momentum in the bend plane (GeV)
+  double alpha;    // rad
+  double pitch;    // dy/ds
+  double pPerp;    // momentum in the bend plane (GeV)
 };
 
 struct Trajectory {
-  bool     ok = false;
-  TVector3 entry, exit, atTracking; // m
-  TVector3 momentum;                // GeV, at the vertex
-  double   pathLength = 0;          // m, vertex to tracking plane
-  double   x = 0, y = 0, theta = 0, phi = 0;                     // tracking frame
-  double   targetX = 0, targetY = 0, targetTheta = 0, targetPhi = 0; // transport z = 0
+  bool ok = false;
+  TVector3 entry, exit, atTracking;                                // m
+  TVector3 momentum;                                               // GeV, at the vertex
+  double pathLength = 0;                                           // m, vertex to tracking plane
+  double x = 0, y = 0, theta = 0, phi = 0;                         // tracking frame
+  double targetX = 0, targetY = 0, targetTheta = 0, targetPhi = 0; // transport z = 0
 };
 
 inline Trajectory Trace(const WedgeMagnet& m, const TrackingPlane& plane, const Particle& p)
@@ -109,7 +109,7 @@ inline Trajectory Trace(const WedgeMagnet& m, const TrackingPlane& plane, const 
 /// z along the central ray at theta0 from the beam toward hall +x, x down,
 /// y = z cross x; origin at offset (m) in the hall.
 struct HallPlacement {
-  double   theta0; // rad
+  double theta0;   // rad
   TVector3 offset; // m
   TVector3 Axis(int i) const
   {
@@ -133,18 +133,27 @@ namespace fixture {
 constexpr double kTheta0 = 30 * TMath::Pi() / 180; // CV.theta
 constexpr double kPcentral = 1.0;                  // CV.pcentral (GeV)
 constexpr double kCollDist = 1.0;                  // CV.colldist (m)
-inline TVector3 Offset() { return {0.001, -0.002, 0.003}; } // CV.off_x/y/z
+inline TVector3 Offset()
+{
+  return {0.001, -0.002, 0.003};
+} // CV.off_x/y/z
 constexpr double kCurrent = 400;
-constexpr double kK = 0.00125;                     // GeV/m per A
-constexpr double kFrontShift = 0.2;                // m
-constexpr double kTopCrossing = 2.0;               // m
+constexpr double kK = 0.00125;       // GeV/m per A
+constexpr double kFrontShift = 0.2;  // m
+constexpr double kTopCrossing = 2.0; // m
 constexpr double kRearAngle = 30 * TMath::Pi() / 180;
-inline WedgeMagnet Magnet() { return {kCollDist + kFrontShift, -kTopCrossing, kRearAngle, kK * kCurrent}; }
+inline WedgeMagnet Magnet()
+{
+  return {kCollDist + kFrontShift, -kTopCrossing, kRearAngle, kK * kCurrent};
+}
 inline TrackingPlane Tracking()
 {
   return {TVector3(-0.7679491924311228, 0, 3.0660254037844386), -30 * TMath::Pi() / 180};
 }
-inline HallPlacement Hall() { return {kTheta0, Offset()}; }
+inline HallPlacement Hall()
+{
+  return {kTheta0, Offset()};
+}
 } // namespace fixture
 
 #endif

@@ -53,7 +53,8 @@ inline std::vector<Sample> Draw(const std::string& dbDir, const TDatime& date, i
     const Evgen::TrackAtDetector t = transport.Transport(vertex, momentum);
     if (t.status != Evgen::ETransport::kOK)
       continue;
-    samples.push_back({{t.x, t.theta, t.y, t.phi}, {t.tgTheta, t.tgPhi, t.tgY, t.dp, t.pathLength}});
+    samples.push_back(
+      {{t.x, t.theta, t.y, t.phi}, {t.tgTheta, t.tgPhi, t.tgY, t.dp, t.pathLength}});
   }
   return samples;
 }

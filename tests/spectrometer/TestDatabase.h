@@ -23,7 +23,7 @@ struct DBEdit {
   std::string file;  // e.g. "db_run.dat"
   std::string key;   // full key as written in the file
   std::string value; // for kSet
-  EKind       kind = kSet;
+  EKind kind = kSet;
 };
 
 inline DBEdit SetKey(const std::string& file, const std::string& key, const std::string& value)
@@ -53,7 +53,7 @@ public:
     char templ[] = "/tmp/corvane_optics_db_XXXXXX";
     fDir = mkdtemp(templ);
     for (const auto& entry : fs::directory_iterator(FixtureDir()))
-      if (entry.is_regular_file())  // subdirectories hold other tests' fixtures
+      if (entry.is_regular_file()) // subdirectories hold other tests' fixtures
         fs::copy_file(entry.path(), fDir / entry.path().filename());
     for (const auto& edit : edits)
       Apply(edit);

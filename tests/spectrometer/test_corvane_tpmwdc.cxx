@@ -44,14 +44,21 @@ std::string TriggerPlaneFile()
 {
   std::string text = "[CV.tp.geometry]\n0 0 1.0\n1 0 0\n0 1 0\n"
                      "[CV.tp.hit_acceptance]\n0.05 0.1 0.5\n-5 5\n0.2 0.2\n";
-  for (const auto& [plane, crate] : {std::pair<std::string, int>{"CV.tp.e", 10}, {"CV.tp.de", 11}}) {
+  for (const auto& [plane, crate] :
+       {std::pair<std::string, int>{"CV.tp.e", 10}, {"CV.tp.de", 11}}) {
     const std::string c = std::to_string(crate);
     text += "[" + plane + ".cratemap.tdc]\n" + c + " 1 0 0 1877 -1\n-1 0 0 0 0 0\n" + c +
-            " 2 0 3 1877 0\n-1 0 0 0 0 0\n" + c + " 2 4 7 1877 0\n-1 0 0 0 0 0\n"
-            "[" + plane + ".WarningThreshold]\n0.1\n"
-            "[" + plane + ".cratemap.adc]\n" + c + " 3 0 3 1881\n-1 0 0 0 0\n" + c +
+            " 2 0 3 1877 0\n-1 0 0 0 0 0\n" + c +
+            " 2 4 7 1877 0\n-1 0 0 0 0 0\n"
+            "[" +
+            plane +
+            ".WarningThreshold]\n0.1\n"
+            "[" +
+            plane + ".cratemap.adc]\n" + c + " 3 0 3 1881\n-1 0 0 0 0\n" + c +
             " 3 4 7 1881\n-1 0 0 0 0\n"
-            "[" + plane + ".calib]\n0 0\n0.5\n0 3\n0 -0.3 0  0 0.2 0\n0.1 0.6 0.05\n0.15 2.0\n"
+            "[" +
+            plane +
+            ".calib]\n0 0\n0.5\n0 3\n0 -0.3 0  0 0.2 0\n0.1 0.6 0.05\n0.15 2.0\n"
             "1.0 100 0.5 10 0 0 65536 0\n1.0 100 0.5 10 0 0 65536 0\n";
   }
   return text;
@@ -64,7 +71,8 @@ public:
   PackageDatabase(const std::string& source, const std::string& opticsLines = "")
   {
     namespace fs = std::filesystem;
-    fs::copy(source, fDir.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(source, fDir.Path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const fs::path tp = fs::path(fDir.Path()) / "db_CV.tp.dat";
     if (!fs::exists(tp)) // a database without the trigger plane
       std::ofstream(tp) << TriggerPlaneFile();
@@ -209,7 +217,7 @@ TEST(CorvaneTpMwdc, ReplaysAGeneratedRunAsTheReplayArm)
   struct Case {
     const char* name;
     std::string opticsLines; // appended to the optics database
-    bool        beam;        // a beam apparatus "B" exists
+    bool beam;               // a beam apparatus "B" exists
   };
   const std::vector<Case> cases = {
     {"no beam apparatus", "", false},

@@ -58,16 +58,23 @@ protected:
   }
 
   DecDataWorkDir fDir{"decdata"};
-  TOxEvData   fEvData;
+  TOxEvData fEvData;
 };
 
 } // namespace
 
 TEST(HeaderText, HexadecimalDigitsFromTheEnd)
 {
-  const struct { const char* text; UInt_t value; } cases[] = {
-    {"fadcb0b4", 0xfadcb0b4u}, {"0xFADCB0B4", 0xfadcb0b4u}, {"0x1fabc0004", 0xfabc0004u},
-    {"0xfca56000", 0xfca56000u}, {"xyz", 0u}, {"", 0u}, {"12-34", 0x1234u}};
+  const struct {
+    const char* text;
+    UInt_t value;
+  } cases[] = {{"fadcb0b4", 0xfadcb0b4u},
+               {"0xFADCB0B4", 0xfadcb0b4u},
+               {"0x1fabc0004", 0xfabc0004u},
+               {"0xfca56000", 0xfca56000u},
+               {"xyz", 0u},
+               {"", 0u},
+               {"12-34", 0x1234u}};
   for (const auto& c : cases)
     EXPECT_EQ(header_str_to_base16(c.text), c.value) << c.text;
   EXPECT_EQ(header_str_to_base16(nullptr), 0u);
@@ -108,9 +115,10 @@ TEST(DataLocation, ComparesKindAndPlaceOnly)
 TEST(DataLocation, ReferenceSubtractionAtItsLimits)
 {
   const Int_t r = 40000;
-  const struct { Int_t value, expected; } cases[] = {
-    {r + 32763, 32763},       {r - 32763, -32763},      {r + 32764, 32764 - 65526},
-    {r - 32764, -32764 + 65526}, {r - 5, -5},           {r, 0}};
+  const struct {
+    Int_t value, expected;
+  } cases[] = {{r + 32763, 32763},          {r - 32763, -32763}, {r + 32764, 32764 - 65526},
+               {r - 32764, -32764 + 65526}, {r - 5, -5},         {r, 0}};
   CVdataLoc ref("ref", 1, 1, 1);
   ref.isRefCh = kTRUE;
   ref.Load(UInt_t(r));
@@ -134,8 +142,10 @@ TEST(DataLocation, ReferenceSubtractionAtItsLimits)
 TEST_F(DecDataTest, TriggerBitsStrictlyBetween200And1500)
 {
   CVDecData dd("D");
-  const struct { Int_t value; bool fires; } cases[] = {
-    {200, false}, {201, true}, {1499, true}, {1500, false}, {-300, false}, {0, false}};
+  const struct {
+    Int_t value;
+    bool fires;
+  } cases[] = {{200, false}, {201, true}, {1499, true}, {1500, false}, {-300, false}, {0, false}};
   for (const auto& c : cases) {
     CVdataLoc loc("bit4", 3, 5, 67);
     loc.Load(UInt_t(c.value));
@@ -162,21 +172,21 @@ TEST_F(DecDataTest, BuiltInMapDecodesAHandBuiltEvent)
   EXPECT_EQ(dd.GetHistograms().size(), 18u);
 
   TOxRawEvent raw(5, 1);
-  raw.AddHit(1, 25, 16, 111);   // synchadc1
-  raw.AddHit(14, 1, 5, 114);    // synchadc14
-  raw.AddHit(4, 21, 48, 1234);  // ctimel
-  raw.AddHit(4, 21, 48, 999);   //   a second hit: the member takes the first
-  raw.AddHit(3, 3, 7, 555);     // pulser1
-  raw.AddHit(2, 16, 50, 321);   // rftime1
-  raw.AddHit(3, 9, 81, 77);     // edtpl
-  raw.AddHit(3, 5, 64, 300);    // bit1
-  raw.AddHit(3, 5, 66, 1500);   // bit3, at the edge: not fired
-  raw.AddHit(3, 5, 68, 201);    // bit5
+  raw.AddHit(1, 25, 16, 111);  // synchadc1
+  raw.AddHit(14, 1, 5, 114);   // synchadc14
+  raw.AddHit(4, 21, 48, 1234); // ctimel
+  raw.AddHit(4, 21, 48, 999);  //   a second hit: the member takes the first
+  raw.AddHit(3, 3, 7, 555);    // pulser1
+  raw.AddHit(2, 16, 50, 321);  // rftime1
+  raw.AddHit(3, 9, 81, 77);    // edtpl
+  raw.AddHit(3, 5, 64, 300);   // bit1
+  raw.AddHit(3, 5, 66, 1500);  // bit3, at the edge: not fired
+  raw.AddHit(3, 5, 68, 201);   // bit5
   raw.AddHit(3, 5, 68, 50);
   raw.AddWord(14, 0xfca56000u); // timestamp header, data two words on
   raw.AddWord(14, 0x11111111u);
   raw.AddWord(14, 0x00012345u);
-  raw.AddWord(1, 0xfabc0004u);  // timeroc1: four words on
+  raw.AddWord(1, 0xfabc0004u); // timeroc1: four words on
   for (uint32_t w : {0xf0000001u, 0xf0000002u, 0xf0000003u, 0xf00abcdeu})
     raw.AddWord(1, w);
   for (int i = 0; i < 7; ++i)
@@ -207,10 +217,10 @@ TEST_F(DecDataTest, BuiltInMapDecodesAHandBuiltEvent)
 TEST_F(DecDataTest, BitNineCountsOnceTheBitsHaveGrown)
 {
   struct Case {
-    const char*         name;
-    const char*         map;
+    const char* name;
+    const char* map;
     std::vector<UInt_t> evtypebits; // of two events, each with bit9's channel at 500
-    UInt_t              nbits;      // after them
+    UInt_t nbits;                   // after them
   };
   const std::vector<Case> cases = {
     {"bit9 alone", "bit9 crate 3 5 72\n", {0, 0}, 8},
@@ -237,14 +247,18 @@ TEST_F(DecDataTest, BitNineCountsOnceTheBitsHaveGrown)
 // the map holds: a member swapped with another would show here.
 TEST_F(DecDataTest, EveryMemberFromALocationOfItsName)
 {
-  const struct { const char* location; const char* variable; } slots[] = {
-    {"synchadc1", "synchadc1"}, {"synchadc2", "synchadc2"}, {"synchadc3", "synchadc3"},
-    {"synchadc4", "synchadc4"}, {"synchadc14", "synchadc14"}, {"ctimel", "ctimel"},
-    {"ctimer", "ctimer"},       {"pulser1", "pulser1"},       {"rftime1", "rftime1"},
-    {"rftime2", "rftime2"},     {"edtpl", "edtpl"},           {"edtpr", "edtpr"}};
-  const struct { const char* location; const char* variable; } words[] = {
-    {"timestamp", "times100k"}, {"timeroc1", "timeroc1"}, {"timeroc2", "timeroc2"},
-    {"timeroc3", "timeroc3"},   {"timeroc4", "timeroc4"}, {"timeroc14", "timeroc14"}};
+  const struct {
+    const char* location;
+    const char* variable;
+  } slots[] = {{"synchadc1", "synchadc1"}, {"synchadc2", "synchadc2"},   {"synchadc3", "synchadc3"},
+               {"synchadc4", "synchadc4"}, {"synchadc14", "synchadc14"}, {"ctimel", "ctimel"},
+               {"ctimer", "ctimer"},       {"pulser1", "pulser1"},       {"rftime1", "rftime1"},
+               {"rftime2", "rftime2"},     {"edtpl", "edtpl"},           {"edtpr", "edtpr"}};
+  const struct {
+    const char* location;
+    const char* variable;
+  } words[] = {{"timestamp", "times100k"}, {"timeroc1", "timeroc1"}, {"timeroc2", "timeroc2"},
+               {"timeroc3", "timeroc3"},   {"timeroc4", "timeroc4"}, {"timeroc14", "timeroc14"}};
   // slot location i at crate 5, slot 1, channel i, value 1000 + i; word
   // location i behind header 0xfab00000 + i in crate 6, value 0x100 + i
   std::string map;
@@ -314,10 +328,10 @@ TEST_F(DecDataTest, MapFileFeatures)
     EXPECT_NE(gOxVars->FindByName(name), nullptr) << name;
 
   TOxRawEvent raw(2, 1);
-  raw.AddHit(3, 5, 66, 700);       // bit3
-  raw.AddHit(2, 16, 10, 1000);     // reference
-  raw.AddHit(2, 16, 32, 1300);     // ctimer, 300 after the reference
-  raw.AddHit(1, 2, 3, 42);         // times100k as a location: fills nothing
+  raw.AddHit(3, 5, 66, 700);   // bit3
+  raw.AddHit(2, 16, 10, 1000); // reference
+  raw.AddHit(2, 16, 32, 1300); // ctimer, 300 after the reference
+  raw.AddHit(1, 2, 3, 42);     // times100k as a location: fills nothing
   raw.AddWord(14, 0xfca56000u);
   raw.AddWord(14, 0);
   raw.AddWord(14, 0x00000777u);
@@ -331,13 +345,12 @@ TEST_F(DecDataTest, MapFileFeatures)
 
 TEST_F(DecDataTest, BadIndicesLoadNothing)
 {
-  fDir.Dir().Write("decdata.map",
-             "neg    header  14  0xfca56000  -1\n"
-             "farhdr header  40  0xfca56000  1\n"
-             "farcr  crate   40  1   1\n"
-             "farsl  crate   3   27  1\n"
-             "farch  crate   3   5   500\n"
-             "negch  crate   3   5   -1\n");
+  fDir.Dir().Write("decdata.map", "neg    header  14  0xfca56000  -1\n"
+                                  "farhdr header  40  0xfca56000  1\n"
+                                  "farcr  crate   40  1   1\n"
+                                  "farsl  crate   3   27  1\n"
+                                  "farch  crate   3   5   500\n"
+                                  "negch  crate   3   5   -1\n");
   CaptureMessages messages;
   CVDecData dd("D");
   ASSERT_EQ(dd.Init(kDate), TOxAnalysisObject::kOK);
@@ -372,7 +385,7 @@ TEST_F(DecDataTest, MapWithoutLocationsIsWarnedAbout)
   struct Case {
     const char* name;
     const char* map;
-    bool        warned;
+    bool warned;
   };
   const std::vector<Case> cases = {
     {"empty", "", true},
@@ -429,11 +442,11 @@ TEST_F(DecDataTest, ReinitialisationForAnotherDate)
   ASSERT_NE(movedVar, nullptr);
 
   ASSERT_EQ(dd.Init(TDatime(2024, 7, 1, 0, 0, 0)), TOxAnalysisObject::kOK);
-  EXPECT_EQ(dd.GetCrateLocations().size(), 4u); // pulser1 moved flagged added
-  ASSERT_EQ(dd.GetWordLocations().size(), 1u);  // kind moved over
+  EXPECT_EQ(dd.GetCrateLocations().size(), 4u);            // pulser1 moved flagged added
+  ASSERT_EQ(dd.GetWordLocations().size(), 1u);             // kind moved over
   EXPECT_EQ(Find(dd.GetCrateLocations(), "moved"), moved); // updated in place
   EXPECT_EQ(moved->chan, 11);
-  EXPECT_EQ(gOxVars->FindByName("D.moved"), movedVar);     // not defined anew
+  EXPECT_EQ(gOxVars->FindByName("D.moved"), movedVar); // not defined anew
   EXPECT_TRUE(Find(dd.GetCrateLocations(), "flagged")->isRefCh);
   EXPECT_EQ(dd.GetWordLocations()[0]->header, 0xfabc0004u);
   EXPECT_NE(gOxVars->FindByName("D.added"), nullptr);
@@ -460,9 +473,9 @@ TEST_F(DecDataTest, OnlyOneInstance)
     CaptureMessages messages;
     CVDecData second("D2");
     EXPECT_TRUE(second.IsZombie());
-    EXPECT_NE(messages.Text(kError).find(
-                "Only one instance of CVDecData allowed. Object creation failed."),
-              std::string::npos);
+    EXPECT_NE(
+      messages.Text(kError).find("Only one instance of CVDecData allowed. Object creation failed."),
+      std::string::npos);
     EXPECT_EQ(second.Init(kDate), TOxAnalysisObject::kNotinit);
     EXPECT_EQ(CVDecData::GetInstance(), &first);
   }

@@ -45,7 +45,7 @@ Evgen::GeneratorConfig GeneratedRun(const std::string& dir, long events, bool de
   c.nevents = events;
   c.outdir = dir;
   c.seed = 11;
-  c.accidentals = true;            // coincidence times over the whole +-50 ns
+  c.accidentals = true; // coincidence times over the whole +-50 ns
   c.accidentalFraction = 0.3;
   c.decoderData.enabled = decdata;
   c.decoderData.pulserProb = 0.05;
@@ -77,7 +77,7 @@ void ForEachEvent(const std::string& dir, const std::function<void(const TOxEvDa
 struct DecTruth {
   UInt_t trigbits = 0, ctimel = 0, ctimer = 0, rf1 = 0, rf2 = 0, synch = 0, pulser = 0;
   UInt_t edtpl = 0, edtpr = 0, timestamp = 0, timeroc[5] = {}, len12 = 0, len16 = 0;
-  Int_t  stray = -1;
+  Int_t stray = -1;
   Double_t ctime = 0;
   std::vector<int>* hitCrate = nullptr; // the chamber's hits, in write order
   std::vector<int>* hitSlot = nullptr;
@@ -337,7 +337,8 @@ protected:
     c.physics.deadWires = {"u1:184", "v1:180", "u2:190", "v2:178"};
     ASSERT_TRUE(Generate(c));
     OxDB::SetDBDir((RunDir() + "/DB").c_str()); // no db_DD.dat: the built-in map
-    const std::string odef = fgDir->Dir().Write("dd.odef", "block DD.*\nblock L.vdc.*\nblock R.vdc.*\n");
+    const std::string odef =
+      fgDir->Dir().Write("dd.odef", "block DD.*\nblock L.vdc.*\nblock R.vdc.*\n");
     gInterpreter->ProcessLine(R"(
       gOxApps->Add(new TOxZPN("L", "Left ZPN"));
       gOxApps->Add(new TOxZPN("R", "Right ZPN"));
@@ -428,7 +429,8 @@ void GeneratedReplay::CheckArm(const Arm& arm)
   std::vector<int>* wire = nullptr;
   fTruth->SetBranchAddress((std::string(arm.name) + "_hit_plane").c_str(), &plane);
   fTruth->SetBranchAddress((std::string(arm.name) + "_hit_wire").c_str(), &wire);
-  std::vector<std::vector<double>> both(4, std::vector<double>(400)), all(4, std::vector<double>(400));
+  std::vector<std::vector<double>> both(4, std::vector<double>(400)),
+    all(4, std::vector<double>(400));
   std::vector<double> nhitSum(4);
   for (Long64_t i = 0; i < kEvents; ++i) {
     fT->GetEntry(i);
@@ -526,7 +528,8 @@ TEST(GeneratedRunSettings, BadSettingsAreRefused)
     {"dead wire without a number", [](auto& c) { c.rightChamber.deadWires = {"v2:"}; }},
     {"inefficiency above 1", [](auto& c) { c.rightChamber.wireInefficiency = 1.5; }},
     {"empty cluster", [](auto& c) { c.rightChamber.clusterWires = 0; }},
-    {"cluster wider than the range", [](auto& c) { c.rightChamber.lastWire = c.rightChamber.firstWire + 3; }},
+    {"cluster wider than the range",
+     [](auto& c) { c.rightChamber.lastWire = c.rightChamber.firstWire + 3; }},
     {"range beyond the plane", [](auto& c) { c.rightChamber.lastWire = 368; }},
     {"negative first wire", [](auto& c) { c.rightChamber.firstWire = -1; }},
     {"empty left-arm cluster", [](auto& c) { c.physics.clusterWires = 0; }},

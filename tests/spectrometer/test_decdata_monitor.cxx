@@ -91,24 +91,23 @@ protected:
   std::unique_ptr<CVDecData> fDD;
 };
 
-constexpr int kLu1nhit = 0, kLu2nhit = 1, kLu1eff = 8, kLu2eff = 9, kLv1eff = 10,
-              kRv2eff = 15;
+constexpr int kLu1nhit = 0, kLu2nhit = 1, kLu1eff = 8, kLu2eff = 9, kLv1eff = 10, kRv2eff = 15;
 
 } // namespace
 
 TEST_F(MonitorTest, NeighboursAndEdges)
 {
-  Set(0, {10, 12, 20, 21, 22});  // wire 11: neighbours only; wire 21: all three
-  Set(1, {397, 398, 399});       // wire 398 between the last two
-  Set(7, {398, 399, 400, -1});   // nothing: wire 399 has no upper neighbour
-  Steps(1);                      // the first step refreshes the histograms
-  EXPECT_EQ(Eff(kLu1eff, 11), 0);  // counted, but never fired
+  Set(0, {10, 12, 20, 21, 22});   // wire 11: neighbours only; wire 21: all three
+  Set(1, {397, 398, 399});        // wire 398 between the last two
+  Set(7, {398, 399, 400, -1});    // nothing: wire 399 has no upper neighbour
+  Steps(1);                       // the first step refreshes the histograms
+  EXPECT_EQ(Eff(kLu1eff, 11), 0); // counted, but never fired
   EXPECT_EQ(Eff(kLu1eff, 21), 1);
   EXPECT_EQ(Eff(kLv1eff, 398), 1);
   EXPECT_EQ(fDD->GetHistograms()[kRv2eff]->GetEntries(), 0);
   EXPECT_EQ(fDD->GetHistograms()[kLu1eff]->GetEntries(), 1);
-  EXPECT_EQ(fDD->GetHistograms()[kLu1nhit]->GetBinContent(
-              fDD->GetHistograms()[kLu1nhit]->FindBin(5)), 1);
+  EXPECT_EQ(
+    fDD->GetHistograms()[kLu1nhit]->GetBinContent(fDD->GetHistograms()[kLu1nhit]->FindBin(5)), 1);
 }
 
 TEST_F(MonitorTest, LengthsBeyond400)
@@ -137,14 +136,14 @@ TEST_F(MonitorTest, RefreshAndWriteSchedule)
   Steps(1);
   EXPECT_EQ(Eff(kLu1eff, 11), 1);
   Set(0, {10, 12});
-  Steps(499);                        // steps 2..500: no refresh yet
+  Steps(499); // steps 2..500: no refresh yet
   EXPECT_EQ(Eff(kLu1eff, 11), 1);
   EXPECT_EQ(Cycles(file, "Lu1eff"), 1); // written after step 500
-  Steps(1);                          // step 501 refreshes
+  Steps(1);                             // step 501 refreshes
   EXPECT_FLOAT_EQ(Eff(kLu1eff, 11), 1.0f / 501);
   Steps(1999 - 501);
   EXPECT_EQ(Cycles(file, "Lu1eff"), 3); // 500, 1000, 1500
-  Steps(1);                          // step 2000 is not written
+  Steps(1);                             // step 2000 is not written
   EXPECT_EQ(Cycles(file, "Lu1eff"), 3);
   Steps(3000);
   EXPECT_EQ(Cycles(file, "Lu1eff"), 4); // 5000

@@ -23,9 +23,9 @@ using Dir = TOxOptics::TOpticsDir;
 /// A particle of the table with its beam line (transport frame).
 struct TraceCase {
   const char* name;
-  Particle    particle;  // vertex, entry angle, dy/ds, bend-plane momentum
-  TVector3    beamDir;   // transport frame; the beam passes through the vertex
-  double      tol;       // m, GeV, slopes
+  Particle particle; // vertex, entry angle, dy/ds, bend-plane momentum
+  TVector3 beamDir;  // transport frame; the beam passes through the vertex
+  double tol;        // m, GeV, slopes
 };
 
 // The beam along the hall axis, seen in the transport frame.
@@ -79,7 +79,10 @@ void ExpectMatches(const TOxTrack& track, const Trajectory& t, const TraceCase& 
 }
 
 // Bend-plane momentum of a relative deviation from the central 1 GeV.
-double PPerp(double dp) { return fixture::kPcentral * (1 + dp); }
+double PPerp(double dp)
+{
+  return fixture::kPcentral * (1 + dp);
+}
 
 } // namespace
 
@@ -145,7 +148,9 @@ TEST_F(AnalyticalTest, PathLengthIsArcLengthPlusStraightPieces)
   // Central ray: 1.2 m to the front face, a 30 degree arc of radius 2 m,
   // 1 m to the tracking frame.  Out of the bend plane every piece is longer
   // by sqrt(1 + slope^2) for a constant dy/ds.
-  struct Case { double pitch, path; };
+  struct Case {
+    double pitch, path;
+  };
   const double inPlane = 1.2 + 2 * TMath::Pi() / 6 + 1.0;
   const std::vector<Case> cases = {{0, inPlane}, {0.05, inPlane * std::sqrt(1 + 0.05 * 0.05)}};
   for (const auto& c : cases) {
@@ -160,8 +165,10 @@ TEST_F(AnalyticalTest, TrackFromTheBeamApparatus)
 {
   // The beam apparatus' line is used; without one the hall's axis, with a
   // warning for every track.
-  const TraceCase c{"on the hall axis", {fixture::Hall().PosToTransport(TVector3(0, 0, 0.02)), 0.01, 0, PPerp(0.02)},
-                    HallBeamAxis(), 1e-9};
+  const TraceCase c{"on the hall axis",
+                    {fixture::Hall().PosToTransport(TVector3(0, 0, 0.02)), 0.01, 0, PPerp(0.02)},
+                    HallBeamAxis(),
+                    1e-9};
   const Trajectory t = Trace(fixture::Magnet(), fixture::Tracking(), c.particle);
   {
     CaptureMessages messages;
@@ -201,7 +208,8 @@ TEST_F(AnalyticalTest, CentralRadiusFromTheCentralTrack)
             std::string::npos);
   TOxTrack central(0, 0, 0, 0);
   const HallPlacement hall = fixture::Hall();
-  ASSERT_EQ(setup.optics->ApplyOptics(&central, hall.PosToHall({0, 0, 0}), hall.DirToHall({0, 1, 0})), 0);
+  ASSERT_EQ(
+    setup.optics->ApplyOptics(&central, hall.PosToHall({0, 0, 0}), hall.DirToHall({0, 1, 0})), 0);
   EXPECT_NEAR(central.GetP(), fixture::kPcentral, 1e-9);
   EXPECT_NEAR(central.GetDp(), 0, 1e-9);
   // a stored radius is kept
@@ -212,7 +220,11 @@ TEST_F(AnalyticalTest, CentralRadiusFromTheCentralTrack)
 TEST_F(AnalyticalTest, DegenerateGeometryLeavesTheTrackUnchanged)
 {
   const HallPlacement hall = fixture::Hall();
-  struct Case { const char* name; TVector3 beamDirTransport; double x, theta; };
+  struct Case {
+    const char* name;
+    TVector3 beamDirTransport;
+    double x, theta;
+  };
   const std::vector<Case> cases = {
     // the beam parallel to the track's bend plane (along transport x)
     {"beam in the bend plane", {1, 0, 0}, 0, 0},
@@ -225,7 +237,9 @@ TEST_F(AnalyticalTest, DegenerateGeometryLeavesTheTrackUnchanged)
     const TOxTrack before = track;
     CaptureMessages messages;
     EXPECT_NE(setup.optics->ApplyOptics(&track, hall.PosToHall({0, 0, 0}),
-                                        hall.DirToHall(c.beamDirTransport)), 0) << c.name;
+                                        hall.DirToHall(c.beamDirTransport)),
+              0)
+      << c.name;
     EXPECT_EQ(track.GetP(), before.GetP()) << c.name;
     EXPECT_EQ(track.GetTX(), before.GetTX()) << c.name;
     EXPECT_EQ(track.GetPathLen(), before.GetPathLen()) << c.name;
@@ -238,7 +252,8 @@ TEST_F(AnalyticalTest, ZeroCentralMomentumGivesNoResult)
   setup.spec->SetPcentral(0);
   TOxTrack track(0, 0, 0, 0);
   const HallPlacement hall = fixture::Hall();
-  EXPECT_NE(setup.optics->ApplyOptics(&track, hall.PosToHall({0, 0, 0}), hall.DirToHall({0, 1, 0})), 0);
+  EXPECT_NE(setup.optics->ApplyOptics(&track, hall.PosToHall({0, 0, 0}), hall.DirToHall({0, 1, 0})),
+            0);
   EXPECT_EQ(track.GetDp(), TOxTrack::kBig);
   EXPECT_EQ(track.GetP(), TOxTrack::kBig);
 }
@@ -276,7 +291,10 @@ TEST_F(AnalyticalTest, EntryPointAndRadiusOfTheBend)
 TEST(AnalyticalComplex, PrincipalRootsAndPowers)
 {
   using A = TOxOpticsAnalytical;
-  struct Case { const char* what; TComplex got, want; };
+  struct Case {
+    const char* what;
+    TComplex got, want;
+  };
   const double s3 = std::sqrt(3.0);
   const std::vector<Case> cases = {
     {"sqrt(-4)", A::CSqrt(-4.0), {0, 2}},

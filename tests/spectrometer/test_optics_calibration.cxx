@@ -46,13 +46,13 @@ protected:
           const Particle p{hall.PosToTransport({0, 0, zv}), alpha, 0, 1 + dp};
           const Trajectory t = Trace(fixture::Magnet(), fixture::Tracking(), p);
           char row[200];
-          std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", t.x, t.y,
-                        t.theta, t.phi, t.momentum.Mag(), zv);
+          std::snprintf(row, sizeof row, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", t.x, t.y, t.theta,
+                        t.phi, t.momentum.Mag(), zv);
           table += row;
         }
     return table;
   }
-  CorvaneSetup          setup;
+  CorvaneSetup setup;
   std::filesystem::path dir;
 };
 
@@ -75,7 +75,8 @@ TEST_F(CalibrationTest, TrueMagnetParametersMinimiseTheObjective)
 
 TEST_F(CalibrationTest, TableColumnsInFileOrder)
 {
-  setup.optics->Fitter(Write("two.txt", "1,2,3,4,5,6\n-1e-3, 2.5e-2,0.5,0.25,1.5,-0.125\n").c_str());
+  setup.optics->Fitter(
+    Write("two.txt", "1,2,3,4,5,6\n-1e-3, 2.5e-2,0.5,0.25,1.5,-0.125\n").c_str());
   ASSERT_EQ(sSwapInfo.MaxIndex, 1);
   EXPECT_EQ(sSwapInfo.x[0], 1);
   EXPECT_EQ(sSwapInfo.y[0], 2);
@@ -89,12 +90,18 @@ TEST_F(CalibrationTest, TableColumnsInFileOrder)
 
 TEST_F(CalibrationTest, ReadingEndsAtTheFirstBadLine)
 {
-  struct Case { const char* name; std::string content; int rows; bool warned; };
+  struct Case {
+    const char* name;
+    std::string content;
+    int rows;
+    bool warned;
+  };
   const std::string longRow = "1,2,3,4,5," + std::string(300, '6') + "\n";
   const std::vector<Case> cases = {
     {"header line", "x,y,theta,phi,p,vz\n1,2,3,4,5,6\n", 0, true},
     {"five values", "1,2,3,4,5,6\n1,2,3,4,5\n1,2,3,4,5,6\n", 1, true},
-    {"line longer than the buffer", "1,2,3,4,5,6\n1,2,3,4,5,6\n" + longRow + "1,2,3,4,5,6\n", 2, true},
+    {"line longer than the buffer", "1,2,3,4,5,6\n1,2,3,4,5,6\n" + longRow + "1,2,3,4,5,6\n", 2,
+     true},
     {"empty file", "", 0, false},
   };
   for (const auto& c : cases) {

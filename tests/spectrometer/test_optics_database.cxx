@@ -47,7 +47,7 @@ protected:
     setup.optics->ApplyOptics(&track, hall.PosToHall({0, 0, 0}), hall.DirToHall({0, 1, 0}));
     return track.GetP();
   }
-  CorvaneSetup    setup;
+  CorvaneSetup setup;
   CaptureMessages messages;
 };
 
@@ -67,8 +67,9 @@ TEST_F(OpticsDatabaseTest, MissingRequiredRunKeys)
 
 TEST_F(OpticsDatabaseTest, CurrentIsOptional)
 {
-  ASSERT_EQ(InitOptics({DropKey("db_run.dat", "CV.current"),
-                        SetKey("db_run.dat", "CV.off_x", "0.5")}), TOxAnalysisObject::kOK);
+  ASSERT_EQ(
+    InitOptics({DropKey("db_run.dat", "CV.current"), SetKey("db_run.dat", "CV.off_x", "0.5")}),
+    TOxAnalysisObject::kOK);
   EXPECT_EQ(setup.optics->GetCurrent(), -1);
   EXPECT_TRUE(messages.OfLevel(kError).empty());
   // the offsets are still set
@@ -92,8 +93,8 @@ TEST_F(OpticsDatabaseTest, MissingFiles)
 // (test_optics_model_frames.cxx).
 TEST_F(OpticsDatabaseTest, MissingRequiredOpticsKeys)
 {
-  for (const char* key : {"MagneticFieldFrontShift", "MagneticFieldTopCrossing",
-                          "MagneticFieldRearSlopeAngle"}) {
+  for (const char* key :
+       {"MagneticFieldFrontShift", "MagneticFieldTopCrossing", "MagneticFieldRearSlopeAngle"}) {
     EXPECT_EQ(InitOptics({DropKey("db_CV.optics.dat", key)}), TOxAnalysisObject::kInitError) << key;
     EXPECT_TRUE(Contains(messages.Text(kError),
                          std::string("ReadDatabase[CV.optics]: Required tag ") + key +
@@ -111,27 +112,40 @@ TEST_F(OpticsDatabaseTest, UnreadableValueFailsWithTheDatabaseMessage)
 TEST_F(OpticsDatabaseTest, ThreeWaysToTheMomentumScale)
 {
   struct Case {
-    const char*         name;
+    const char* name;
     std::vector<DBEdit> edits;
-    const char*         info;
-    double              radius; // after Init (m)
-    double              p;      // of the central ray (R = 2 m), GeV
+    const char* info;
+    double radius; // after Init (m)
+    double p;      // of the central ray (R = 2 m), GeV
   };
   const std::vector<Case> cases = {
-    {"K times current", {SetKey("db_run.dat", "CV.current", "440")},
-     "The momentum is calculated to P= 0.001250(constant K) * 440.000000(Current) * R", 2.0,
+    {"K times current",
+     {SetKey("db_run.dat", "CV.current", "440")},
+     "The momentum is calculated to P= 0.001250(constant K) * 440.000000(Current) * R",
+     2.0,
      0.00125 * 440 * 2.0},
-    {"K without radius", {DropKey("db_CV.optics.dat", "CurveRadiusOfCentralMomentum")},
-     "The momentum is calculated to P= 0.001250(constant K) * 400.000000(Current) * R", -1,
+    {"K without radius",
+     {DropKey("db_CV.optics.dat", "CurveRadiusOfCentralMomentum")},
+     "The momentum is calculated to P= 0.001250(constant K) * 400.000000(Current) * R",
+     -1,
      0.00125 * 400 * 2.0},
     {"central momentum and stored radius",
-     {DropKey("db_CV.optics.dat", "K"), SetKey("db_CV.optics.dat", "CurveRadiusOfCentralMomentum", "2.5")},
-     "The momentum is calculated by comparing with central momentum", 2.5, 1.0 / 2.5 * 2.0},
-    {"non-positive K", {SetKey("db_CV.optics.dat", "K", "0")},
-     "The momentum is calculated by comparing with central momentum", 2.0, 1.0},
+     {DropKey("db_CV.optics.dat", "K"),
+      SetKey("db_CV.optics.dat", "CurveRadiusOfCentralMomentum", "2.5")},
+     "The momentum is calculated by comparing with central momentum",
+     2.5,
+     1.0 / 2.5 * 2.0},
+    {"non-positive K",
+     {SetKey("db_CV.optics.dat", "K", "0")},
+     "The momentum is calculated by comparing with central momentum",
+     2.0,
+     1.0},
     {"central momentum and found radius",
-     {DropKey("db_CV.optics.dat", "K"), DropKey("db_CV.optics.dat", "CurveRadiusOfCentralMomentum")},
-     "The momentum is calculated by comparing with central momentum", 2.0, 1.0},
+     {DropKey("db_CV.optics.dat", "K"),
+      DropKey("db_CV.optics.dat", "CurveRadiusOfCentralMomentum")},
+     "The momentum is calculated by comparing with central momentum",
+     2.0,
+     1.0},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(InitOptics(c.edits), TOxAnalysisObject::kOK) << c.name;
@@ -168,17 +182,28 @@ TEST_F(OpticsDatabaseTest, BeamApparatusByNameOrFromTheDatabase)
 {
   TOxBeam beam("B", "beam"), other("B2", "second beam");
   struct Case {
-    const char*         name;
-    const char*         given; // beam name of the optics before Init
+    const char* name;
+    const char* given; // beam name of the optics before Init
     std::vector<DBEdit> edits;
-    bool                beamFound;
-    const char*         warning;
+    bool beamFound;
+    const char* warning;
   };
   const std::vector<Case> cases = {
-    {"given and present", "B", {SetKey("db_CV.optics.dat", "BeamDetectorName", "B2")}, true, nullptr},
-    {"given but absent, from the database", "Bx", {SetKey("db_CV.optics.dat", "BeamDetectorName", "B2")}, true, nullptr},
+    {"given and present",
+     "B",
+     {SetKey("db_CV.optics.dat", "BeamDetectorName", "B2")},
+     true,
+     nullptr},
+    {"given but absent, from the database",
+     "Bx",
+     {SetKey("db_CV.optics.dat", "BeamDetectorName", "B2")},
+     true,
+     nullptr},
     {"not given, none in the database", "", {}, false, nullptr},
-    {"database names an absent one", "", {SetKey("db_CV.optics.dat", "BeamDetectorName", "Bz")}, false,
+    {"database names an absent one",
+     "",
+     {SetKey("db_CV.optics.dat", "BeamDetectorName", "Bz")},
+     false,
      "\tbeam detector with following name can not be found: Bz"},
   };
   for (const auto& c : cases) {
@@ -208,19 +233,25 @@ TEST_F(OpticsDatabaseTest, ImpossibleValuesAreRefusedAtInit)
   const std::string failed = " \nCorvane initialization failed.";
   const std::vector<Case> cases = {
     {optics, "K", "nan", "db_CV.optics.dat, line 16: key \"K\": \"nan\" is not a finite number"},
-    {optics, "K", "1e30", "Tag K = 1e+30 in db_CV.optics.dat is not finite or not below 1000 in size." + failed},
+    {optics, "K", "1e30",
+     "Tag K = 1e+30 in db_CV.optics.dat is not finite or not below 1000 in size." + failed},
     {optics, "K", "-inf", "key \"K\": \"-inf\" is not a finite number"},
-    {optics, "MagneticFieldFrontShift", "inf", "key \"MagneticFieldFrontShift\": \"inf\" is not a finite"},
-    {optics, "MagneticFieldFrontShift", "-500", "Tag MagneticFieldFrontShift = -500 in db_CV.optics.dat"},
+    {optics, "MagneticFieldFrontShift", "inf",
+     "key \"MagneticFieldFrontShift\": \"inf\" is not a finite"},
+    {optics, "MagneticFieldFrontShift", "-500",
+     "Tag MagneticFieldFrontShift = -500 in db_CV.optics.dat"},
     {optics, "MagneticFieldTopCrossing", "1e9", "Tag MagneticFieldTopCrossing = 1e+09"},
-    {optics, "CurveRadiusOfCentralMomentum", "nan", "key \"CurveRadiusOfCentralMomentum\": \"nan\""},
+    {optics, "CurveRadiusOfCentralMomentum", "nan",
+     "key \"CurveRadiusOfCentralMomentum\": \"nan\""},
     {optics, "CurveRadiusOfCentralMomentum", "1e6", "Tag CurveRadiusOfCentralMomentum = 1e+06"},
-    {optics, "MagneticFieldRearSlopeAngle", "90", "Tag MagneticFieldRearSlopeAngle = 90 in db_CV.optics.dat is not finite or not below 90"},
+    {optics, "MagneticFieldRearSlopeAngle", "90",
+     "Tag MagneticFieldRearSlopeAngle = 90 in db_CV.optics.dat is not finite or not below 90"},
     {optics, "trans_rot_y", "nan", "key \"trans_rot_y\": \"nan\" is not a finite number"},
     {optics, "trans_rot_z", "1e5", "Tag trans_rot_z = 100000 in db_CV.optics.dat"},
     {optics, "trans_rot_x", "-400", "Tag trans_rot_x = -400 in db_CV.optics.dat"},
     {run, "CV.off_y", "1e3", "ReadRunDatabase()[CV.optics]: Tag CV.off_y = 1000 in db_run.dat"},
-    {run, "CV.current", "inf", "db_run.dat, line 9: key \"CV.current\": \"inf\" is not a finite number"},
+    {run, "CV.current", "inf",
+     "db_run.dat, line 9: key \"CV.current\": \"inf\" is not a finite number"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(InitOptics({SetKey(c.file, c.key, c.value)}), TOxAnalysisObject::kInitError)
@@ -228,8 +259,8 @@ TEST_F(OpticsDatabaseTest, ImpossibleValuesAreRefusedAtInit)
     EXPECT_TRUE(Contains(messages.Text(kError), c.message)) << messages.Text(kError);
   }
   // the sentinels still switch to the other ways of finding the scale
-  for (const auto& sentinel : {SetKey(optics, "K", "-1e30"),
-                               SetKey(optics, "CurveRadiusOfCentralMomentum", "-5")}) {
+  for (const auto& sentinel :
+       {SetKey(optics, "K", "-1e30"), SetKey(optics, "CurveRadiusOfCentralMomentum", "-5")}) {
     EXPECT_EQ(InitOptics({sentinel}), TOxAnalysisObject::kOK) << sentinel.key;
     EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
   }
@@ -241,8 +272,10 @@ TEST_F(OpticsDatabaseTest, ImpossibleRunValuesOfTheSpectrometerAreRefused)
     std::string key, value, message;
   };
   const std::vector<Case> cases = {
-    {"CV.pcentral", "nan", "db_run.dat, line 4: key \"CV.pcentral\": \"nan\" is not a finite number"},
-    {"CV.pcentral", "2000", "Run database value CV.pcentral = 2000 in db_run.dat is not finite or not below 1000 GeV"},
+    {"CV.pcentral", "nan",
+     "db_run.dat, line 4: key \"CV.pcentral\": \"nan\" is not a finite number"},
+    {"CV.pcentral", "2000",
+     "Run database value CV.pcentral = 2000 in db_run.dat is not finite or not below 1000 GeV"},
     {"CV.pcentral", "5e4", "Run database value CV.pcentral = 50000 in db_run.dat"},
     {"CV.colldist", "nan", "key \"CV.colldist\": \"nan\" is not a finite number"},
     {"CV.colldist", "-1e9", "Run database value CV.colldist = -1e+09 in db_run.dat"},
@@ -251,7 +284,8 @@ TEST_F(OpticsDatabaseTest, ImpossibleRunValuesOfTheSpectrometerAreRefused)
   for (const auto& c : cases) {
     TestDatabase db({SetKey("db_run.dat", c.key, c.value)});
     messages.Clear();
-    EXPECT_EQ(setup.spec->Init(TestDate()), TOxAnalysisObject::kInitError) << c.key << " = " << c.value;
+    EXPECT_EQ(setup.spec->Init(TestDate()), TOxAnalysisObject::kInitError)
+      << c.key << " = " << c.value;
     EXPECT_TRUE(Contains(messages.Text(kError), c.message)) << messages.Text(kError);
   }
 }

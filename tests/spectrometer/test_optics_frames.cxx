@@ -64,9 +64,13 @@ TEST_F(FramesTest, PositionsAreShiftedAndRotatedDirectionsOnlyRotated)
   Init();
   // transport axes in the hall for 30 degrees: x down, y = z cross x
   const TVector3 zAxis(0.5, 0, std::sqrt(3.0) / 2), xAxis(0, -1, 0);
-  struct Case { TVector3 tcs, hallDir; };
-  const std::vector<Case> cases = {
-    {{0, 0, 1}, zAxis}, {{1, 0, 0}, xAxis}, {{0, 1, 0}, zAxis.Cross(xAxis)}, {{2, 0, 3}, 2 * xAxis + 3 * zAxis}};
+  struct Case {
+    TVector3 tcs, hallDir;
+  };
+  const std::vector<Case> cases = {{{0, 0, 1}, zAxis},
+                                   {{1, 0, 0}, xAxis},
+                                   {{0, 1, 0}, zAxis.Cross(xAxis)},
+                                   {{2, 0, 3}, 2 * xAxis + 3 * zAxis}};
   for (const auto& c : cases) {
     Dir d(Dir::kTCS, setup.optics, c.tcs);
     Pos p(Dir::kTCS, setup.optics, c.tcs);
@@ -104,9 +108,13 @@ TEST_F(FramesTest, TrackingRotationIsRzRyRx)
         SetKey("db_CV.optics.dat", "trans_rot_y", "90"),
         SetKey("db_CV.optics.dat", "trans_rot_z", "90"), SetKey("db_CV.optics.dat", "trans_x", "1"),
         SetKey("db_CV.optics.dat", "trans_y", "2"), SetKey("db_CV.optics.dat", "trans_z", "3")});
-  struct Case { TVector3 trcs, tcsDir; };
-  const std::vector<Case> cases = {
-    {{1, 0, 0}, {0, 0, -1}}, {{0, 1, 0}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 0}}, {{1, 2, 3}, {3, 2, -1}}};
+  struct Case {
+    TVector3 trcs, tcsDir;
+  };
+  const std::vector<Case> cases = {{{1, 0, 0}, {0, 0, -1}},
+                                   {{0, 1, 0}, {0, 1, 0}},
+                                   {{0, 0, 1}, {1, 0, 0}},
+                                   {{1, 2, 3}, {3, 2, -1}}};
   for (const auto& c : cases) {
     Dir d(Dir::kTRCS, setup.optics, c.trcs);
     Pos p(Dir::kTRCS, setup.optics, c.trcs);
@@ -162,13 +170,17 @@ TEST_F(FramesTest, FocalPlaneStepsAreHooksThatWarn)
 TEST_F(FramesTest, NoStepFromOrToNA)
 {
   Init();
-  const char* text = "\tUnexpected coordinate type encountered. Coordinate Transform request ignored.";
-  struct Case { Dir::ECoordSys from, to; bool position; const char* location; };
-  const std::vector<Case> cases = {
-    {Dir::kNA, Dir::kHCS, false, "TOpticsDir::TransCoordSys"},
-    {Dir::kNA, Dir::kFCS, true, "TOpticsPos::TransCoordSys"},
-    {Dir::kHCS, Dir::kNA, false, "TOpticsDir::TransCoordSys"},
-    {Dir::kHCS, Dir::kNA, true, "TOpticsPos::TransCoordSys"}};
+  const char* text =
+    "\tUnexpected coordinate type encountered. Coordinate Transform request ignored.";
+  struct Case {
+    Dir::ECoordSys from, to;
+    bool position;
+    const char* location;
+  };
+  const std::vector<Case> cases = {{Dir::kNA, Dir::kHCS, false, "TOpticsDir::TransCoordSys"},
+                                   {Dir::kNA, Dir::kFCS, true, "TOpticsPos::TransCoordSys"},
+                                   {Dir::kHCS, Dir::kNA, false, "TOpticsDir::TransCoordSys"},
+                                   {Dir::kHCS, Dir::kNA, true, "TOpticsPos::TransCoordSys"}};
   for (const auto& c : cases) {
     Pos p(c.from, setup.optics, 1, 2, 3);
     Dir d(c.from, setup.optics, 1, 2, 3);
@@ -246,9 +258,10 @@ TEST_F(FramesTest, PrintShowsTitleComponentsAndTag)
   d.Print();
   fflush(stdout);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "TOxOptics::TOpticsDir direction vector with coordinate info attached    "
-                 "(x,y,z)=(1.000000,2.000000,2.000000) (rho,theta,phi)=(3.000000,48.189685,63.434949)"
-                 " fCoordSys=2\n");
+  EXPECT_EQ(out,
+            "TOxOptics::TOpticsDir direction vector with coordinate info attached    "
+            "(x,y,z)=(1.000000,2.000000,2.000000) (rho,theta,phi)=(3.000000,48.189685,63.434949)"
+            " fCoordSys=2\n");
 }
 
 // Assertions: the program stops with ROOT's assertion message.
@@ -281,7 +294,9 @@ TEST(OpticsDeathTest, NullSpectrometerStopsTheProgram)
 
 TEST_F(FramesTest, CrossingOfTwoLines)
 {
-  struct Case { TVector2 o1, d1, o2, d2, crossing; };
+  struct Case {
+    TVector2 o1, d1, o2, d2, crossing;
+  };
   const std::vector<Case> cases = {
     {{0, 0}, {1, 1}, {2, 0}, {0, 1}, {2, 2}},
     {{1, 0}, {1, 2}, {0, 3}, {1, -1}, {5.0 / 3, 4.0 / 3}}, // 1+t = s, 2t = 3-s
@@ -302,7 +317,9 @@ TEST_F(FramesTest, CrossingOfTwoLines)
 
 TEST_F(FramesTest, CrossingOfLineAndPlane)
 {
-  struct Case { TVector3 oSurf, nSurf, oLine, dLine, crossing; };
+  struct Case {
+    TVector3 oSurf, nSurf, oLine, dLine, crossing;
+  };
   const std::vector<Case> cases = {
     {{0, 0, 2}, {0, 0, 1}, {1, 1, 0}, {1, 0, 1}, {3, 1, 2}},
     {{1, 0, 0}, {1, 1, 0}, {0, 0, 0}, {0, 1, 0}, {0, 1, 0}}, // x + y = 1
@@ -316,12 +333,19 @@ TEST_F(FramesTest, FindModuleByNameAndClass)
   TOxBeam beam("B", "beam");
   TOxCorvane clash("B2", "an arm with the beam's name");
   TOxBeam beam2("B2", "second beam");
-  struct Case { const char* name; const char* classname; TOxAnalysisObject* found; };
-  const std::vector<Case> cases = {
-    {"B", "TOxBeam", &beam},       {"B", "", &beam},
-    {"CV", "TOxBeam", nullptr},    {"CV", "TOxAnalysisObject", setup.spec.get()},
-    {"CV", "TOxSpectrometer", setup.spec.get()}, {"nothing", "", nullptr},
-    {"B2", "TOxBeam", &beam2},     {"B2", "TOxCorvane", &clash}};
+  struct Case {
+    const char* name;
+    const char* classname;
+    TOxAnalysisObject* found;
+  };
+  const std::vector<Case> cases = {{"B", "TOxBeam", &beam},
+                                   {"B", "", &beam},
+                                   {"CV", "TOxBeam", nullptr},
+                                   {"CV", "TOxAnalysisObject", setup.spec.get()},
+                                   {"CV", "TOxSpectrometer", setup.spec.get()},
+                                   {"nothing", "", nullptr},
+                                   {"B2", "TOxBeam", &beam2},
+                                   {"B2", "TOxCorvane", &clash}};
   for (const auto& c : cases) {
     CaptureMessages messages;
     EXPECT_EQ(setup.optics->FindModuleNoCheck(c.name, c.classname), c.found) << c.name;

@@ -34,9 +34,9 @@ bool Contains(const std::string& text, const std::string& part)
 }
 
 struct Model {
-  const char*                                    name;
-  std::function<TOxOptics*(TOxCorvane*)>         make;
-  std::string                                    section; // appended to the optics file
+  const char* name;
+  std::function<TOxOptics*(TOxCorvane*)> make;
+  std::string section; // appended to the optics file
 };
 
 const std::vector<Model>& Models()
@@ -85,8 +85,8 @@ Outcome InitModel(const Model& model, const std::vector<DBEdit>& edits)
 
 void ExpectNear(const TVector3& got, const TVector3& want)
 {
-  EXPECT_NEAR((got - want).Mag(), 0, 1e-12) << "got (" << got.X() << ", " << got.Y() << ", "
-                                            << got.Z() << ")";
+  EXPECT_NEAR((got - want).Mag(), 0, 1e-12)
+    << "got (" << got.X() << ", " << got.Y() << ", " << got.Z() << ")";
 }
 
 } // namespace
@@ -96,22 +96,31 @@ TEST(ModelFrames, MissingKeysAreZeroWithOneWarningAndTheModelGoesOn)
   const std::vector<std::string> all = {"trans_rot_x", "trans_rot_y", "trans_rot_z",
                                         "trans_x",     "trans_y",     "trans_z"};
   struct Case {
-    const char*              name;
+    const char* name;
     std::vector<std::string> dropped;
-    const char*              listed; // as the warning lists them
-    TVector3                 origin, point; // expected, transport frame
+    const char* listed;     // as the warning lists them
+    TVector3 origin, point; // expected, transport frame
   };
   // with trans_rot_y = -30 deg: tracking x is transport (cos30, 0, sin30)
   // and tracking z is (-sin30, 0, cos30)
   const double c = std::sqrt(3.0) / 2, s = 0.5;
   const TVector3 rotated(0.1 * c - 0.3 * s, 0.2, 0.1 * s + 0.3 * c);
   const std::vector<Case> cases = {
-    {"one key", {"trans_y"}, "trans_y", {kTransX, 0, kTransZ},
+    {"one key",
+     {"trans_y"},
+     "trans_y",
+     {kTransX, 0, kTransZ},
      TVector3(kTransX, 0, kTransZ) + rotated},
-    {"a rotation and an offset", {"trans_rot_y", "trans_x"}, "trans_rot_y, trans_x",
-     {0, 0, kTransZ}, TVector3(0.1, 0.2, kTransZ + 0.3)},
-    {"all six", all, "trans_rot_x, trans_rot_y, trans_rot_z, trans_x, trans_y, trans_z",
-     {0, 0, 0}, {0.1, 0.2, 0.3}},
+    {"a rotation and an offset",
+     {"trans_rot_y", "trans_x"},
+     "trans_rot_y, trans_x",
+     {0, 0, kTransZ},
+     TVector3(0.1, 0.2, kTransZ + 0.3)},
+    {"all six",
+     all,
+     "trans_rot_x, trans_rot_y, trans_rot_z, trans_x, trans_y, trans_z",
+     {0, 0, 0},
+     {0.1, 0.2, 0.3}},
   };
   for (const Model& model : Models()) {
     for (const Case& k : cases) {
@@ -152,7 +161,8 @@ TEST(ModelFrames, RefusedFrameValuesFailEveryModel)
     {"trans_y", "1.7976931348623157e308",
      "Tag trans_y = 1.79769e+308 in db_CV.optics.dat is not finite or not below 100 in size."},
     {"trans_x", "-100", "Tag trans_x = -100 in db_CV.optics.dat is not finite or not below 100"},
-    {"trans_rot_z", "360", "Tag trans_rot_z = 360 in db_CV.optics.dat is not finite or not below 360"},
+    {"trans_rot_z", "360",
+     "Tag trans_rot_z = 360 in db_CV.optics.dat is not finite or not below 360"},
   };
   for (const Model& model : Models()) {
     for (const Case& k : cases) {

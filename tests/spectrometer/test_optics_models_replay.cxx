@@ -52,7 +52,8 @@ std::unique_ptr<TOxCorvane> ScriptArm(const char* model, const char* beam, int* 
     cv->AddDetector(new Rindle::MWDC("mwdc", "MWDC", cv));
     cv->MountOptics(new %s("optics", "Corvane optics", cv, "%s"));
     cv->Init(TDatime(2024, 3, 15, 12, 0, 0)) == 0 ? (Long_t)cv : -(Long_t)cv;
-  )", model, beam);
+  )",
+                                       model, beam);
   const Long_t result = gInterpreter->Calc(code.Data());
   *status = result > 0 ? 0 : 1;
   return std::unique_ptr<TOxCorvane>(reinterpret_cast<TOxCorvane*>(std::labs(result)));
@@ -61,7 +62,7 @@ std::unique_ptr<TOxCorvane> ScriptArm(const char* model, const char* beam, int* 
 /// Root-mean-square differences to the truth over the single clean tracks.
 struct Residuals {
   double dp = 0, theta = 0, phi = 0, y = 0;
-  int    n = 0;
+  int n = 0;
   void Add(const CorvaneReplay::RecoTrack& r, const CorvaneReplay::TrueTrack& t)
   {
     dp += (r.dp - t.dp) * (r.dp - t.dp);
@@ -121,11 +122,11 @@ protected:
 
   TOxBeam beam{"B", "beam on the hall axis"};
 
-  static ScratchDir*   fgDir;
+  static ScratchDir* fgDir;
   static GeneratedRun* fgRun;
 };
 
-ScratchDir*   ModelsReplay::fgDir = nullptr;
+ScratchDir* ModelsReplay::fgDir = nullptr;
 GeneratedRun* ModelsReplay::fgRun = nullptr;
 
 TEST_F(ModelsReplay, FittedMatrixWithinTheAnalyticalResolution)
@@ -160,9 +161,8 @@ TEST_F(ModelsReplay, FittedMatrixWithinTheAnalyticalResolution)
   EXPECT_LT(std::sqrt(fitTheta), 1e-5);
   EXPECT_LT(std::sqrt(fitPath), 1e-4); // m
 
-  const Residuals got = Replay(*zpn, *fgRun, [](const CorvaneReplay::RecoTrack& r) {
-    EXPECT_LT(std::fabs(r.dp), 0.1);
-  });
+  const Residuals got = Replay(
+    *zpn, *fgRun, [](const CorvaneReplay::RecoTrack& r) { EXPECT_LT(std::fabs(r.dp), 0.1); });
   ASSERT_GT(got.n, 300);
   ASSERT_EQ(got.n, ref.n);
   RecordProperty("rms_dp", std::to_string(got.dp) + " (analytical " + std::to_string(ref.dp) + ")");

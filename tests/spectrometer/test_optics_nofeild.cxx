@@ -38,8 +38,7 @@ TEST(FieldOffOptics, DatabaseMessageAndTheStartValues)
   ASSERT_EQ(spec.Init(TestDate()), TOxAnalysisObject::kOK);
   ASSERT_EQ(messages.OfLevel(kInfo).size(), 1u) << messages.Text(kInfo);
   EXPECT_EQ(messages.OfLevel(kInfo)[0].text, "\tDB File open OK");
-  EXPECT_NE(messages.OfLevel(kInfo)[0].location.find("ReadDatabase[CV.optics]"),
-            std::string::npos);
+  EXPECT_NE(messages.OfLevel(kInfo)[0].location.find("ReadDatabase[CV.optics]"), std::string::npos);
 
   TClonesArray& tracks = *spec.GetTracks();
   auto* track = new (tracks[0]) TOxTrack(0.01, 0.02, 0.03, 0.04);

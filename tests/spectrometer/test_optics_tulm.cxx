@@ -37,8 +37,8 @@ bool Contains(const std::string& text, const std::string& part)
 std::vector<DBEdit> IdentityFrames(std::vector<DBEdit> more = {})
 {
   std::vector<DBEdit> edits = {
-    SetKey("db_run.dat", "CV.theta", "90"),       SetKey("db_run.dat", "CV.off_x", "0"),
-    SetKey("db_run.dat", "CV.off_y", "0"),        SetKey("db_run.dat", "CV.off_z", "0"),
+    SetKey("db_run.dat", "CV.theta", "90"),         SetKey("db_run.dat", "CV.off_x", "0"),
+    SetKey("db_run.dat", "CV.off_y", "0"),          SetKey("db_run.dat", "CV.off_z", "0"),
     SetKey("db_CV.optics.dat", "trans_rot_y", "0"), SetKey("db_CV.optics.dat", "trans_x", "0"),
     SetKey("db_CV.optics.dat", "trans_z", "0"),
   };
@@ -58,14 +58,14 @@ TVector3 TransportToHall(const TVector3& t)
 /// The bend-plane model worked out step by step in the transport frame
 /// (= tracking frame) with plain vectors.
 struct HandTulm {
-  TVector3 bend;           // bend-plane point (m)
-  double   tilt = 0;       // rad
-  double   c[6] = {0.3, 0, 0, 0, 0, 0};
-  double   cv[5] = {1, 0, 0, 0, 0};
+  TVector3 bend;   // bend-plane point (m)
+  double tilt = 0; // rad
+  double c[6] = {0.3, 0, 0, 0, 0, 0};
+  double cv[5] = {1, 0, 0, 0, 0};
 
   struct Result {
     TVector3 P, vertex, bendPoint;
-    double   tx, ty, tth, tph, pathLen, deflection, p;
+    double tx, ty, tth, tph, pathLen, deflection, p;
   };
   Result Apply(double x0, double y0, double xp, double yp, const TVector3& beamPosHall,
                const TVector3& beamDirHall) const
@@ -82,13 +82,13 @@ struct HandTulm {
     // hall z of the first vertex becomes y1, i.e. its transport y is -y1
     const TVector3 v1(b.X() + dxdy * y1, -y1, b.Z() + dzdy * y1);
     const TVector3 pdirold = (bendPoint - v1).Unit();
-    const double   defl = std::acos(pdirold.Dot(TVector3(xp, yp, 1).Unit()));
+    const double defl = std::acos(pdirold.Dot(TVector3(xp, yp, 1).Unit()));
 
     const double ypb = yp / std::cos(defl);
     const double y2 = ((b.Z() - zb) * ypb + bendPoint.Y()) / (1 - dzdy * ypb);
-    TVector3     v2(b.X() + dxdy * y2, y2, b.Z() + dzdy * y2);
-    const double hallZ = cv[0] * TransportToHall(v2).Z() + cv[1] * x0 + cv[2] * xp + cv[3] * y0 +
-                         cv[4] * yp;
+    TVector3 v2(b.X() + dxdy * y2, y2, b.Z() + dzdy * y2);
+    const double hallZ =
+      cv[0] * TransportToHall(v2).Z() + cv[1] * x0 + cv[2] * xp + cv[3] * y0 + cv[4] * yp;
     v2.SetY(-hallZ);
 
     Result r;
@@ -98,8 +98,8 @@ struct HandTulm {
     r.tx = v2.X() - r.tth * v2.Z();
     r.ty = v2.Y() - r.tph * v2.Z();
     r.deflection = defl;
-    r.p = (c[0] + c[1] * bendPoint.X()) / defl + c[2] * std::atan(r.tth) + c[3] * y0 +
-          c[4] * yp + c[5];
+    r.p =
+      (c[0] + c[1] * bendPoint.X()) / defl + c[2] * std::atan(r.tth) + c[3] * y0 + c[4] * yp + c[5];
     r.P = TransportToHall(pdirold) * r.p;
     r.vertex = TransportToHall(v2);
     r.bendPoint = bendPoint;
@@ -120,8 +120,8 @@ protected:
   void SetUp() override { spec.MountOptics(optics); }
 
   std::unique_ptr<TestDatabase> db;
-  TOxCorvane      spec{"CV", "arm"};
-  TOxOpticsTulm*  optics = new TOxOpticsTulm("optics", "bend-plane optics", &spec);
+  TOxCorvane spec{"CV", "arm"};
+  TOxOpticsTulm* optics = new TOxOpticsTulm("optics", "bend-plane optics", &spec);
   CaptureMessages messages;
 };
 
@@ -132,8 +132,9 @@ TEST_F(TulmTest, PresetsWithoutKeys)
 {
   ASSERT_EQ(Init(IdentityFrames()), TOxAnalysisObject::kOK) << messages.Text(kError);
   // the arm's rotation is the one the hand calculation assumes
-  EXPECT_NEAR((spec.GetToTraRot() * TVector3(0.1, 0.2, 0.3) -
-               HallToTransport(TVector3(0.1, 0.2, 0.3))).Mag(), 0, 1e-15);
+  EXPECT_NEAR(
+    (spec.GetToTraRot() * TVector3(0.1, 0.2, 0.3) - HallToTransport(TVector3(0.1, 0.2, 0.3))).Mag(),
+    0, 1e-15);
   EXPECT_EQ(optics->GetBendPlaneCenter(), TVector3(0, 0, 0));
   EXPECT_EQ(optics->GetBendTheta(), 0);
   const double c[6] = {0.3, 0, 0, 0, 0, 0}, cv[5] = {1, 0, 0, 0, 0};
@@ -229,23 +230,42 @@ TEST_F(TulmTest, DegenerateGeometriesLeaveTheTrackAlone)
   const double parallel = 1 / std::tan(tilt);
   ASSERT_EQ(1 - std::tan(tilt) * parallel, 0); // exactly parallel in double precision
   struct Case {
-    const char*         name;
+    const char* name;
     std::vector<DBEdit> edits;
-    double              x0, y0, xp, yp;
-    TVector3            beamDir;
+    double x0, y0, xp, yp;
+    TVector3 beamDir;
   };
   const std::vector<Case> cases = {
-    {"beam without a y component", {SetKey("db_CV.optics.dat", "effbendz", "-1")},
-     0.3, 0, 0.3, 0, TVector3(1, 0, 0)},
+    {"beam without a y component",
+     {SetKey("db_CV.optics.dat", "effbendz", "-1")},
+     0.3,
+     0,
+     0.3,
+     0,
+     TVector3(1, 0, 0)},
     {"track parallel to the bend plane",
      {SetKey("db_CV.optics.dat", "effbendz", "-1"),
       SetKey("db_CV.optics.dat", "effbendplanetheta", "45")},
-     0.3, 0, parallel, 0, kBeamDir},
-    {"track parallel to the beam", {SetKey("db_CV.optics.dat", "effbendz", "-1")},
-     0.3, 0, 0.3, 1, TVector3(1, 0, -1)},
+     0.3,
+     0,
+     parallel,
+     0,
+     kBeamDir},
+    {"track parallel to the beam",
+     {SetKey("db_CV.optics.dat", "effbendz", "-1")},
+     0.3,
+     0,
+     0.3,
+     1,
+     TVector3(1, 0, -1)},
     {"no deflection", {SetKey("db_CV.optics.dat", "effbendz", "-1")}, 0, 0, 0, 0, kBeamDir},
-    {"deflection of 90 degrees", {SetKey("db_CV.optics.dat", "effbendz", "-2")},
-     1, 0, 0, 0, kBeamDir},
+    {"deflection of 90 degrees",
+     {SetKey("db_CV.optics.dat", "effbendz", "-2")},
+     1,
+     0,
+     0,
+     0,
+     kBeamDir},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,12 +305,12 @@ TEST_F(TulmTest, DatabaseFailures)
   EXPECT_TRUE(Contains(messages.Text(kError), "ciDef")) << messages.Text(kError);
   // a missing frame key is 0 and the model goes on; a refused frame value
   // fails it, since the step runs through the frames
-  EXPECT_EQ(Init(IdentityFrames({DropKey("db_CV.optics.dat", "trans_x")})),
-            TOxAnalysisObject::kOK);
+  EXPECT_EQ(Init(IdentityFrames({DropKey("db_CV.optics.dat", "trans_x")})), TOxAnalysisObject::kOK);
   EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
   for (const char* value : {"nan", "1e3"}) {
     EXPECT_EQ(Init(IdentityFrames({SetKey("db_CV.optics.dat", "trans_x", value)})),
-              TOxAnalysisObject::kInitError) << value;
+              TOxAnalysisObject::kInitError)
+      << value;
     EXPECT_TRUE(Contains(messages.Text(kError), "trans_x")) << messages.Text(kError);
   }
 }

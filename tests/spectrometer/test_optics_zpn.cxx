@@ -70,8 +70,8 @@ protected:
   }
 
   std::unique_ptr<TestDatabase> db;
-  TOxCorvane      spec{"CV", "arm"};
-  TOxOpticsZPN*   optics = new TOxOpticsZPN("optics", "matrix optics", &spec);
+  TOxCorvane spec{"CV", "arm"};
+  TOxOpticsZPN* optics = new TOxOpticsZPN("optics", "matrix optics", &spec);
   CaptureMessages messages;
   void SetUp() override { spec.MountOptics(optics); }
 };
@@ -81,10 +81,10 @@ const FP kTrack = {0.1, 0.02, -0.03, 0.01};
 TEST_F(ZPNTest, SectionsAgainstHandWorkedSums)
 {
   struct Case {
-    const char*                      name;
-    std::string                      section;
+    const char* name;
+    std::string section;
     std::function<Target(const FP&)> expected;
-    std::vector<std::string>         warnings; // parts of the expected warnings, in order
+    std::vector<std::string> warnings; // parts of the expected warnings, in order
   };
   const std::string longLine = [] {
     // the coefficients first, then ignored words far beyond any fixed buffer
@@ -239,30 +239,45 @@ TEST_F(ZPNTest, AbsoluteThetaTermsIgnoreItsSign)
 TEST_F(ZPNTest, ReadingFailures)
 {
   struct Case {
-    const char*              name;
-    std::string              section;
+    const char* name;
+    std::string section;
     TOxAnalysisObject::EStatus status;
     std::vector<std::string> errors;
   };
   const std::vector<Case> cases = {
-    {"a tag with powers only", "[matrix]\nT 1 0 0 0.5\nT 1 0 2\nP 0 0 1 1\n",
+    {"a tag with powers only",
+     "[matrix]\nT 1 0 0 0.5\nT 1 0 2\nP 0 0 1 1\n",
      TOxAnalysisObject::kInitError,
      {"Could not read in Matrix Element T102!", "Line looks like: T 1 0 2"}},
-    {"no section", "T 1 0 0 0.5\n", TOxAnalysisObject::kInitError,
+    {"no section",
+     "T 1 0 0 0.5\n",
+     TOxAnalysisObject::kInitError,
      {"Database entry [matrix] not found!"}},
-    {"a carriage return in the header", "[matrix]\r\nT 1 0 0 0.5\n",
-     TOxAnalysisObject::kInitError, {"Database entry [matrix] not found!"}},
-    {"a tab in the header", "[\tmatrix]\nT 1 0 0 0.5\n", TOxAnalysisObject::kInitError,
+    {"a carriage return in the header",
+     "[matrix]\r\nT 1 0 0 0.5\n",
+     TOxAnalysisObject::kInitError,
      {"Database entry [matrix] not found!"}},
-    {"a power beyond 9", "[matrix]\nT 10 0 0 0.5\n", TOxAnalysisObject::kInitError,
+    {"a tab in the header",
+     "[\tmatrix]\nT 1 0 0 0.5\n",
+     TOxAnalysisObject::kInitError,
+     {"Database entry [matrix] not found!"}},
+    {"a power beyond 9",
+     "[matrix]\nT 10 0 0 0.5\n",
+     TOxAnalysisObject::kInitError,
      {"Power 10 of matrix element T outside 0..9"}},
-    {"a negative power", "[matrix]\nL 0 -1 0 0 0.5\n", TOxAnalysisObject::kInitError,
+    {"a negative power",
+     "[matrix]\nL 0 -1 0 0 0.5\n",
+     TOxAnalysisObject::kInitError,
      {"Power -1 of matrix element L outside 0..9"}},
     // a power beyond int must not wrap into 0..9 (2^32 would become 0)
-    {"a power of 2^32", "[matrix]\nT 4294967296 0 0 0.5\n", TOxAnalysisObject::kInitError,
+    {"a power of 2^32",
+     "[matrix]\nT 4294967296 0 0 0.5\n",
+     TOxAnalysisObject::kInitError,
      {"Power 2147483647 of matrix element T outside 0..9 in db_CV.optics.dat. Line looks like: "
       "T 4294967296 0 0 0.5"}},
-    {"a power below int", "[matrix]\nP 0 0 -99999999999 1\n", TOxAnalysisObject::kInitError,
+    {"a power below int",
+     "[matrix]\nP 0 0 -99999999999 1\n",
+     TOxAnalysisObject::kInitError,
      {"Power -2147483648 of matrix element P outside 0..9"}},
   };
   for (const auto& c : cases) {
@@ -370,7 +385,7 @@ namespace {
 TEST_F(ZPNTest, ElementsThatAreNotStoredKeepTheStatus)
 {
   struct Case {
-    const char*              line;
+    const char* line;
     std::vector<std::string> warnings;
   };
   const std::vector<Case> cases = {
@@ -385,7 +400,8 @@ TEST_F(ZPNTest, ElementsThatAreNotStoredKeepTheStatus)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     ASSERT_EQ(InitWith(std::string("[matrix]\n") + c.line + "\nT 1 0 0 0.5\n"),
-              TOxAnalysisObject::kOK) << messages.Text(kError);
+              TOxAnalysisObject::kOK)
+      << messages.Text(kError);
     EXPECT_TRUE(messages.OfLevel(kError).empty()) << messages.Text(kError);
     const auto warnings = messages.OfLevel(kWarning);
     ASSERT_EQ(warnings.size(), c.warnings.size()) << messages.Text(kWarning);

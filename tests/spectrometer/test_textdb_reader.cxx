@@ -25,8 +25,8 @@ using TextDB::LongLine;
 
 // The settings under test: the readers' own and two made up to reach the
 // combinations between them.
-const LineRules kWholeKeep{LongLine::kWhole, 0, CarriageReturn::kKeep};          // scint, ZPN, calorimeter
-const LineRules kRefuse199Cut{LongLine::kRefuse, 199, CarriageReturn::kCut};     // group-fit
+const LineRules kWholeKeep{LongLine::kWhole, 0, CarriageReturn::kKeep}; // scint, ZPN, calorimeter
+const LineRules kRefuse199Cut{LongLine::kRefuse, 199, CarriageReturn::kCut}; // group-fit
 const LineRules kRefuse5Cut{LongLine::kRefuse, 5, CarriageReturn::kCut};
 const LineRules kRefuse5Keep{LongLine::kRefuse, 5, CarriageReturn::kKeep};
 
@@ -40,13 +40,16 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 using Read = std::pair<LineStatus, std::string>;
 
 struct LineCase {
-  const char*       name;
-  LineRules         rules;
-  std::string       input;
+  const char* name;
+  LineRules rules;
+  std::string input;
   std::vector<Read> reads; // every read up to and including the first kEnd
 };
 
-std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const LineCase& c)
+{
+  return os << c.name;
+}
 
 const std::string k1000(1000, 'a');
 const std::string k199(199, 'x');
@@ -54,22 +57,69 @@ const std::string k200(200, 'y');
 
 const std::vector<LineCase> kLineCases = {
   {"empty_file", kWholeKeep, "", {{LineStatus::kEnd, ""}}},
-  {"empty_lines", kWholeKeep, "\n\n", {{LineStatus::kLine, "\n"}, {LineStatus::kLine, "\n"}, {LineStatus::kEnd, ""}}},
-  {"no_line_end_at_end", kWholeKeep, "a b\nlast", {{LineStatus::kLine, "a b\n"}, {LineStatus::kLine, "last"}, {LineStatus::kEnd, ""}}},
-  {"whole_long_line", kWholeKeep, k1000 + "\nb\n", {{LineStatus::kLine, k1000 + "\n"}, {LineStatus::kLine, "b\n"}, {LineStatus::kEnd, ""}}},
-  {"whole_keeps_crlf_and_tabs", kWholeKeep, "\ta\tb\r\n", {{LineStatus::kLine, "\ta\tb\r\n"}, {LineStatus::kEnd, ""}}},
-  {"whole_keeps_nul", kWholeKeep, std::string("a\0b\n", 4), {{LineStatus::kLine, std::string("a\0b\n", 4)}, {LineStatus::kEnd, ""}}},
-  {"refuse_at_max", kRefuse5Cut, "abcde\n", {{LineStatus::kLine, "abcde\n"}, {LineStatus::kEnd, ""}}},
-  {"refuse_beyond_max_then_next", kRefuse5Cut, "abcdef\nxy\n", {{LineStatus::kTooLong, "abcdef\n"}, {LineStatus::kLine, "xy\n"}, {LineStatus::kEnd, ""}}},
-  {"refuse_beyond_max_at_end", kRefuse5Cut, "abcdef", {{LineStatus::kTooLong, "abcdef"}, {LineStatus::kEnd, ""}}},
-  {"refuse_crlf_not_counted_when_cut", kRefuse5Cut, "abcde\r\n", {{LineStatus::kLine, "abcde\r\n"}, {LineStatus::kEnd, ""}}},
-  {"refuse_lone_cr_at_end_cut", kRefuse5Cut, "abcde\r", {{LineStatus::kLine, "abcde\r"}, {LineStatus::kEnd, ""}}},
-  {"refuse_cr_counted_when_kept", kRefuse5Keep, "abcde\r\n", {{LineStatus::kTooLong, "abcde\r\n"}, {LineStatus::kEnd, ""}}},
-  {"refuse_only_one_cr_cut", kRefuse5Cut, "abcde\r\r\n", {{LineStatus::kTooLong, "abcde\r\r\n"}, {LineStatus::kEnd, ""}}},
-  {"refuse_second_cr_counts_at_max", kRefuse5Cut, "abcd\r\r\n", {{LineStatus::kLine, "abcd\r\r\n"}, {LineStatus::kEnd, ""}}},
-  {"refuse_tab_counts", kRefuse5Cut, "ab\tcd\t\n", {{LineStatus::kTooLong, "ab\tcd\t\n"}, {LineStatus::kEnd, ""}}},
-  {"groupfit_199_and_200", kRefuse199Cut, k199 + "\n" + k200 + "\n" + k199 + "\r\n",
-   {{LineStatus::kLine, k199 + "\n"}, {LineStatus::kTooLong, k200 + "\n"}, {LineStatus::kLine, k199 + "\r\n"}, {LineStatus::kEnd, ""}}},
+  {"empty_lines",
+   kWholeKeep,
+   "\n\n",
+   {{LineStatus::kLine, "\n"}, {LineStatus::kLine, "\n"}, {LineStatus::kEnd, ""}}},
+  {"no_line_end_at_end",
+   kWholeKeep,
+   "a b\nlast",
+   {{LineStatus::kLine, "a b\n"}, {LineStatus::kLine, "last"}, {LineStatus::kEnd, ""}}},
+  {"whole_long_line",
+   kWholeKeep,
+   k1000 + "\nb\n",
+   {{LineStatus::kLine, k1000 + "\n"}, {LineStatus::kLine, "b\n"}, {LineStatus::kEnd, ""}}},
+  {"whole_keeps_crlf_and_tabs",
+   kWholeKeep,
+   "\ta\tb\r\n",
+   {{LineStatus::kLine, "\ta\tb\r\n"}, {LineStatus::kEnd, ""}}},
+  {"whole_keeps_nul",
+   kWholeKeep,
+   std::string("a\0b\n", 4),
+   {{LineStatus::kLine, std::string("a\0b\n", 4)}, {LineStatus::kEnd, ""}}},
+  {"refuse_at_max",
+   kRefuse5Cut,
+   "abcde\n",
+   {{LineStatus::kLine, "abcde\n"}, {LineStatus::kEnd, ""}}},
+  {"refuse_beyond_max_then_next",
+   kRefuse5Cut,
+   "abcdef\nxy\n",
+   {{LineStatus::kTooLong, "abcdef\n"}, {LineStatus::kLine, "xy\n"}, {LineStatus::kEnd, ""}}},
+  {"refuse_beyond_max_at_end",
+   kRefuse5Cut,
+   "abcdef",
+   {{LineStatus::kTooLong, "abcdef"}, {LineStatus::kEnd, ""}}},
+  {"refuse_crlf_not_counted_when_cut",
+   kRefuse5Cut,
+   "abcde\r\n",
+   {{LineStatus::kLine, "abcde\r\n"}, {LineStatus::kEnd, ""}}},
+  {"refuse_lone_cr_at_end_cut",
+   kRefuse5Cut,
+   "abcde\r",
+   {{LineStatus::kLine, "abcde\r"}, {LineStatus::kEnd, ""}}},
+  {"refuse_cr_counted_when_kept",
+   kRefuse5Keep,
+   "abcde\r\n",
+   {{LineStatus::kTooLong, "abcde\r\n"}, {LineStatus::kEnd, ""}}},
+  {"refuse_only_one_cr_cut",
+   kRefuse5Cut,
+   "abcde\r\r\n",
+   {{LineStatus::kTooLong, "abcde\r\r\n"}, {LineStatus::kEnd, ""}}},
+  {"refuse_second_cr_counts_at_max",
+   kRefuse5Cut,
+   "abcd\r\r\n",
+   {{LineStatus::kLine, "abcd\r\r\n"}, {LineStatus::kEnd, ""}}},
+  {"refuse_tab_counts",
+   kRefuse5Cut,
+   "ab\tcd\t\n",
+   {{LineStatus::kTooLong, "ab\tcd\t\n"}, {LineStatus::kEnd, ""}}},
+  {"groupfit_199_and_200",
+   kRefuse199Cut,
+   k199 + "\n" + k200 + "\n" + k199 + "\r\n",
+   {{LineStatus::kLine, k199 + "\n"},
+    {LineStatus::kTooLong, k200 + "\n"},
+    {LineStatus::kLine, k199 + "\r\n"},
+    {LineStatus::kEnd, ""}}},
 };
 
 class LineSourceTable : public ::testing::TestWithParam<LineCase> {};
@@ -112,13 +162,16 @@ TEST(LineSource, SharesThePositionWithTheCaller)
 }
 
 struct EndCase {
-  const char*    name;
-  std::string    line;
+  const char* name;
+  std::string line;
   CarriageReturn cr;
-  std::string    text;
+  std::string text;
 };
 
-std::ostream& operator<<(std::ostream& os, const EndCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const EndCase& c)
+{
+  return os << c.name;
+}
 
 const std::vector<EndCase> kEndCases = {
   {"newline_keep", "ab\n", CarriageReturn::kKeep, "ab"},
@@ -140,18 +193,20 @@ TEST_P(LineEndTable, CutsOneLineEnd)
   EXPECT_EQ(TextDB::WithoutLineEnd(GetParam().line, GetParam().cr), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, LineEndTable, ::testing::ValuesIn(kEndCases),
-                         CaseName<EndCase>);
+INSTANTIATE_TEST_SUITE_P(Lines, LineEndTable, ::testing::ValuesIn(kEndCases), CaseName<EndCase>);
 
 struct HeaderCase {
-  const char*    name;
-  std::string    line;
-  std::string    header;
+  const char* name;
+  std::string line;
+  std::string header;
   CarriageReturn cr;
-  bool           matches;
+  bool matches;
 };
 
-std::ostream& operator<<(std::ostream& os, const HeaderCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const HeaderCase& c)
+{
+  return os << c.name;
+}
 
 const std::vector<HeaderCase> kHeaderCases = {
   {"plain", "[matrix]\n", "[matrix]", CarriageReturn::kKeep, true},
@@ -166,10 +221,12 @@ const std::vector<HeaderCase> kHeaderCases = {
   {"blank_before_cr_cut", "[matrix] \r \n", "[matrix]", CarriageReturn::kCut, true},
   {"cr_at_start_prevents", "\r[matrix]\n", "[matrix]", CarriageReturn::kCut, false},
   {"two_cr_prevent", "[matrix]\r\r\n", "[matrix]", CarriageReturn::kCut, false},
-  {"trailing_comment_prevents", "[matrix] # the optics\n", "[matrix]", CarriageReturn::kKeep, false},
+  {"trailing_comment_prevents", "[matrix] # the optics\n", "[matrix]", CarriageReturn::kKeep,
+   false},
   {"longer_name", "[matrix2]\n", "[matrix]", CarriageReturn::kKeep, false},
   {"empty_line_is_not_a_header", "\n", "[matrix]", CarriageReturn::kKeep, false},
-  {"detector_prefix", "[ R.s1.Left_Pedestals ]\n", "[r.s1.left_pedestals]", CarriageReturn::kKeep, true},
+  {"detector_prefix", "[ R.s1.Left_Pedestals ]\n", "[r.s1.left_pedestals]", CarriageReturn::kKeep,
+   true},
 };
 
 class HeaderTable : public ::testing::TestWithParam<HeaderCase> {};
@@ -193,10 +250,13 @@ TEST(HeaderText, IsTheComparedText)
 struct PeekCase {
   const char* name;
   std::string input;
-  bool        skippable;
+  bool skippable;
 };
 
-std::ostream& operator<<(std::ostream& os, const PeekCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const PeekCase& c)
+{
+  return os << c.name;
+}
 
 const std::vector<PeekCase> kPeekCases = {
   {"comment", "# a note\n1 2\n", true},
@@ -224,19 +284,22 @@ INSTANTIATE_TEST_SUITE_P(Inputs, CommentPeekTable, ::testing::ValuesIn(kPeekCase
 
 // One step of a scan: 'I' an integer, 'R' a real; ok and value as expected.
 struct Step {
-  char   kind;
-  bool   ok;
+  char kind;
+  bool ok;
   double value; // an Int_t's value as a double; NaN stands for NaN
 };
 
 struct ScanCase {
-  const char*       name;
-  std::string       line;
+  const char* name;
+  std::string line;
   std::vector<Step> steps;
-  std::string       rest; // what Rest() shows after the steps
+  std::string rest; // what Rest() shows after the steps
 };
 
-std::ostream& operator<<(std::ostream& os, const ScanCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const ScanCase& c)
+{
+  return os << c.name;
+}
 
 const double kNaN = std::nan("");
 const double kInf = HUGE_VAL;
@@ -267,7 +330,8 @@ TEST_P(NumberScannerTable, ReadsFieldsAndShowsWhatItCouldNot)
     if (step.kind == 'I') {
       Int_t value = -777;
       ASSERT_EQ(scan.Int(value), step.ok) << "step " << i;
-      EXPECT_EQ(value, step.ok ? Int_t(step.value) : -777) << "step " << i << " (a failure leaves it)";
+      EXPECT_EQ(value, step.ok ? Int_t(step.value) : -777)
+        << "step " << i << " (a failure leaves it)";
     } else {
       Double_t value = -777;
       ASSERT_EQ(scan.Real(value), step.ok) << "step " << i;

@@ -59,7 +59,7 @@ CV.mwdc.x2.tdc.offsets = 800 800 800 800
 )";
 
 struct Hit {
-  int plane, wire, raw;  // raw -1: outside the TDC range, not written
+  int plane, wire, raw; // raw -1: outside the TDC range, not written
 };
 
 /// A generated track at x (y and both slopes 0) and, per plane, the index
@@ -103,7 +103,12 @@ const std::vector<Event> kEvents = {
   // proton's pair, track 1 the proton; the second track not found
   {{{0.07, {0, 1}}, {-0.05, {2, 3}}},
    {{0, 1, 100}, {1, 1, 100}, {0, 3, 100}, {1, 3, 100}},
-   {1, 1, 1}, -1, {0.075, 0.07}, {0, -1}, {true, true}, {true, true}},
+   {1, 1, 1},
+   -1,
+   {0.075, 0.07},
+   {0, -1},
+   {true, true},
+   {true, true}},
   // complete but not found: a fake without a pair instead
   {{{0.08, {0, 1}}}, {{0, 1, 100}, {1, 2, 100}}, {1, 1, 1}, -1, {0.085}, {-1}, {true}, {true}},
 };
@@ -119,23 +124,29 @@ void WriteTruth(const std::string& path, const char* planeNames)
   int evnum = 0, burst = -1;
   std::map<std::string, std::vector<double>> reals;
   std::map<std::string, std::vector<int>> ints;
-  for (const char* name : {"trk_x", "trk_y", "trk_th", "trk_ph", "trk_p", "trk_dp", "trk_tg_y", "trk_tg_th",
-                           "trk_tg_ph", "trk_vz", "tp_y", "tp_tof", "tp_edep"})
+  for (const char* name : {"trk_x", "trk_y", "trk_th", "trk_ph", "trk_p", "trk_dp", "trk_tg_y",
+                           "trk_tg_th", "trk_tg_ph", "trk_vz", "tp_y", "tp_tof", "tp_edep"})
     reals[name];
-  for (const char* name : {"mwdc_cr_track", "mwdc_cr_plane", "mwdc_cr_hit", "mwdc_hit_plane", "mwdc_hit_wire",
-                           "mwdc_hit_raw", "mwdc_ref_nhits", "tp_track", "tp_plane", "tp_bar"})
+  for (const char* name :
+       {"mwdc_cr_track", "mwdc_cr_plane", "mwdc_cr_hit", "mwdc_hit_plane", "mwdc_hit_wire",
+        "mwdc_hit_raw", "mwdc_ref_nhits", "tp_track", "tp_plane", "tp_bar"})
     ints[name];
   tree.Branch("evnum", &evnum, "evnum/I");
   tree.Branch("mwdc_burst_plane", &burst, "mwdc_burst_plane/I");
-  for (auto& [name, v] : reals) tree.Branch(name.c_str(), &v);
-  for (auto& [name, v] : ints) tree.Branch(name.c_str(), &v);
+  for (auto& [name, v] : reals)
+    tree.Branch(name.c_str(), &v);
+  for (auto& [name, v] : ints)
+    tree.Branch(name.c_str(), &v);
   for (const Event& e : kEvents) {
     ++evnum;
     burst = e.burst;
-    for (auto& [name, v] : reals) v.clear();
-    for (auto& [name, v] : ints) v.clear();
+    for (auto& [name, v] : reals)
+      v.clear();
+    for (auto& [name, v] : ints)
+      v.clear();
     for (size_t k = 0; k < e.tracks.size(); ++k) {
-      for (const char* name : {"trk_y", "trk_th", "trk_ph", "trk_dp", "trk_tg_y", "trk_tg_th", "trk_tg_ph", "trk_vz"})
+      for (const char* name :
+           {"trk_y", "trk_th", "trk_ph", "trk_dp", "trk_tg_y", "trk_tg_th", "trk_tg_ph", "trk_vz"})
         reals[name].push_back(0);
       reals["trk_x"].push_back(e.tracks[k].x);
       reals["trk_p"].push_back(0.5);
@@ -178,11 +189,13 @@ void WriteReplay(const std::string& path, bool withTracks)
   auto* header = new TOxEvent;
   tree.Branch("Event_Branch", &header);
   std::map<std::string, Array> arrays;
-  std::vector<std::string> names = {"CV.tp.hit_xpos",  "CV.tp.hit_ypos",  "CV.tp.trHitIndex", "CV.tp.de.hit_bar",
-                                    "CV.tp.de.hit_ypos", "CV.tp.de.hit_tof", "CV.tp.de.hit_Edep", "CV.tp.de.hit_xpos",
-                                    "CV.tp.e.hit_bar", "CV.tp.e.hit_ypos", "CV.tp.e.hit_tof",  "CV.tp.e.hit_Edep"};
+  std::vector<std::string> names = {"CV.tp.hit_xpos",    "CV.tp.hit_ypos",    "CV.tp.trHitIndex",
+                                    "CV.tp.de.hit_bar",  "CV.tp.de.hit_ypos", "CV.tp.de.hit_tof",
+                                    "CV.tp.de.hit_Edep", "CV.tp.de.hit_xpos", "CV.tp.e.hit_bar",
+                                    "CV.tp.e.hit_ypos",  "CV.tp.e.hit_tof",   "CV.tp.e.hit_Edep"};
   if (withTracks)
-    for (const char* v : {"x", "y", "th", "ph", "chi2", "ndof", "p", "tg_dp", "tg_y", "tg_th", "tg_ph", "vz"})
+    for (const char* v :
+         {"x", "y", "th", "ph", "chi2", "ndof", "p", "tg_dp", "tg_y", "tg_th", "tg_ph", "vz"})
       names.push_back(std::string("CV.tr.") + v);
   for (const std::string& name : names) {
     Array& a = arrays[name];
@@ -195,7 +208,8 @@ void WriteReplay(const std::string& path, bool withTracks)
   auto set = [&](const std::string& name, const std::vector<double>& values) {
     Array& a = arrays.at(name);
     a.n = values.size();
-    for (size_t i = 0; i < values.size(); ++i) a.v[i] = values[i];
+    for (size_t i = 0; i < values.size(); ++i)
+      a.v[i] = values[i];
   };
   int evnum = 0;
   for (const Event& e : kEvents) {
@@ -207,8 +221,8 @@ void WriteReplay(const std::string& path, bool withTracks)
     const size_t n = e.recoX.size();
     if (withTracks) {
       set("CV.tr.x", e.recoX);
-      for (const char* v : {"CV.tr.y", "CV.tr.th", "CV.tr.ph", "CV.tr.tg_dp", "CV.tr.tg_y", "CV.tr.tg_th",
-                            "CV.tr.tg_ph", "CV.tr.vz"})
+      for (const char* v : {"CV.tr.y", "CV.tr.th", "CV.tr.ph", "CV.tr.tg_dp", "CV.tr.tg_y",
+                            "CV.tr.tg_th", "CV.tr.tg_ph", "CV.tr.vz"})
         set(v, std::vector<double>(n, 0));
       set("CV.tr.chi2", std::vector<double>(n, 8));
       set("CV.tr.ndof", std::vector<double>(n, 8));
@@ -237,7 +251,8 @@ void WriteReplay(const std::string& path, bool withTracks)
 /// The run in dir: truth_1.root, replay.root and, unless kNone, DB/.
 void WriteRun(const TempDir& dir, Database db, bool withTracks = true)
 {
-  if (db != Database::kNone) dir.Write("DB/db_CV.mwdc.dat", kChamberDB);
+  if (db != Database::kNone)
+    dir.Write("DB/db_CV.mwdc.dat", kChamberDB);
   WriteTruth(dir / "truth_1.root", db == Database::kOtherPlanes ? "x1 x3 " : "x1 x2 ");
   WriteReplay(dir / "replay.root", withTracks);
 }
@@ -249,10 +264,12 @@ double Row(const std::string& text, const std::string& label)
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     const std::string start = "  " + label + " ";
-    if (line.compare(0, start.size(), start) != 0) continue;
+    if (line.compare(0, start.size(), start) != 0)
+      continue;
     std::istringstream rest(line.substr(start.size()));
     double value = 0;
-    if (rest >> value) return value;
+    if (rest >> value)
+      return value;
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
@@ -260,9 +277,9 @@ double Row(const std::string& text, const std::string& label)
 struct DatabaseCase {
   const char* name;
   Database db;
-  bool checked;             // references checked
+  bool checked; // references checked
   const char* cleanLabel;
-  double cleanEfficiency;   // %
+  double cleanEfficiency; // %
 };
 
 void PrintTo(const DatabaseCase& c, std::ostream* out)
@@ -275,10 +292,12 @@ class ReplaySummaryTest : public ::testing::TestWithParam<DatabaseCase> {};
 // Clean per event: the tracks of events 1, 3, 7 (two), 8; event 2 too when
 // the references are not checked. Found: the protons of events 1, 3, 5, 7.
 const DatabaseCase kDatabaseCases[] = {
-  {"matching", Database::kMatching, true, "efficiency, tracks with every plane hit decoded", 100. * 3 / 5},
-  {"none", Database::kNone, false, "efficiency, every plane hit, references unchecked", 100. * 3 / 6},
-  {"otherPlanes", Database::kOtherPlanes, false, "efficiency, every plane hit, references unchecked",
+  {"matching", Database::kMatching, true, "efficiency, tracks with every plane hit decoded",
+   100. * 3 / 5},
+  {"none", Database::kNone, false, "efficiency, every plane hit, references unchecked",
    100. * 3 / 6},
+  {"otherPlanes", Database::kOtherPlanes, false,
+   "efficiency, every plane hit, references unchecked", 100. * 3 / 6},
 };
 
 } // namespace
@@ -295,7 +314,8 @@ TEST_P(ReplaySummaryTest, TruthReaderMarksTheTracksWhoseHitsAllReachTheDecoder)
   for (size_t i = 0; i < kEvents.size(); ++i) {
     const CorvaneReplay::TrueTracks& tracks = truth.Read(i);
     EXPECT_EQ(truth.GetEventNumber(), int(i + 1));
-    const std::vector<bool>& expected = c.checked ? kEvents[i].clean : kEvents[i].cleanWithoutReferences;
+    const std::vector<bool>& expected =
+      c.checked ? kEvents[i].clean : kEvents[i].cleanWithoutReferences;
     ASSERT_EQ(tracks.size(), expected.size()) << "event " << i + 1;
     for (size_t k = 0; k < tracks.size(); ++k)
       EXPECT_EQ(tracks[k].clean, expected[k]) << "event " << i + 1 << ", track " << k;
@@ -323,7 +343,9 @@ TEST_P(ReplaySummaryTest, PrintedCountsAreTheHandCountedOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceMap, ReplaySummaryTest, ::testing::ValuesIn(kDatabaseCases),
-                         [](const ::testing::TestParamInfo<DatabaseCase>& p) { return p.param.name; });
+                         [](const ::testing::TestParamInfo<DatabaseCase>& p) {
+                           return p.param.name;
+                         });
 
 // Track 0 counts as matched with the proton's paired hit only when it is
 // the proton: in events 7 and 8 a fake track 0 holds or lacks the pair.
@@ -338,17 +360,18 @@ TEST(TriggerPlaneSummaryHandMade, Track0MustBeTheProton)
   const CorvaneReplay::TriggerPlaneFigures& f = summary.Get();
   EXPECT_EQ(f.events, 8);
   EXPECT_DOUBLE_EQ(f.meanPairs, 2);
-  EXPECT_EQ(f.eventsWithTrack, 5);      // events 1, 3, 5, 7, 8
-  EXPECT_EQ(f.trackMatched, 4);         // ... but event 8's track 0 has no pair
+  EXPECT_EQ(f.eventsWithTrack, 5); // events 1, 3, 5, 7, 8
+  EXPECT_EQ(f.trackMatched, 4);    // ... but event 8's track 0 has no pair
   EXPECT_EQ(f.crossed[0], 8);
   EXPECT_EQ(f.found[0], 8);
   EXPECT_EQ(f.crossed[1], 8);
   EXPECT_EQ(f.found[1], 8);
   EXPECT_EQ(f.truthWithTrack, 5);
   EXPECT_TRUE(f.trackVariables);
-  EXPECT_EQ(f.protonTracks, 3);         // events 1, 3, 5
-  EXPECT_EQ(f.trueMatches, 2);          // events 1, 3: event 5 holds the dark pair
-  EXPECT_NE(out.str().find("track 0 is the generated proton and matched with its paired hit: 2 of 5 (40 %)"),
+  EXPECT_EQ(f.protonTracks, 3); // events 1, 3, 5
+  EXPECT_EQ(f.trueMatches, 2);  // events 1, 3: event 5 holds the dark pair
+  EXPECT_NE(out.str().find(
+              "track 0 is the generated proton and matched with its paired hit: 2 of 5 (40 %)"),
             std::string::npos)
     << out.str();
 }

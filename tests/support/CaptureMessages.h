@@ -12,7 +12,7 @@
 class CaptureMessages {
 public:
   struct Message {
-    int         level;
+    int level;
     std::string location, text;
   };
 
@@ -57,7 +57,7 @@ private:
       Current()->fMessages.push_back({level, location ? location : "", msg ? msg : ""});
   }
 
-  ErrorHandlerFunc_t   fPrevious;
+  ErrorHandlerFunc_t fPrevious;
   std::vector<Message> fMessages;
 };
 

@@ -47,7 +47,8 @@ public:
   explicit ChamberDB(const std::string& file = FixturePath("db_CV.mwdc.dat"))
   {
     std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) fLines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+      fLines.push_back(line);
     EXPECT_FALSE(fLines.empty()) << file;
   }
 
@@ -69,21 +70,25 @@ public:
   {
     const std::string key = "CV.mwdc." + from + ".";
     for (auto& line : fLines) {
-      if (line.compare(0, key.size(), key) == 0) line = "CV.mwdc." + to + "." + line.substr(key.size());
-      if (KeyOf(line) == "CV.mwdc.planeconfig") line = ReplaceWord(line, from, to);
+      if (line.compare(0, key.size(), key) == 0)
+        line = "CV.mwdc." + to + "." + line.substr(key.size());
+      if (KeyOf(line) == "CV.mwdc.planeconfig")
+        line = ReplaceWord(line, from, to);
     }
     return *this;
   }
   ChamberDB& Append(const std::string& text)
   {
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) fLines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+      fLines.push_back(line);
     return *this;
   }
   std::string Text() const
   {
     std::string text;
-    for (const auto& line : fLines) text += line + "\n";
+    for (const auto& line : fLines)
+      text += line + "\n";
     return text;
   }
   /// Writes db_CV.mwdc.dat into dir and makes dir the database directory.
@@ -97,17 +102,20 @@ private:
   static std::string KeyOf(const std::string& line)
   {
     const size_t eq = line.find('=');
-    if (eq == std::string::npos || line[0] == '#') return "";
+    if (eq == std::string::npos || line[0] == '#')
+      return "";
     std::string key = line.substr(0, eq);
     key.erase(key.find_last_not_of(" \t") + 1);
     key.erase(0, key.find_first_not_of(" \t"));
     return key;
   }
-  static std::string ReplaceWord(const std::string& line, const std::string& from, const std::string& to)
+  static std::string ReplaceWord(const std::string& line, const std::string& from,
+                                 const std::string& to)
   {
     std::istringstream in(line.substr(line.find('=') + 1));
     std::string out = line.substr(0, line.find('=') + 1);
-    for (std::string word; in >> word;) out += " " + (word == from ? to : word);
+    for (std::string word; in >> word;)
+      out += " " + (word == from ? to : word);
     return out;
   }
   static bool EndsValue(const std::string& line)
@@ -120,9 +128,11 @@ private:
   size_t Erase(const std::string& key)
   {
     for (size_t i = 0; i < fLines.size(); ++i) {
-      if (KeyOf(fLines[i]) != key) continue;
+      if (KeyOf(fLines[i]) != key)
+        continue;
       size_t end = i + 1;
-      while (end < fLines.size() && !EndsValue(fLines[end])) ++end;
+      while (end < fLines.size() && !EndsValue(fLines[end]))
+        ++end;
       fLines.erase(fLines.begin() + i, fLines.begin() + end);
       return i;
     }
@@ -160,7 +170,10 @@ inline ChamberDB SixXPlanes()
 
 /// A chamber "mwdc" of an apparatus "CV" (which does not own it).
 struct TestChamber {
-  explicit TestChamber(const char* name = "mwdc") : mwdc(std::make_unique<Rindle::MWDC>(name, "test chamber", &app)) {}
+  explicit TestChamber(const char* name = "mwdc")
+    : mwdc(std::make_unique<Rindle::MWDC>(name, "test chamber", &app))
+  {
+  }
   TOxAnalysisObject::EStatus Init() { return mwdc->Init(RunDate()); }
   Rindle::MWDC* operator->() const { return mwdc.get(); }
 

@@ -21,11 +21,11 @@
 extern char** environ;
 
 struct ChildOptions {
-  std::string dir;                  // where stdout.txt and stderr.txt take the output
-  std::string workDir;              // the child's working directory, empty: the test's
-  std::string input = "/dev/null";  // standard input
+  std::string dir;                 // where stdout.txt and stderr.txt take the output
+  std::string workDir;             // the child's working directory, empty: the test's
+  std::string input = "/dev/null"; // standard input
   std::vector<std::pair<std::string, std::string>> env; // set or replaced
-  rlim_t fileSizeLimit = 0;         // bytes, 0 for none
+  rlim_t fileSizeLimit = 0;                             // bytes, 0 for none
 };
 
 struct ChildResult {

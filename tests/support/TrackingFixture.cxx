@@ -30,8 +30,10 @@ void WriteDatabase(const std::string& dir, const std::string& extraChamberLines)
 {
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(CORVANE_SAMPLE_DB))
-    fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(), fs::copy_options::overwrite_existing);
-  std::ofstream(fs::path(dir) / "db_CV.mwdc.dat", std::ios::app) << "\n" << extraChamberLines << "\n";
+    fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  std::ofstream(fs::path(dir) / "db_CV.mwdc.dat", std::ios::app) << "\n"
+                                                                 << extraChamberLines << "\n";
 }
 
 Evgen::TrackAtDetector Line(double x, double y, double th, double ph)
@@ -105,7 +107,8 @@ const TOxEvData& HandMadeEvents::Make(const std::vector<Evgen::TrackAtDetector>&
 {
   TOxRawEvent raw(1, ++fEvnum);
   fHits->StartEvent();
-  for (size_t i = 0; i < tracks.size(); ++i) fHits->AddTrack(i, tracks[i]);
+  for (size_t i = 0; i < tracks.size(); ++i)
+    fHits->AddTrack(i, tracks[i]);
   fHits->FinishEvent(raw);
   const std::vector<uint32_t> record = raw.GetRecord();
   EXPECT_EQ(fEvent->LoadEvent(record.data(), record.size()), 0);
@@ -124,7 +127,8 @@ GeneratedRun Generate(const Evgen::GeneratorConfig& config)
     TOxRawReader reader;
     EXPECT_TRUE(reader.Open(file.c_str()));
     for (auto r = reader.ReadNext(); r != TOxRawReader::kEOF; r = reader.ReadNext()) {
-      if (r != TOxRawReader::kEvent) continue;
+      if (r != TOxRawReader::kEvent)
+        continue;
       auto ev = std::make_unique<TOxEvData>();
       EXPECT_EQ(ev->LoadEvent(reader.GetRecord(), reader.GetRecordLength()), 0);
       run.events.push_back(std::move(ev));

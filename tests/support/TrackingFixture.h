@@ -58,14 +58,15 @@ public:
   static double Var(const char* name, int i = 0);
 
 private:
-  TOxCorvane* fArm = nullptr;  // owned by gOxApps
+  TOxCorvane* fArm = nullptr; // owned by gOxApps
   int fStatus = -1;
 };
 
 /// Raw events from hand-chosen tracks through the chamber of a database.
 class HandMadeEvents {
 public:
-  explicit HandMadeEvents(const std::string& dbDir, const Evgen::ChamberNoise& noise = Evgen::ChamberNoise());
+  explicit HandMadeEvents(const std::string& dbDir,
+                          const Evgen::ChamberNoise& noise = Evgen::ChamberNoise());
   /// The event of these tracks (with the noise sources switched on).
   const TOxEvData& Make(const std::vector<Evgen::TrackAtDetector>& tracks);
 

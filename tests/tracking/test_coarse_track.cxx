@@ -42,7 +42,8 @@ typedef std::list<std::pair<Double_t, MWDC::Rvec_t>> Combos;
 /// replayed event by event through an arm of its database.
 class NoisyRun {
 public:
-  NoisyRun(const std::string& name, double noisePerPlane, long nevents, const std::string& extra = "")
+  NoisyRun(const std::string& name, double noisePerPlane, long nevents,
+           const std::string& extra = "")
     : fDir(name)
   {
     WriteDatabase(fDir.Path() + "/src", extra);
@@ -73,8 +74,10 @@ public:
       const Rindle::Projection* proj = Chamber().GetProjection(type);
       MWDC::Rvec_t good;
       for (UInt_t i = 0; i < proj->GetNroads(); ++i)
-        if (proj->GetRoad(i)->IsGood()) good.push_back(proj->GetRoad(i));
-      if (!good.empty()) lists.push_back(good);
+        if (proj->GetRoad(i)->IsGood())
+          good.push_back(proj->GetRoad(i));
+      if (!good.empty())
+        lists.push_back(good);
     }
     return lists;
   }
@@ -89,7 +92,7 @@ private:
 // roads at many cuts.
 struct MatchCut : MWDC {
   static void Set(MWDC& chamber, Double_t cut) { chamber.*kMember = cut; }
-  static constexpr Double_t MWDC::*kMember = &MatchCut::f3dMatchCut;
+  static constexpr Double_t MWDC::* kMember = &MatchCut::f3dMatchCut;
 };
 
 bool InsidePlane(const TVector2& p, const Rindle::WirePlane* plane)
@@ -100,7 +103,8 @@ bool InsidePlane(const TVector2& p, const Rindle::WirePlane* plane)
 
 // Every combination in NthCombination order, each tested on its own as the
 // match is defined: the crossing tests, then the value against the cut.
-Combos BruteForceMatch(const MWDC& chamber, const std::vector<MWDC::Rvec_t>& lists, double cut, bool fast)
+Combos BruteForceMatch(const MWDC& chamber, const std::vector<MWDC::Rvec_t>& lists, double cut,
+                       bool fast)
 {
   const Rindle::WirePlane* front = chamber.GetListOfPlanes().front();
   const Rindle::WirePlane* back = chamber.GetListOfPlanes().back();
@@ -112,8 +116,10 @@ Combos BruteForceMatch(const MWDC& chamber, const std::vector<MWDC::Rvec_t>& lis
     Rindle::NthCombination(n, lists, selected);
     double value = 0;
     if (fast) {
-      const TVector2 pf = selected[0]->Intersect(selected[1], 0), pb = selected[0]->Intersect(selected[1], zb);
-      if (!InsidePlane(pf, front) || !InsidePlane(pb, back)) continue;
+      const TVector2 pf = selected[0]->Intersect(selected[1], 0),
+                     pb = selected[0]->Intersect(selected[1], zb);
+      if (!InsidePlane(pf, front) || !InsidePlane(pb, back))
+        continue;
       const TVector2& a = selected[2]->GetProjection()->GetAxis();
       const TVector2 P = ((a * pf) / (a * a)) * a, Q = ((a * pb) / (a * a)) * a;
       const TVector2 F = selected[2]->GetPos(0) * a, B = selected[2]->GetPos(zb) * a;
@@ -130,10 +136,13 @@ Combos BruteForceMatch(const MWDC& chamber, const std::vector<MWDC::Rvec_t>& lis
         }
       cf /= fronts.size();
       cb /= backs.size();
-      if (!InsidePlane(cf, front) || !InsidePlane(cb, back)) continue;
-      for (size_t k = 0; k < fronts.size(); ++k) value += (fronts[k] - cf).Mod2() + (backs[k] - cb).Mod2();
+      if (!InsidePlane(cf, front) || !InsidePlane(cb, back))
+        continue;
+      for (size_t k = 0; k < fronts.size(); ++k)
+        value += (fronts[k] - cf).Mod2() + (backs[k] - cb).Mod2();
     }
-    if (value < cut) accepted.emplace_back(value, selected);
+    if (value < cut)
+      accepted.emplace_back(value, selected);
   }
   return accepted;
 }
@@ -190,13 +199,15 @@ MatrixFit FitWithMatrices(const MWDC::Rvec_t& roads)
       const double w = 1 / (p->res() * p->res());
       for (int j = 0; j < 4; ++j) {
         rhs(j) += w * row[j] * p->x;
-        for (int k = 0; k <= j; ++k) normal(j, k) += w * row[j] * row[k];
+        for (int k = 0; k <= j; ++k)
+          normal(j, k) += w * row[j] * row[k];
       }
       ++npoints;
     }
   }
   for (int j = 0; j < 4; ++j)
-    for (int k = 0; k < j; ++k) normal(k, j) = normal(j, k);
+    for (int k = 0; k < j; ++k)
+      normal(k, j) = normal(j, k);
   TDecompChol chol(normal);
   EXPECT_TRUE(chol.Decompose());
   EXPECT_TRUE(chol.Solve(rhs));
@@ -218,7 +229,8 @@ MatrixFit FitWithMatrices(const MWDC::Rvec_t& roads)
 // Relative agreement to 1e-12 of the larger magnitude (exact zeros agree).
 ::testing::AssertionResult Close(double a, double b)
 {
-  if (std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b))) return ::testing::AssertionSuccess();
+  if (std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b)))
+    return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << a << " and " << b << " differ by " << a - b;
 }
 
@@ -239,12 +251,14 @@ TEST(CoarseTrack3D, MatchEqualsBruteForceOnNoisyEvents)
   for (size_t i = 0; i < run.Size(); ++i) {
     run.Process(i);
     const std::vector<MWDC::Rvec_t> lists = run.GoodRoads();
-    if (lists.size() < 3) continue;
+    if (lists.size() < 3)
+      continue;
     ++events;
     for (bool fast : {true, false}) {
       const std::string where = "event " + std::to_string(i) + (fast ? " fast" : " general");
       accepted += CompareMatch(chamber, lists, dbCut, fast, where + " at the database cut");
-      CompareMatch(chamber, lists, std::numeric_limits<double>::infinity(), fast, where + " without cut");
+      CompareMatch(chamber, lists, std::numeric_limits<double>::infinity(), fast,
+                   where + " without cut");
       EXPECT_EQ(CompareMatch(chamber, lists, 0, fast, where + " at cut 0"), 0u);
       // cuts exactly on the values of a few accepted combinations, the
       // largest ones (furthest from the road positions) first
@@ -252,8 +266,10 @@ TEST(CoarseTrack3D, MatchEqualsBruteForceOnNoisyEvents)
       open.sort([](const auto& a, const auto& b) { return a.first > b.first; });
       int n = 0;
       for (const auto& combo : open) {
-        if (n++ == 4) break;
-        const size_t below = CompareMatch(chamber, lists, combo.first, fast, where + " cut on a value");
+        if (n++ == 4)
+          break;
+        const size_t below =
+          CompareMatch(chamber, lists, combo.first, fast, where + " cut on a value");
         const size_t with = CompareMatch(chamber, lists, std::nextafter(combo.first, 1.0), fast,
                                          where + " cut a step above a value");
         EXPECT_GT(with, below);
@@ -269,7 +285,7 @@ TEST(CoarseTrack3D, MatchEqualsBruteForceOnNoisyEvents)
   chamber.SetBit(MWDC::k3dFastMatch);
   MatchCut::Set(chamber, dbCut);
   EXPECT_GE(events, 30u);
-  EXPECT_GT(accepted, 2 * events);  // several accepted combinations per event
+  EXPECT_GT(accepted, 2 * events); // several accepted combinations per event
   EXPECT_GT(tieCuts, 100u);
 }
 
@@ -291,7 +307,8 @@ TEST(ProjectionTrack, SecondSearchOfAnEventGivesTheSameRoads)
         std::vector<Seen> s;
         for (UInt_t r = 0; r < proj->GetNroads(); ++r) {
           const Road* rd = proj->GetRoad(r);
-          s.push_back({rd->GetPos(), rd->GetSlope(), rd->IsGood() ? rd->GetChi2() : -1.0, bool(rd->IsGood())});
+          s.push_back({rd->GetPos(), rd->GetSlope(), rd->IsGood() ? rd->GetChi2() : -1.0,
+                       bool(rd->IsGood())});
         }
         return s;
       };
@@ -357,14 +374,17 @@ TEST(ProjectionTrack, SecondSearchOfAnEventGivesTheSameFitCoordinates)
         size_t n = 0;
         for (UInt_t r = 0; r < proj->GetNroads(); ++r) {
           const Road* rd = proj->GetRoad(r);
-          if (!rd->IsGood()) continue;
-          for (UInt_t f = 0; f < rd->GetNfits(); ++f) n += rd->GetPoints(f).size();
+          if (!rd->IsGood())
+            continue;
+          for (UInt_t f = 0; f < rd->GetNfits(); ++f)
+            n += rd->GetPoints(f).size();
         }
         return n;
       };
       auto total = [](const std::vector<std::vector<Coord>>& planes) {
         size_t n = 0;
-        for (const auto& plane : planes) n += plane.size();
+        for (const auto& plane : planes)
+          n += plane.size();
         return n;
       };
       SCOPED_TRACE(::testing::Message() << "event " << i << " projection " << proj->GetName());
@@ -376,7 +396,8 @@ TEST(ProjectionTrack, SecondSearchOfAnEventGivesTheSameFitCoordinates)
       ASSERT_EQ(second.size(), first.size());
       for (size_t k = 0; k < first.size(); ++k) {
         ASSERT_EQ(second[k].size(), first[k].size()) << "plane " << k;
-        for (size_t c = 0; c < first[k].size(); ++c) EXPECT_TRUE(second[k][c] == first[k][c]) << "plane " << k;
+        for (size_t c = 0; c < first[k].size(); ++c)
+          EXPECT_TRUE(second[k][c] == first[k][c]) << "plane " << k;
       }
       coords += total(first);
     }
@@ -395,7 +416,8 @@ TEST(CoarseTrack3D, FitEqualsTheFitWithGeneralMatrices)
   for (size_t i = 0; i < run.Size(); ++i) {
     run.Process(i);
     const std::vector<MWDC::Rvec_t> lists = run.GoodRoads();
-    if (lists.size() < 3) continue;
+    if (lists.size() < 3)
+      continue;
     Combos combos;
     MWDC::Rset_t used;
     chamber.MatchRoads(lists, combos, used);
@@ -411,7 +433,8 @@ TEST(CoarseTrack3D, FitEqualsTheFitWithGeneralMatrices)
       ASSERT_EQ(covar.GetNrows(), 4);
       for (int j = 0; j < 4; ++j) {
         EXPECT_TRUE(Close(coef[j], expected.coef[j])) << "parameter " << j;
-        for (int k = 0; k < 4; ++k) EXPECT_TRUE(Close(covar(j, k), expected.covar(j, k))) << j << "," << k;
+        for (int k = 0; k < 4; ++k)
+          EXPECT_TRUE(Close(covar(j, k), expected.covar(j, k))) << j << "," << k;
       }
       EXPECT_TRUE(Close(chi2, expected.chi2));
       ++fits;
@@ -434,7 +457,7 @@ TEST(CoarseTrack3D, TracksAreTheGreedyChoiceOfTheFittedCombinations)
     run.Process(i);
     SCOPED_TRACE("event " + std::to_string(i));
     const int ntracks = arm.NTracks();
-    std::vector<double> values;  // x, y, mx, my, chi2 of the tracks as appended
+    std::vector<double> values; // x, y, mx, my, chi2 of the tracks as appended
     for (int t = 0; t < ntracks; ++t) {
       const TOxTrack& tr = *arm.Track(t);
       values.insert(values.end(), {tr.GetX(), tr.GetY(), tr.GetTheta(), tr.GetPhi(), tr.GetChi2()});
@@ -442,7 +465,8 @@ TEST(CoarseTrack3D, TracksAreTheGreedyChoiceOfTheFittedCombinations)
     }
     EXPECT_EQ(chamber.GetTrackCovariance(ntracks), nullptr);
     std::vector<TMatrixDSym> covariances;
-    for (int t = 0; t < ntracks; ++t) covariances.push_back(*chamber.GetTrackCovariance(t));
+    for (int t = 0; t < ntracks; ++t)
+      covariances.push_back(*chamber.GetTrackCovariance(t));
 
     const std::vector<MWDC::Rvec_t> lists = run.GoodRoads();
     if (lists.size() < 3) {
@@ -462,22 +486,26 @@ TEST(CoarseTrack3D, TracksAreTheGreedyChoiceOfTheFittedCombinations)
     }
     std::vector<MWDC::Rset_t> chosen;
     Rindle::OptimalN(used, byquality, chosen, Rindle::CheckTypes(7));
-    if (combos.size() > 1) ++severalFound;
+    if (combos.size() > 1)
+      ++severalFound;
     skipped += combos.size() - chosen.size();
     ASSERT_EQ(size_t(ntracks), chosen.size());
     const TVector3& o = chamber.GetOrigin();
     for (int t = 0; t < ntracks; ++t) {
       const MatrixFit& fit = fitted.at(chosen[t]);
-      const double expected[5] = {o.X() + fit.coef[0] - fit.coef[1] * o.Z(), o.Y() + fit.coef[2] - fit.coef[3] * o.Z(),
-                                  fit.coef[1], fit.coef[3], fit.chi2};
-      for (int k = 0; k < 5; ++k) EXPECT_TRUE(Close(values[5 * t + k], expected[k])) << "track " << t << " value " << k;
+      const double expected[5] = {o.X() + fit.coef[0] - fit.coef[1] * o.Z(),
+                                  o.Y() + fit.coef[2] - fit.coef[3] * o.Z(), fit.coef[1],
+                                  fit.coef[3], fit.chi2};
+      for (int k = 0; k < 5; ++k)
+        EXPECT_TRUE(Close(values[5 * t + k], expected[k])) << "track " << t << " value " << k;
       for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) EXPECT_TRUE(Close(covariances[t](j, k), fit.covar(j, k)));
+        for (int k = 0; k < 4; ++k)
+          EXPECT_TRUE(Close(covariances[t](j, k), fit.covar(j, k)));
       EXPECT_EQ(arm.Track(t)->GetNDoF(), fit.ndof);
     }
     tracks += ntracks;
   }
   EXPECT_GT(severalFound, 20u);
-  EXPECT_GT(skipped, 20u);  // combinations that lost a road to a better one
+  EXPECT_GT(skipped, 20u); // combinations that lost a road to a better one
   EXPECT_GT(tracks, run.Size());
 }

@@ -34,7 +34,7 @@ TEST(SaturatedProduct, CountsNonEmptyListsAndSaturates)
 {
   EXPECT_EQ(SaturatedProduct(std::vector<std::vector<int>>{{1, 2}, {3}, {4, 5, 6}}), 6u);
   EXPECT_EQ(SaturatedProduct(std::vector<std::vector<int>>{{1, 2}, {}, {4, 5, 6}}), 6u);
-  const std::vector<std::vector<char>> big(3, std::vector<char>(2000));  // 8e9 combinations
+  const std::vector<std::vector<char>> big(3, std::vector<char>(2000)); // 8e9 combinations
   EXPECT_EQ(SaturatedProduct(big), std::numeric_limits<UInt_t>::max());
   const std::vector<std::vector<char>> fits(2, std::vector<char>(65535));
   EXPECT_EQ(SaturatedProduct(fits), 65535u * 65535u);
@@ -56,7 +56,7 @@ TEST(OptimalN, ChoosesDisjointSetsInKeyOrder)
   std::multimap<Double_t, std::set<int>> candidates;
   candidates.emplace(2.0, std::set<int>{3, 4, 5});
   candidates.emplace(1.0, std::set<int>{0, 1, 2});
-  candidates.emplace(1.5, std::set<int>{0, 4, 5});  // shares 0 with the best
+  candidates.emplace(1.5, std::set<int>{0, 4, 5}); // shares 0 with the best
   std::vector<std::set<int>> result;
   OptimalN(all, candidates, result, AllThree());
   ASSERT_EQ(result.size(), 2u);
@@ -66,7 +66,7 @@ TEST(OptimalN, ChoosesDisjointSetsInKeyOrder)
 
 TEST(OptimalN, StopsWhenARequiredTypeIsUsedUp)
 {
-  const std::set<int> all = {0, 1, 2, 4, 5};  // only one element of type 0
+  const std::set<int> all = {0, 1, 2, 4, 5}; // only one element of type 0
   std::multimap<Double_t, std::set<int>> candidates;
   candidates.emplace(1.0, std::set<int>{0, 1, 2});
   candidates.emplace(2.0, std::set<int>{0, 4, 5});

@@ -48,16 +48,19 @@ TMatrixDSym CovarianceFromHits(Rindle::MWDC& chamber, const TOxTrack& track, int
   for (Rindle::WirePlane* plane : chamber.GetListOfPlanes()) {
     const double angle = plane->GetProjection()->GetAngle(), z = plane->GetZ();
     const double ax = std::cos(angle), ay = std::sin(angle);
-    const double onTrack = ax * (track.GetX() + track.GetTheta() * z) + ay * (track.GetY() + track.GetPhi() * z);
+    const double onTrack =
+      ax * (track.GetX() + track.GetTheta() * z) + ay * (track.GetY() + track.GetPhi() * z);
     TClonesArray* coords = plane->GetCoords();
     for (int i = 0; i <= coords->GetLast(); ++i) {
       const auto* c = static_cast<Rindle::FitCoord*>(coords->At(i));
-      if (c->GetRank() != 0 || std::fabs(c->Get3DTrkPos() - onTrack) > 1e-9) continue;
+      if (c->GetRank() != 0 || std::fabs(c->Get3DTrkPos() - onTrack) > 1e-9)
+        continue;
       const double res = c->GetHit()->GetResolution();
       const double w = 1 / (res * res);
       const double row[4] = {ax, ax * z, ay, ay * z};
       for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) normal(j, k) += w * row[j] * row[k];
+        for (int k = 0; k < 4; ++k)
+          normal(j, k) += w * row[j] * row[k];
       ++npoints;
     }
   }
@@ -93,7 +96,8 @@ TEST(GeneratedTracks, CleanSingleTracksWithTheErrorsOfTheirHits)
       // errors of x, y, dx/dz, dy/dz against (x0, mx, y0, my)
       const double expected[4] = {std::sqrt(cov(0, 0)), std::sqrt(cov(2, 2)), std::sqrt(cov(1, 1)),
                                   std::sqrt(cov(3, 3))};
-      for (int k = 0; k < 4; ++k) EXPECT_NEAR(reco[t].err[k] / expected[k], 1, 1e-9) << "event " << i;
+      for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(reco[t].err[k] / expected[k], 1, 1e-9) << "event " << i;
     }
     summary.AddEvent(reco, run.truth[i]);
   }
@@ -128,14 +132,16 @@ TEST(GeneratedTracks, SearchDepthFinerThanTheHitWindowTracks)
     arm = std::make_unique<Arm>(run.dbDir);
     ASSERT_TRUE(arm->IsOK()) << messages.Text(kError);
     for (const CaptureMessages::Message& m : messages.OfLevel(kWarning))
-      if (m.text.find("search_depth = 11 makes bins of ") == 0) warnings.push_back(m);
+      if (m.text.find("search_depth = 11 makes bins of ") == 0)
+        warnings.push_back(m);
   }
   ASSERT_EQ(warnings.size(), 3u);
   for (size_t k = 0; k < 3; ++k) {
     const std::string proj = std::string("in projection \"") + "uvx"[k] + "\"";
     EXPECT_NE(warnings[k].text.find(proj), std::string::npos) << warnings[k].text;
-    EXPECT_NE(warnings[k].text.find("search_depth <= 10 has bins not finer than the window."), std::string::npos)
-        << warnings[k].text;
+    EXPECT_NE(warnings[k].text.find("search_depth <= 10 has bins not finer than the window."),
+              std::string::npos)
+      << warnings[k].text;
   }
   for (Rindle::EProjType type : {Rindle::kUPlane, Rindle::kVPlane, Rindle::kXPlane})
     EXPECT_EQ(arm->Chamber().GetProjection(type)->GetNlevels(), 12u);

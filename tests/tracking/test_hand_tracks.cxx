@@ -65,7 +65,7 @@ TEST(HandTracks, EventOverTheHitLimitIsRejected)
   ASSERT_TRUE(arm.IsOK());
   Evgen::ChamberNoise noise;
   noise.randomHits = true;
-  noise.randomPerPlane = 20;  // every plane far above its limit of 3
+  noise.randomPerPlane = 20; // every plane far above its limit of 3
   HandMadeEvents events(dir.Path(), noise);
   arm.Process(events.Make({kTrack}));
   EXPECT_EQ(Arm::Var("CV.mwdc.fail.nhits"), 1);
@@ -164,7 +164,8 @@ TEST(HandTracks, SharedRoadGivesOneTrackAndEveryFitWritesIts3DValues)
     TClonesArray* coords = plane->GetCoords();
     for (int i = 0; i <= coords->GetLast(); ++i) {
       const auto* c = static_cast<Rindle::FitCoord*>(coords->At(i));
-      if (c->GetRank() == 0) written[c] = {c->Get3DTrkPos(), c->Get3DTrkSlope()};
+      if (c->GetRank() == 0)
+        written[c] = {c->Get3DTrkPos(), c->Get3DTrkSlope()};
     }
   }
   // which u and v roads go with which track: the pairing whose fit has the
@@ -183,13 +184,14 @@ TEST(HandTracks, SharedRoadGivesOneTrackAndEveryFitWritesIts3DValues)
   int ku = -1, kv = -1;
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j)
-      if (std::abs(coef[i][j][1] - kept.GetTheta()) < 1e-12 && std::abs(coef[i][j][3] - kept.GetPhi()) < 1e-12) {
+      if (std::abs(coef[i][j][1] - kept.GetTheta()) < 1e-12 &&
+          std::abs(coef[i][j][3] - kept.GetPhi()) < 1e-12) {
         ku = i;
         kv = j;
       }
   ASSERT_GE(ku, 0);
   const std::vector<double>& dropped = coef[1 - ku][1 - kv];
-  EXPECT_GT(std::abs(dropped[3] - kept.GetPhi()), 0.01);  // really the other track
+  EXPECT_GT(std::abs(dropped[3] - kept.GetPhi()), 0.01); // really the other track
 
   auto check = [&written](const Rindle::Road* rd, const std::vector<double>& line) {
     const TVector2& axis = rd->GetProjection()->GetAxis();
@@ -205,10 +207,11 @@ TEST(HandTracks, SharedRoadGivesOneTrackAndEveryFitWritesIts3DValues)
     return n;
   };
   int n = check(u[ku], coef[ku][kv]) + check(v[kv], coef[ku][kv]) + check(x, coef[ku][kv]);
-  EXPECT_EQ(n, 12);  // one rank-0 coordinate per plane of the kept track
+  EXPECT_EQ(n, 12); // one rank-0 coordinate per plane of the kept track
   n = check(u[1 - ku], dropped) + check(v[1 - kv], dropped);
-  EXPECT_EQ(n, 8);   // the dropped fit's own u and v roads
-  for (const auto& w : written) EXPECT_LT(w.second.first, Rindle::kBig);
+  EXPECT_EQ(n, 8); // the dropped fit's own u and v roads
+  for (const auto& w : written)
+    EXPECT_LT(w.second.first, Rindle::kBig);
 }
 
 TEST(HandTracks, TwoSeparateTracksBothFoundBestFirst)
@@ -220,7 +223,8 @@ TEST(HandTracks, TwoSeparateTracksBothFoundBestFirst)
   HandMadeEvents events(dir.Path());
   arm.Process(events.Make({Line(-0.08, -0.05, -0.01, 0.02), Line(0.09, 0.06, 0.02, -0.01)}));
   ASSERT_EQ(arm.NTracks(), 2);
-  EXPECT_LE(arm.Track(0)->GetChi2() / arm.Track(0)->GetNDoF(), arm.Track(1)->GetChi2() / arm.Track(1)->GetNDoF());
+  EXPECT_LE(arm.Track(0)->GetChi2() / arm.Track(0)->GetNDoF(),
+            arm.Track(1)->GetChi2() / arm.Track(1)->GetNDoF());
 }
 
 // The u and v roads of one track cross where the track is: with axes at
@@ -260,14 +264,16 @@ TEST(HandTracks, RoadFitsRankedByChi2)
   ASSERT_TRUE(rd);
   ASSERT_TRUE(rd->IsGood());
   ASSERT_GE(rd->GetNfits(), 1u);
-  EXPECT_EQ(rd->GetDof(), 2u);  // four planes with points
-  for (UInt_t j = 1; j < rd->GetNfits(); ++j) EXPECT_LE(rd->GetChi2(j - 1), rd->GetChi2(j));
+  EXPECT_EQ(rd->GetDof(), 2u); // four planes with points
+  for (UInt_t j = 1; j < rd->GetNfits(); ++j)
+    EXPECT_LE(rd->GetChi2(j - 1), rd->GetChi2(j));
   EXPECT_EQ(rd->GetChi2(), rd->GetChi2(0));
   for (UInt_t j = 0; j < rd->GetNfits(); ++j)
     for (const Rindle::Road::Point* p : rd->GetPoints(j)) {
       ASSERT_EQ(p->coord.size() > 0, true);
       bool ranked = false;
-      for (const Rindle::FitCoord* c : p->coord) ranked = ranked || c->GetRank() == j;
+      for (const Rindle::FitCoord* c : p->coord)
+        ranked = ranked || c->GetRank() == j;
       EXPECT_TRUE(ranked);
     }
   // the road polygon encloses the points of its best fit

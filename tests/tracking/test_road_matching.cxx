@@ -88,11 +88,14 @@ double GeneralValue(const std::vector<Road*>& roads, double zb)
   for (double z : {0.0, zb}) {
     std::vector<TVector2> c;
     for (size_t i = 0; i < roads.size(); ++i)
-      for (size_t j = i + 1; j < roads.size(); ++j) c.push_back(Crossing(roads[i], roads[j], z));
+      for (size_t j = i + 1; j < roads.size(); ++j)
+        c.push_back(Crossing(roads[i], roads[j], z));
     TVector2 mean;
-    for (const TVector2& p : c) mean += p;
+    for (const TVector2& p : c)
+      mean += p;
     mean /= c.size();
-    for (const TVector2& p : c) sum += (p - mean).Mod2();
+    for (const TVector2& p : c)
+      sum += (p - mean).Mod2();
   }
   return sum;
 }
@@ -173,7 +176,8 @@ TEST(RoadMatching, ValueEqualToTheCutIsRejected)
     ArmWithEvent arm("cut", "");
     const MWDC::Rvec_t r = arm.Roads();
     for (int general = 0; general < 2; ++general) {
-      if (general) arm.Chamber().ResetBit(MWDC::k3dFastMatch);
+      if (general)
+        arm.Chamber().ResetBit(MWDC::k3dFastMatch);
       Combos combos;
       ASSERT_EQ(arm.Match({{r[0]}, {r[1]}, {r[2]}}, combos), 1u);
       value[general] = combos.front().first;
@@ -181,11 +185,13 @@ TEST(RoadMatching, ValueEqualToTheCutIsRejected)
   }
   for (int general = 0; general < 2; ++general) {
     for (bool above : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << (general ? "general" : "fast") << (above ? ", cut above" : ", cut equal"));
+      SCOPED_TRACE(::testing::Message()
+                   << (general ? "general" : "fast") << (above ? ", cut above" : ", cut equal"));
       const double cut = above ? std::nextafter(value[general], 1.0) : value[general];
       ArmWithEvent arm("cut", "CV.mwdc.3d_matchcut = " + Exact(cut) + "\n");
       ASSERT_EQ(arm.Chamber().Get3dMatchCut(), cut);
-      if (general) arm.Chamber().ResetBit(MWDC::k3dFastMatch);
+      if (general)
+        arm.Chamber().ResetBit(MWDC::k3dFastMatch);
       const MWDC::Rvec_t r = arm.Roads();
       Combos combos;
       EXPECT_EQ(arm.Match({{r[0]}, {r[1]}, {r[2]}}, combos), above ? 1u : 0u);
@@ -212,7 +218,8 @@ TEST(RoadMatching, CombinationsOfListsOfTwoOneAndThree)
   for (UInt_t i = 0; i < pu->GetNroads(); ++i)
     for (UInt_t k = 0; k < px->GetNroads(); ++k) {
       Road *u = pu->GetRoad(i), *x = px->GetRoad(k);
-      if (!u->IsGood() || !x->IsGood()) continue;
+      if (!u->IsGood() || !x->IsGood())
+        continue;
       const double value = FastValue(u, v, x, BackZ(chamber), chamber.Get3dMatchvalScalefact());
       if (value < best) {
         best = value;
@@ -221,11 +228,13 @@ TEST(RoadMatching, CombinationsOfListsOfTwoOneAndThree)
       }
     }
   ASSERT_LT(best, chamber.Get3dMatchCut());
-  const double apart = 0.004;  // m: the tracks are 10 mm apart in u, 170 mm in x
+  const double apart = 0.004; // m: the tracks are 10 mm apart in u, 170 mm in x
   for (UInt_t i = 0; i < pu->GetNroads(); ++i)
-    if (pu->GetRoad(i)->IsGood() && std::fabs(pu->GetRoad(i)->GetPos() - uA->GetPos()) > apart) uB = pu->GetRoad(i);
+    if (pu->GetRoad(i)->IsGood() && std::fabs(pu->GetRoad(i)->GetPos() - uA->GetPos()) > apart)
+      uB = pu->GetRoad(i);
   for (UInt_t k = 0; k < px->GetNroads(); ++k)
-    if (px->GetRoad(k)->IsGood() && std::fabs(px->GetRoad(k)->GetPos() - xA->GetPos()) > apart) xB = px->GetRoad(k);
+    if (px->GetRoad(k)->IsGood() && std::fabs(px->GetRoad(k)->GetPos() - xA->GetPos()) > apart)
+      xB = px->GetRoad(k);
   ASSERT_TRUE(uB && xB);
   const std::vector<MWDC::Rvec_t> lists = {{uA, uB}, {v}, {xA, xB, xA}};
   Combos combos;
@@ -244,7 +253,7 @@ TEST(RoadMatching, CombinationsOfListsOfTwoOneAndThree)
     }
   }
   ASSERT_EQ(n, expected.size());
-  EXPECT_EQ(n, 2u);  // the v road's own track, met twice through the repeated x road
+  EXPECT_EQ(n, 2u); // the v road's own track, met twice through the repeated x road
   ASSERT_EQ(combos.size(), expected.size());
   for (auto a = combos.begin(), b = expected.begin(); a != combos.end(); ++a, ++b) {
     EXPECT_EQ(a->second, b->second);
@@ -276,7 +285,8 @@ TEST(RoadMatching, EachCrossingTestRefusesAlone)
     for (int general = 0; general < 2; ++general) {
       SCOPED_TRACE(::testing::Message() << c.name << (general ? ", general" : ", fast"));
       ArmWithEvent arm("edge", c.lines);
-      if (general) arm.Chamber().ResetBit(MWDC::k3dFastMatch);
+      if (general)
+        arm.Chamber().ResetBit(MWDC::k3dFastMatch);
       const MWDC::Rvec_t r = arm.Roads();
       ASSERT_TRUE(r[0] && r[1] && r[2]);
       Combos combos;
@@ -309,8 +319,8 @@ TEST(RoadMatching, CrossingExactlyAtThePlaneEdgeIsOutside)
   for (bool wider : {false, true}) {
     SCOPED_TRACE(wider ? "size a step wider" : "size equal to the distance");
     const float ysize = wider ? std::nextafter(size, 1.0f) : size;
-    ArmWithEvent arm("exact", "CV.mwdc.x2p.position = 0.0020 " + Exact(oy) + " 0.6340\nCV.mwdc.x2p.size = 0.620 " +
-                                  Exact(ysize) + " 0.001\n");
+    ArmWithEvent arm("exact", "CV.mwdc.x2p.position = 0.0020 " + Exact(oy) +
+                                " 0.6340\nCV.mwdc.x2p.size = 0.620 " + Exact(ysize) + " 0.001\n");
     const MWDC::Rvec_t r = arm.Roads();
     for (int k = 0; k < 3; ++k) {
       ASSERT_EQ(r[k]->GetPos(), pos[k]);
@@ -357,7 +367,7 @@ TEST(CoarseTrack, DisabledTrackingRunsNoProjectionAndAddsNoTrack)
   ArmWithEvent arm("notrack", "CV.mwdc.disable_tracking = 1\n");
   EXPECT_FALSE(arm.Chamber().TestBit(MWDC::kDoCoarse));
   EXPECT_EQ(arm->NTracks(), 0);
-  EXPECT_GT(Arm::Var("CV.mwdc.u1.nhits"), 0);  // decoding still ran
+  EXPECT_GT(Arm::Var("CV.mwdc.u1.nhits"), 0); // decoding still ran
   for (const char* p : {"u", "v", "x"}) {
     SCOPED_TRACE(p);
     for (const char* var : {"n_test", "n_pat", "n_roads", "nroads", "t_rindle", "t_track"})
@@ -379,7 +389,9 @@ TEST(SearchStatistics, EmptyEventAndOneTrackEvent)
   Arm arm(dir.Path());
   ASSERT_TRUE(arm.IsOK());
   HandMadeEvents events(dir.Path());
-  auto var = [](const char* p, const char* name) { return Arm::Var((std::string("CV.mwdc.") + p + "." + name).c_str()); };
+  auto var = [](const char* p, const char* name) {
+    return Arm::Var((std::string("CV.mwdc.") + p + "." + name).c_str());
+  };
 
   arm.Process(events.Make({}));
   EXPECT_EQ(arm.NTracks(), 0);
@@ -405,7 +417,8 @@ TEST(SearchStatistics, EmptyEventAndOneTrackEvent)
     EXPECT_EQ(var(p, "n_badfits"), var(p, "n_roads") - var(p, "ngood"));
     EXPECT_EQ(var(p, "n_badfits"), 0);
     EXPECT_GT(var(p, "t_track"), 0);
-    for (const char* stage : {"t_rindle", "t_roads", "t_fit"}) EXPECT_LE(var(p, stage), var(p, "t_track")) << stage;
+    for (const char* stage : {"t_rindle", "t_roads", "t_fit"})
+      EXPECT_LE(var(p, stage), var(p, "t_track")) << stage;
   }
 }
 
@@ -434,7 +447,7 @@ TEST(EventDisplay, ReplayKeepsOneCornerRecordPerRoad)
   const std::string odef = dir.Path() + "/display.odef", out = dir.Path() + "/replay.root";
   std::ofstream(odef) << "block CV.mwdc.*.rd.*\n";
   OxDB::SetDBDir(gen.GetDatabaseDir().c_str());
-  CorvaneReplay::BuildArm();  // listed in gOxApps, which owns it
+  CorvaneReplay::BuildArm(); // listed in gOxApps, which owns it
   {
     TOxAnalyzer analyzer;
     analyzer.SetOutputFileName(out.c_str());

@@ -50,13 +50,20 @@ const RVarDef kBenchPlaneVars[] = {
 const char* BenchKindName(TOxVar::EKind kind)
 {
   switch (kind) {
-  case TOxVar::kScalar: return "member";
-  case TOxVar::kFixedArray: return "fixed array";
-  case TOxVar::kCountedArray: return "counted array";
-  case TOxVar::kPointerArray: return "//[fN] array";
-  case TOxVar::kMethod: return "accessor";
-  case TOxVar::kPoolMember: return "pool member";
-  case TOxVar::kPoolMethod: return "pool accessor";
+  case TOxVar::kScalar:
+    return "member";
+  case TOxVar::kFixedArray:
+    return "fixed array";
+  case TOxVar::kCountedArray:
+    return "counted array";
+  case TOxVar::kPointerArray:
+    return "//[fN] array";
+  case TOxVar::kMethod:
+    return "accessor";
+  case TOxVar::kPoolMember:
+    return "pool member";
+  case TOxVar::kPoolMethod:
+    return "pool accessor";
   }
   return "?";
 }

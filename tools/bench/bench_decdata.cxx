@@ -37,9 +37,9 @@ double Median(std::vector<double> v)
 std::vector<uint32_t> MakeEvent(TRandom3& rng, uint32_t evnum)
 {
   TOxRawEvent ev(1 + evnum % 8, evnum);
-  const int slots[][3] = {{1, 25, 16}, {2, 24, 48}, {3, 22, 0},  {4, 17, 48}, {14, 1, 5},
-                          {4, 21, 48}, {2, 16, 32}, {3, 3, 7},   {2, 16, 50}, {2, 16, 51},
-                          {3, 9, 81},  {2, 12, 48}};
+  const int slots[][3] = {{1, 25, 16}, {2, 24, 48}, {3, 22, 0},  {4, 17, 48},
+                          {14, 1, 5},  {4, 21, 48}, {2, 16, 32}, {3, 3, 7},
+                          {2, 16, 50}, {2, 16, 51}, {3, 9, 81},  {2, 12, 48}};
   for (const auto& s : slots)
     ev.AddHit(s[0], s[1], s[2], rng.Integer(4000));
   for (int bit = 1; bit <= 8; ++bit)
@@ -65,8 +65,7 @@ double TimePerEvent(CVDecData& dd, const std::vector<TOxEvData>& events, long ne
     dd.Clear();
     dd.Decode(events[size_t(i) % events.size()]);
   }
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-         double(nevents);
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / double(nevents);
 }
 
 } // namespace
@@ -121,8 +120,7 @@ int main(int argc, char** argv)
   gOxVars->RemoveByOwner(&wires);
   rmdir(dbDir);
 
-  std::printf("CVDecData::Decode, built-in map, %ld events per repetition, median of 5\n",
-              nevents);
+  std::printf("CVDecData::Decode, built-in map, %ld events per repetition, median of 5\n", nevents);
   std::printf("  %-34s %8.3f us/event\n", "without monitor variables", Median(bare));
   std::printf("  %-34s %8.3f us/event\n", "with 8 planes x 12 wires", Median(monitored));
   std::printf("  target: under 5 us/event\n");

@@ -33,8 +33,9 @@ double ReadOnlyRate(const std::string& raw)
   TStopwatch clock;
   unsigned n = 0;
   for (TOxRawReader::EResult r; (r = reader.ReadNext()) != TOxRawReader::kEOF;)
-    if (r == TOxRawReader::kEvent && evdata.LoadEvent(reinterpret_cast<const UInt_t*>(
-                                         reader.GetRecord()), reader.GetRecordLength()) == 0)
+    if (r == TOxRawReader::kEvent &&
+        evdata.LoadEvent(reinterpret_cast<const UInt_t*>(reader.GetRecord()),
+                         reader.GetRecordLength()) == 0)
       ++n;
   clock.Stop();
   return n / clock.RealTime();

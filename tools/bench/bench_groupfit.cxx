@@ -61,7 +61,9 @@ double TimePerCall(long calls, const std::function<void()>& work)
   for (int r = 0; r < kRepetitions; ++r) {
     const auto start = std::chrono::steady_clock::now();
     work();
-    t.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / calls);
+    t.push_back(
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+      calls);
   }
   return Median(t);
 }
@@ -74,7 +76,8 @@ struct QuietLog {
 };
 
 // A generated run's events, decoded into event data.
-std::vector<std::unique_ptr<TOxEvData>> GenerateEvents(const std::string& dir, long n, double randomHits)
+std::vector<std::unique_ptr<TOxEvData>> GenerateEvents(const std::string& dir, long n,
+                                                       double randomHits)
 {
   Evgen::GeneratorConfig config;
   config.nevents = n;
@@ -118,13 +121,16 @@ std::string XUVChamberDB()
   const double stagger[12] = {0, 1.7, 0.4, 3.1, 2.2, 0.9, 4.1, 1.3, 2.8, 0.6, 3.7, 1.9}; // mm
   std::ostringstream out;
   out << "[GF.global]\n";
-  for (int k = 0; k < 12; ++k) out << "p" << k << "\nplane\n";
+  for (int k = 0; k < 12; ++k)
+    out << "p" << k << "\nplane\n";
   out << "[GF.global.done]\n";
   for (int k = 0; k < 12; ++k) {
     const std::string s = "GF.mwdc.p" + std::to_string(k);
     out << "[" << s << ".cratemap]\n-1 0 0 0 0 0\n2 " << k + 1 << " 0 63 1877 -1\n-1 0 0 0 0 0\n"
-        << "[" << s << ".geom]\nplane.z = " << 0.05 * k << "\nwire.1xp = " << -0.16 + 1e-3 * stagger[k]
-        << "\nwire.spacing = 0.005\nwire.angle = " << angles[k % 3] << "\ntdc.res = 0.5\nxp.res = 0.0002\n"
+        << "[" << s << ".geom]\nplane.z = " << 0.05 * k
+        << "\nwire.1xp = " << -0.16 + 1e-3 * stagger[k]
+        << "\nwire.spacing = 0.005\nwire.angle = " << angles[k % 3]
+        << "\ntdc.res = 0.5\nxp.res = 0.0002\n"
         << "drift.min = -1000\ndrift.max = 1000\ndrift.v = 5e-05\n"
         << "geo.maxx = 0.2\ngeo.minx = -0.2\ngeo.maxy = 0.2\ngeo.miny = -0.2\n"
         << "geo.minth = -0.5\ngeo.maxth = 0.5\ngeo.minph = -0.5\ngeo.maxph = 0.5\n"
@@ -185,7 +191,8 @@ double FitTime(TOxMWDC& mwdc, long calls, int& nhits, double& chi2ndof, Fingerpr
 int main(int argc, char** argv)
 {
   const long nevents = argc > 1 ? std::atol(argv[1]) : 2000;
-  const std::string tmp = (std::filesystem::temp_directory_path() / "corvane-bench-groupfit").string();
+  const std::string tmp =
+    (std::filesystem::temp_directory_path() / "corvane-bench-groupfit").string();
   std::filesystem::remove_all(tmp);
   std::filesystem::create_directories(tmp);
   const TString cwd = gSystem->WorkingDirectory();
@@ -208,10 +215,12 @@ int main(int argc, char** argv)
     long hits = 0;
     for (const auto& ev : events) {
       mwdc->Decode(*ev);
-      for (int p = 0; p < mwdc->GetNPlanes(); ++p) hits += mwdc->GetPlane(p)->GetNHits();
+      for (int p = 0; p < mwdc->GetNPlanes(); ++p)
+        hits += mwdc->GetPlane(p)->GetNHits();
     }
     const double us = TimePerCall(long(events.size()), [&] {
-      for (const auto& ev : events) mwdc->Decode(*ev);
+      for (const auto& ev : events)
+        mwdc->Decode(*ev);
     });
     char what[128];
     std::snprintf(what, sizeof what, "decode, %.1f hits per plane (12 planes, %zu events)",
@@ -241,7 +250,8 @@ int main(int argc, char** argv)
     double chi2 = 0;
     Fingerprint print;
     const double us = FitTime(mwdc, 2000, nhits, chi2, print);
-    std::printf("%-52s %12" PRIx64 " fingerprint\n", "fit results, 4 x + 4 u + 4 v planes", print.hash);
+    std::printf("%-52s %12" PRIx64 " fingerprint\n", "fit results, 4 x + 4 u + 4 v planes",
+                print.hash);
     std::printf("%-52s %12.2f us/group  (%d hits, chi2/ndof %.2g)\n",
                 "coarse+fine fit, 4 x + 4 u + 4 v planes", us, nhits, chi2);
   }

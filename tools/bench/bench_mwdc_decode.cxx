@@ -39,7 +39,8 @@ bool ChannelOf(const WirePlane& wp, UInt_t wire, const TOxDetMap::Module*& mod, 
 {
   for (UInt_t i = 0; i < wp.GetDetMap()->GetSize(); ++i) {
     const TOxDetMap::Module* m = wp.GetDetMap()->GetModule(i);
-    if (wire < m->first || wire >= m->first + m->GetNchan()) continue;
+    if (wire < m->first || wire >= m->first + m->GetNchan())
+      continue;
     mod = m;
     chan = m->reverse ? m->hi - (wire - m->first) : m->lo + (wire - m->first);
     return true;
@@ -71,13 +72,16 @@ std::vector<uint32_t> MakeEvent(const MWDC& chamber, UInt_t nhits, TRandom3& rng
     for (UInt_t h = 0; h < nhits; ++h) {
       const TOxDetMap::Module* m = nullptr;
       UInt_t chan = 0;
-      if (!ChannelOf(*wp, rng.Integer(wp->GetNelem()), m, chan)) continue;
+      if (!ChannelOf(*wp, rng.Integer(wp->GetNelem()), m, chan))
+        continue;
       const double time = rng.Uniform(0, 250e-9);
-      words.push_back({m->crate, m->slot, chan, uint32_t((200e-9 + 800e-9 - time) / m->resolution)});
+      words.push_back(
+        {m->crate, m->slot, chan, uint32_t((200e-9 + 800e-9 - time) / m->resolution)});
     }
   }
   std::stable_sort(words.begin(), words.end());
-  for (const Word& w : words) ev.AddHit(w.crate, w.slot, w.chan, w.value);
+  for (const Word& w : words)
+    ev.AddHit(w.crate, w.slot, w.chan, w.value);
   return ev.GetRecord();
 }
 
@@ -117,16 +121,20 @@ int main(int argc, char** argv)
   TOxApparatus arm("CV", "Corvane arm");
   MWDC chamber("mwdc", "tree-search chamber", &arm);
   gErrorIgnoreLevel = kWarning;
-  std::printf("initialising the chamber of %s (generates three pattern trees)...\n", CORVANE_SAMPLE_DB);
+  std::printf("initialising the chamber of %s (generates three pattern trees)...\n",
+              CORVANE_SAMPLE_DB);
   std::fflush(stdout);
-  if (chamber.Init(TDatime(2024, 3, 15, 12, 0, 0)) != TOxAnalysisObject::kOK) return 1;
-  std::printf("\nDecode per event, %zu planes, median of 5 x %d events\n", chamber.GetListOfPlanes().size(), nevents);
-  std::printf("%10s %10s %12s %14s %10s %16s\n", "hits/plane", "Clear/us", "planes/us", "patterns/us", "total/us",
-              "target total/us");
+  if (chamber.Init(TDatime(2024, 3, 15, 12, 0, 0)) != TOxAnalysisObject::kOK)
+    return 1;
+  std::printf("\nDecode per event, %zu planes, median of 5 x %d events\n",
+              chamber.GetListOfPlanes().size(), nevents);
+  std::printf("%10s %10s %12s %14s %10s %16s\n", "hits/plane", "Clear/us", "planes/us",
+              "patterns/us", "total/us", "target total/us");
   TRandom3 rng(2024);
   for (UInt_t nhits : {1, 5, 20, 50}) {
     std::vector<std::vector<uint32_t>> events;
-    for (int i = 0; i < nevents; ++i) events.push_back(MakeEvent(chamber, nhits, rng, i + 1));
+    for (int i = 0; i < nevents; ++i)
+      events.push_back(MakeEvent(chamber, nhits, rng, i + 1));
     // Decode with and without the hit patterns (the tracking option)
     chamber.SetBit(MWDC::kDoCoarse);
     const Cost full = TimeDecode(chamber, events, 5);

@@ -74,7 +74,8 @@ std::string ModelsDatabase()
   const fs::path dir = fs::temp_directory_path() / ("bench_optics_" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (const auto& entry : fs::directory_iterator(CORVANE_OPTICS_DB))
-    fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
+    fs::copy_file(entry.path(), dir / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
   std::ofstream out(dir / "db_CV.optics.dat", std::ios::app);
   out << "\neffbendz = 2.0\neffbendplanetheta = 15\n[matrix]\n";
   TRandom3 random(5);
@@ -120,8 +121,7 @@ int main(int argc, char** argv)
   TClonesArray& bareTracks = *bare.GetTracks();
   FillTracks(bareTracks, n);
 
-  const double findVertices =
-    NsPerTrack([&] { withOptics.FindVertices(tracks); }, n, repetitions);
+  const double findVertices = NsPerTrack([&] { withOptics.FindVertices(tracks); }, n, repetitions);
   const double golden = NsPerTrack([&] { bare.FindVertices(bareTracks); }, n, repetitions);
   const TVector3 beamPos = beam.GetBeamPos(), beamDir = beam.GetBeamDir();
   const double step = NsPerTrack(
@@ -130,8 +130,8 @@ int main(int argc, char** argv)
       Double_t tx, ty, tth, tph, pathl;
       for (int i = 0; i < n; ++i) {
         const auto* t = static_cast<const TOxTrack*>(tracks.UncheckedAt(i));
-        optics->ApplyOptics(t->GetX(), t->GetY(), t->GetTheta(), t->GetPhi(), beamPos, beamDir,
-                            P, V, tx, ty, tth, tph, pathl);
+        optics->ApplyOptics(t->GetX(), t->GetY(), t->GetTheta(), t->GetPhi(), beamPos, beamDir, P,
+                            V, tx, ty, tth, tph, pathl);
       }
     },
     n, repetitions);
@@ -146,8 +146,8 @@ int main(int argc, char** argv)
   // the other models, each on an arm of its own over the same tracks
   struct ModelFigure {
     const char* name;
-    double      ns;
-    int         solved;
+    double ns;
+    int solved;
   };
   std::vector<ModelFigure> models;
   const auto benchModel = [&](const char* name, auto make) {

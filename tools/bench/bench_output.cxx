@@ -44,11 +44,11 @@ Double_t NsSince(Clock::time_point start)
 /// The values one variable had in an event, read one variable at a time
 /// (GetLen, then GetValue or ReadValues), and where its branches read from.
 struct Reference {
-  const TOxVar*         fVar;
-  TBranch*              fValueBranch;
-  TBranch*              fCountBranch;      // arrays only
-  const char*           fValues = nullptr; // the value branch's buffer
-  const Int_t*          fCount = nullptr;  // the count branch's buffer, arrays only
+  const TOxVar* fVar;
+  TBranch* fValueBranch;
+  TBranch* fCountBranch;         // arrays only
+  const char* fValues = nullptr; // the value branch's buffer
+  const Int_t* fCount = nullptr; // the count branch's buffer, arrays only
   std::vector<Double_t> fExpected;
 
   void Evaluate()
@@ -69,11 +69,11 @@ struct Reference {
 };
 
 struct Figures {
-  Int_t    fNvars = 0;
-  Int_t    fNbranches = 0;
-  Double_t fProcess = 0;   // ns per event
-  Double_t fCopy = 0;      // ns per event, the copy into the buffers alone
-  Double_t fOldCopy = 0;   // ns per event, one variable at a time
+  Int_t fNvars = 0;
+  Int_t fNbranches = 0;
+  Double_t fProcess = 0; // ns per event
+  Double_t fCopy = 0;    // ns per event, the copy into the buffers alone
+  Double_t fOldCopy = 0; // ns per event, one variable at a time
   Long64_t fMismatches = 0;
 };
 
@@ -106,8 +106,8 @@ Figures Measure(TBenchPlanes& planes, TOxVarList& list, const std::vector<TOxVar
 
   std::vector<Reference> refs;
   for (TOxVar* v : vars) {
-    TBranch* count = v->IsArray() ? tree->GetBranch((TString("Ndata.") + v->GetName()).Data())
-                                  : nullptr;
+    TBranch* count =
+      v->IsArray() ? tree->GetBranch((TString("Ndata.") + v->GetName()).Data()) : nullptr;
     refs.push_back({v, tree->GetBranch(v->GetName()), count, nullptr, nullptr, {}});
   }
   auto bindBuffers = [&] {
@@ -191,12 +191,15 @@ int main(int argc, char** argv)
   for (const auto& row : rows)
     mismatches += row.second.fMismatches;
   if (mismatches > 0) {
-    std::fprintf(stderr, "bench_output: %lld variable values differ from the variables' own; "
-                         "no figures\n", mismatches);
+    std::fprintf(stderr,
+                 "bench_output: %lld variable values differ from the variables' own; "
+                 "no figures\n",
+                 mismatches);
     return 1;
   }
   std::printf("bench_output: %d variables, %d events, medians of 5 repetitions, "
-              "every entry equal to the variables' values\n\n", list.GetSize(), 5 * eventsPerRep);
+              "every entry equal to the variables' values\n\n",
+              list.GetSize(), 5 * eventsPerRep);
   std::printf("%-14s %5s %8s | %11s %11s %11s | %13s %11s\n", "form", "vars", "branches",
               "copy ns/var", "fill ns/br", "old ns/var", "Process ns/ev", "events/s");
   for (const auto& [name, f] : rows) {

@@ -66,10 +66,10 @@ std::vector<std::unique_ptr<TOxEvData>> ReadEvents(const std::string& segment, T
 }
 
 struct Cost {
-  Int_t    nbranches = 0;
-  Double_t values = 0;   // per event
-  Double_t process = 0;  // µs per event
-  Double_t copy = 0;     // µs per event
+  Int_t nbranches = 0;
+  Double_t values = 0;  // per event
+  Double_t process = 0; // µs per event
+  Double_t copy = 0;    // µs per event
 };
 
 Cost Measure(const Selection& selection, const std::vector<std::unique_ptr<TOxEvData>>& events,

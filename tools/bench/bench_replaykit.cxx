@@ -98,8 +98,8 @@ void Generate(const std::string& dir, long events, bool noise,
 }
 
 struct Rates {
-  double loop = 0;  // events/s of the analyzer's event loop
-  double call = 0;  // events/s of the whole call (set-up, initialisation, tear-down)
+  double loop = 0; // events/s of the analyzer's event loop
+  double call = 0; // events/s of the whole call (set-up, initialisation, tear-down)
 };
 
 // One replay of the run in the current directory, all events.
@@ -116,8 +116,8 @@ Rates ReplayOnce(const sReplaySetUp& mode, long events)
 // The output- and cut-definition files of the replays, into the run's directory.
 void CopyDefinitions(const std::string& dir)
 {
-  for (const char* def : {"replay_test.odef", "replay_test.cdef", "replay_phys.odef",
-                          "replay_phys.cdef"})
+  for (const char* def :
+       {"replay_test.odef", "replay_test.cdef", "replay_phys.odef", "replay_phys.cdef"})
     std::filesystem::copy_file(std::string(CORVANE_SCRIPTS_DIR) + "/" + def, dir + "/" + def);
 }
 
@@ -144,11 +144,11 @@ long ResidentKB()
 }
 
 struct SegmentFigures {
-  long   events = 0;  // events read
+  long events = 0;    // events read
   double rate = 0;    // events/s of the analyzer's loop, from its run summary
   double cpuRate = 0; // events per CPU second of this process, from the first progress line on
-  long   rssEnd = 0;  // kB at the segment's run summary
-  long   rssPeak = 0; // kB, the highest seen at the lines printed during the segment
+  long rssEnd = 0;    // kB at the segment's run summary
+  long rssPeak = 0;   // kB, the highest seen at the lines printed during the segment
 };
 
 // Reads what the replay prints while it lives, through a pipe in place of
@@ -223,7 +223,7 @@ private:
   }
 
   int fPipe[2] = {-1, -1};
-  int fSaved = -1;                      // the real standard output
+  int fSaved = -1; // the real standard output
   std::thread fReader;
   std::vector<SegmentFigures> fSegments; // the reader's until Stop
 };
@@ -244,7 +244,8 @@ void ReplaySegments(const char* config, const sReplaySetUp& mode, long events)
   std::error_code ec;
   const auto bytes = std::filesystem::file_size("ROOTfiles/r58213_phys_1001.root", ec);
   std::printf("%-32s %7s %9ld %10.0f   (whole call, set-up and closing included; output "
-              "%.0f MB)\n", config, "all", events, events / seconds, ec ? 0.0 : bytes / 1e6);
+              "%.0f MB)\n",
+              config, "all", events, events / seconds, ec ? 0.0 : bytes / 1e6);
   std::fflush(stdout);
 }
 
@@ -252,9 +253,9 @@ void ReplaySegments(const char* config, const sReplaySetUp& mode, long events)
 // existing file with nothing written into it: the copy (with opening it),
 // then closing, syncing and renaming it; medians of the repetitions.
 struct UpdateCost {
-  double megabytes = 0; // the file's size
-  double copy = 0;      // s
-  double commit = 0;    // s
+  double megabytes = 0;                                       // the file's size
+  double copy = 0;                                            // s
+  double commit = 0;                                          // s
   double Rate() const { return megabytes / (copy + commit); } // MB/s
 };
 
@@ -287,8 +288,8 @@ void KinecountOnReplay()
   }
   const auto start = Clock::now();
   Quietly([&] { do_calculation(file.data(), 0); });
-  std::printf("%-32s %7s %9lld %10.0f   entries/s\n", "kinecount on the production output",
-              "all", entries, entries / Seconds(start, Clock::now()));
+  std::printf("%-32s %7s %9lld %10.0f   entries/s\n", "kinecount on the production output", "all",
+              entries, entries / Seconds(start, Clock::now()));
   const UpdateCost cost = MeasureSafeUpdate(file, 3);
   std::printf("%-32s %7s %9lld %10.3f   s copy, %.3f s close, sync, rename (%.0f MB, %.0f MB/s)\n",
               "kinecount's safe update alone", "all", entries, cost.copy, cost.commit,
@@ -319,11 +320,12 @@ void WriteKinecountTree(const std::string& path, long entries, int passEvery)
 {
   TFile file(path.c_str(), "RECREATE");
   auto* tree = new TTree("T", "replay layout");
-  const char* arrays[] = {"DL.t7",    "DL.t6",    "L.tr.p",   "L.tr.px",  "L.tr.py",
-                          "L.tr.pz",  "CV.tr.p",  "CV.tr.px", "CV.tr.py", "CV.tr.pz",
-                          "CV.tr.x",  "CV.tr.y",  "CV.tr.th", "CV.tr.ph"};
+  const char* arrays[] = {"DL.t7",   "DL.t6",   "L.tr.p",   "L.tr.px",  "L.tr.py",
+                          "L.tr.pz", "CV.tr.p", "CV.tr.px", "CV.tr.py", "CV.tr.pz",
+                          "CV.tr.x", "CV.tr.y", "CV.tr.th", "CV.tr.ph"};
   int count = 1;
-  double values[14] = {830, 830, 1.0, 0.2164, 0, 0.9763, 0.30, -0.2108, 0.015, 0.213, 0, 0, 0, 0.01};
+  double values[14] = {830,     830,   1.0,   0.2164, 0, 0.9763, 0.30,
+                       -0.2108, 0.015, 0.213, 0,      0, 0,      0.01};
   for (int i = 0; i < 14; ++i) {
     const std::string name = arrays[i];
     tree->Branch(("Ndata." + name).c_str(), &count, ("Ndata." + name + "/I").c_str());
@@ -335,7 +337,7 @@ void WriteKinecountTree(const std::string& path, long entries, int passEvery)
   tree->Branch("CV.tr.n", &nCV, "CV.tr.n/D");
   for (long i = 0; i < entries; ++i) {
     nCV = (i % passEvery == 0) ? 1 : 2; // one in passEvery has one Corvane track
-    values[0] = 780 + (i % 50);  // signal, background and neither window
+    values[0] = 780 + (i % 50);         // signal, background and neither window
     tree->Fill();
   }
   tree->Write();
@@ -407,8 +409,8 @@ int main(int argc, char** argv)
       Quietly([&] { do_calculation(const_cast<char*>(kinefile.c_str()), 0); });
       kineRates.push_back(entries / Seconds(t0, Clock::now()));
     }
-    const std::string tag = passEvery == 1 ? "kinecount, every entry passes"
-                                           : "kinecount, 1 in 5 passes";
+    const std::string tag =
+      passEvery == 1 ? "kinecount, every entry passes" : "kinecount, 1 in 5 passes";
     std::printf("%-34s %14.0f %14s\n", tag.c_str(), Median(kineRates), "entries/s");
   }
   const UpdateCost cost = MeasureSafeUpdate(kinefile, repetitions);

@@ -48,7 +48,8 @@ std::vector<Double_t> EvenPlanes(UInt_t n)
 {
   // pairs of planes 2 cm apart, pairs spread over 0.5 m, as in a chamber
   std::vector<Double_t> z;
-  for (UInt_t i = 0; i < n; ++i) z.push_back((i / 2) * 0.5 / ((n - 1) / 2 ? (n - 1) / 2 : 1) + (i % 2) * 0.02);
+  for (UInt_t i = 0; i < n; ++i)
+    z.push_back((i / 2) * 0.5 / ((n - 1) / 2 ? (n - 1) / 2 : 1) + (i % 2) * 0.02);
   std::sort(z.begin(), z.end());
   return z;
 }
@@ -78,15 +79,17 @@ Generated GenerateQuietly(UInt_t depth, const std::vector<Double_t>& z, Double_t
 void GenerationTable(bool full)
 {
   std::printf("Tree generation (maxslope 1 = geometric limit, width 1 m, median of 3)\n");
-  std::printf("%7s %6s %10s %10s %10s %10s %10s\n", "planes", "depth", "patterns", "links", "time/s", "tree/MiB",
-              "rss/MiB");
+  std::printf("%7s %6s %10s %10s %10s %10s %10s\n", "planes", "depth", "patterns", "links",
+              "time/s", "tree/MiB", "rss/MiB");
   struct Config {
     UInt_t planes, depth;
   };
   std::vector<Config> configs;
   for (UInt_t n : {3, 4, 6, 8})
-    for (UInt_t d = 10; d <= (full ? 15u : 12u); ++d) configs.push_back({n, d});
-  if (!full) configs.push_back({6, 14});
+    for (UInt_t d = 10; d <= (full ? 15u : 12u); ++d)
+      configs.push_back({n, d});
+  if (!full)
+    configs.push_back({6, 14});
   for (const Config& c : configs) {
     std::vector<double> times, mem;
     UInt_t npat = 0, nlnk = 0, nbytes = 0;
@@ -102,8 +105,8 @@ void GenerationTable(bool full)
       nlnk = g.gen->GetStatistics().nLinks;
       nbytes = g.gen->GetStatistics().nBytes;
     }
-    std::printf("%7u %6u %10u %10u %10.4f %10.2f %10.1f\n", c.planes, c.depth, npat, nlnk, Median(times),
-                nbytes / double(1 << 20), Median(mem));
+    std::printf("%7u %6u %10u %10u %10.4f %10.2f %10.1f\n", c.planes, c.depth, npat, nlnk,
+                Median(times), nbytes / double(1 << 20), Median(mem));
   }
 }
 
@@ -115,8 +118,10 @@ public:
   ETreeOp operator()(const NodeDescriptor& nd) override
   {
     ++fNtest;
-    if (fHp.ContainsPattern(nd).second + 1 < fNplanes) return kSkipChildNodes;
-    if (nd.depth + 1U < fHp.GetNlevels()) return kRecurse;
+    if (fHp.ContainsPattern(nd).second + 1 < fNplanes)
+      return kSkipChildNodes;
+    if (nd.depth + 1U < fHp.GetNlevels())
+      return kRecurse;
     ++fNmatch;
     return kSkipChildNodes;
   }
@@ -135,11 +140,13 @@ void WalkTable()
   Hitpattern hp(*g.tree);
   std::vector<std::unique_ptr<RindleTest::StandalonePlane>> planes;
   for (UInt_t i = 0; i < nplanes; ++i) {
-    planes.push_back(std::make_unique<RindleTest::StandalonePlane>(Form("p%u", i), i, EvenPlanes(nplanes)[i], 200e-6));
+    planes.push_back(std::make_unique<RindleTest::StandalonePlane>(Form("p%u", i), i,
+                                                                   EvenPlanes(nplanes)[i], 200e-6));
     planes.back()->SetDriftVelocity(50e3);
   }
-  std::printf("\nTree walk per projection (%u planes, depth %u, random hits, median of 5 x 200 events)\n", nplanes,
-              depth);
+  std::printf(
+    "\nTree walk per projection (%u planes, depth %u, random hits, median of 5 x 200 events)\n",
+    nplanes, depth);
   std::printf("%14s %12s %12s %12s %12s\n", "hits/plane", "walk/us", "fill/us", "nodes", "matches");
   TRandom3 rng(12345);
   for (UInt_t nhits : {1, 5, 20, 50}) {
@@ -150,12 +157,14 @@ void WalkTable()
       for (int ev = 0; ev < 200; ++ev) {
         for (auto& p : planes) {
           p->Clear();
-          for (UInt_t h = 0; h < nhits; ++h) p->AddHit(h, rng.Uniform(-width / 2, width / 2), rng.Uniform(0, 200e-9));
+          for (UInt_t h = 0; h < nhits; ++h)
+            p->AddHit(h, rng.Uniform(-width / 2, width / 2), rng.Uniform(0, 200e-9));
           p->GetHits()->Sort();
         }
         auto t0 = Clock::now();
         hp.Clear();
-        for (auto& p : planes) hp.ScanHits(p.get(), nullptr);
+        for (auto& p : planes)
+          hp.ScanHits(p.get(), nullptr);
         auto t1 = Clock::now();
         Matcher m(hp, nplanes);
         TreeWalk(g.tree->GetNlevels())(g.tree->GetRoot(), m);
@@ -168,8 +177,8 @@ void WalkTable()
       walk.push_back(walk_sum / 200);
       fill.push_back(fill_sum / 200);
     }
-    std::printf("%14u %12.2f %12.2f %12.0f %12.1f\n", nhits, Median(walk), Median(fill), nodes / 1000,
-                matches / 1000);
+    std::printf("%14u %12.2f %12.2f %12.0f %12.1f\n", nhits, Median(walk), Median(fill),
+                nodes / 1000, matches / 1000);
   }
 }
 

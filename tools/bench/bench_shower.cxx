@@ -109,8 +109,8 @@ int main(int argc, char** argv)
     return 1;
   std::printf("Calorimeter per event: %d + %d blocks, median of 5 x %d events\n",
               ts.GetPreShower()->GetNBlocks(), ts.GetShower()->GetNBlocks(), nevents);
-  std::printf("%-26s %10s %10s %10s %10s %8s %14s\n", "events", "Decode/us", "Coarse/us",
-              "Fine/us", "total/us", "pairs", "target total/us");
+  std::printf("%-26s %10s %10s %10s %10s %8s %14s\n", "events", "Decode/us", "Coarse/us", "Fine/us",
+              "total/us", "pairs", "target total/us");
   Evgen::CalorimeterNoise clean, noisy;
   noisy.pion = true;
   noisy.pionProb = 0.5;

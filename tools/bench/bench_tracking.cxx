@@ -85,12 +85,14 @@ typedef std::chrono::steady_clock Clock;
 
 const std::string kReferenceDir = CORVANE_TRACKING_REF;
 const std::string kReferenceDB = kReferenceDir + "/DB";
-std::string gFiguresDB = kReferenceDB;  // the database of the figures (--db)
+std::string gFiguresDB = kReferenceDB; // the database of the figures (--db)
 const std::string kReferenceDump = kReferenceDir + "/reference.txt";
 // the production output definition, in the source tree beside the reference
 const std::string kProductionOdef =
-  std::filesystem::path(kReferenceDir + "/../../../../scripts/replay_phys.odef").lexically_normal().string();
-const double kTolerance = 1e-12;  // relative, of the larger magnitude
+  std::filesystem::path(kReferenceDir + "/../../../../scripts/replay_phys.odef")
+    .lexically_normal()
+    .string();
+const double kTolerance = 1e-12; // relative, of the larger magnitude
 
 double Microseconds(Clock::time_point a, Clock::time_point b)
 {
@@ -110,7 +112,8 @@ std::vector<std::string> ReadLines(const std::string& file)
 {
   std::vector<std::string> lines;
   std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
   return lines;
 }
 
@@ -118,7 +121,8 @@ std::vector<std::string> Split(const std::string& line)
 {
   std::istringstream in(line);
   std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
+  for (std::string w; in >> w;)
+    words.push_back(w);
   return words;
 }
 
@@ -127,11 +131,16 @@ std::string FieldName(const std::string& kind, size_t i)
 {
   static const std::vector<std::pair<std::string, std::vector<const char*>>> names = {
     {"E", {"E", "run", "event", "fail.nhits", "fail.npat", "ncombos", "nfits", "ntracks"}},
-    {"P", {"P", "projection", "n_hits", "n_test", "n_pat", "n_roads", "n_dupl", "n_badfits", "nroads", "ngood"}},
-    {"R", {"R", "projection", "road", "rd.pos", "rd.slope", "rd.chi2", "rd.dof", "rd.good", "rd.nfits"}},
-    {"T", {"T", "track", "x", "y", "th", "ph", "chi2", "ndof", "p", "dp", "tg_y", "tg_th", "tg_ph"}}};
+    {"P",
+     {"P", "projection", "n_hits", "n_test", "n_pat", "n_roads", "n_dupl", "n_badfits", "nroads",
+      "ngood"}},
+    {"R",
+     {"R", "projection", "road", "rd.pos", "rd.slope", "rd.chi2", "rd.dof", "rd.good", "rd.nfits"}},
+    {"T",
+     {"T", "track", "x", "y", "th", "ph", "chi2", "ndof", "p", "dp", "tg_y", "tg_th", "tg_ph"}}};
   for (const auto& entry : names)
-    if (entry.first == kind && i < entry.second.size()) return entry.second[i];
+    if (entry.first == kind && i < entry.second.size())
+      return entry.second[i];
   return "field " + std::to_string(i);
 }
 
@@ -145,12 +154,16 @@ bool ParseNumber(const std::string& word, double& value)
 // Empty when the lines agree; otherwise the first field that differs.
 std::string LineDifference(const std::string& expected, const std::string& found)
 {
-  if (expected == found) return "";
+  if (expected == found)
+    return "";
   const std::vector<std::string> e = Split(expected), f = Split(found);
-  if (e.empty() || f.empty() || e[0] != f[0]) return "a different record";
-  if (e.size() != f.size()) return "a different number of fields";
+  if (e.empty() || f.empty() || e[0] != f[0])
+    return "a different record";
+  if (e.size() != f.size())
+    return "a different number of fields";
   for (size_t i = 0; i < e.size(); ++i) {
-    if (e[i] == f[i]) continue;
+    if (e[i] == f[i])
+      continue;
     double a, b;
     if (ParseNumber(e[i], a) && ParseNumber(f[i], b) &&
         std::fabs(a - b) <= kTolerance * std::max(std::fabs(a), std::fabs(b)))
@@ -166,7 +179,8 @@ std::vector<std::string> ReferenceRuns(const std::vector<std::string>& dump)
   std::vector<std::string> runs;
   for (const std::string& line : dump) {
     const std::vector<std::string> w = Split(line);
-    if (w.size() > 1 && w[0] == "E" && std::find(runs.begin(), runs.end(), w[1]) == runs.end()) runs.push_back(w[1]);
+    if (w.size() > 1 && w[0] == "E" && std::find(runs.begin(), runs.end(), w[1]) == runs.end())
+      runs.push_back(w[1]);
   }
   return runs;
 }
@@ -182,12 +196,15 @@ bool CheckAgainstReference(const std::string& top)
     return false;
   }
   const std::string dump = top + "/dump.txt";
-  std::string command = std::string(CORVANE_TRACKING_REFERENCE_TOOL) + " dump " + kReferenceDB + " " + dump;
-  for (const std::string& run : runs) command += " " + kReferenceDir + "/" + run;
+  std::string command =
+    std::string(CORVANE_TRACKING_REFERENCE_TOOL) + " dump " + kReferenceDB + " " + dump;
+  for (const std::string& run : runs)
+    command += " " + kReferenceDir + "/" + run;
   command += " > " + top + "/dump.log 2>&1";
   if (gSystem->Exec(command.c_str()) != 0) {
-    std::fprintf(stderr, "bench_tracking: dumping the reference runs failed (%s; see %s/dump.log)\n", command.c_str(),
-                 top.c_str());
+    std::fprintf(stderr,
+                 "bench_tracking: dumping the reference runs failed (%s; see %s/dump.log)\n",
+                 command.c_str(), top.c_str());
     return false;
   }
   const std::vector<std::string> found = ReadLines(dump);
@@ -198,18 +215,22 @@ bool CheckAgainstReference(const std::string& top)
       event = w.size() > 2 ? w[1] + " event " + w[2] : expected[i];
     }
     const std::string difference = i >= expected.size() ? "a line more than the reference"
-                                   : i >= found.size()   ? "a line missing"
-                                                         : LineDifference(expected[i], found[i]);
-    if (difference.empty()) continue;
-    std::fprintf(stderr,
-                 "bench_tracking: the chamber's results differ from the frozen reference %s, line %zu (%s): %s\n"
-                 "  reference: %s\n  now:       %s\n",
-                 kReferenceDump.c_str(), i + 1, event.c_str(), difference.c_str(),
-                 i < expected.size() ? expected[i].c_str() : "(none)", i < found.size() ? found[i].c_str() : "(none)");
+                                   : i >= found.size()  ? "a line missing"
+                                                        : LineDifference(expected[i], found[i]);
+    if (difference.empty())
+      continue;
+    std::fprintf(
+      stderr,
+      "bench_tracking: the chamber's results differ from the frozen reference %s, line %zu (%s): %s\n"
+      "  reference: %s\n  now:       %s\n",
+      kReferenceDump.c_str(), i + 1, event.c_str(), difference.c_str(),
+      i < expected.size() ? expected[i].c_str() : "(none)",
+      i < found.size() ? found[i].c_str() : "(none)");
     return false;
   }
-  std::printf("identity check: %zu runs, %zu lines identical to the frozen reference (tolerance %g relative)\n\n",
-              runs.size(), expected.size(), kTolerance);
+  std::printf(
+    "identity check: %zu runs, %zu lines identical to the frozen reference (tolerance %g relative)\n\n",
+    runs.size(), expected.size(), kTolerance);
   return true;
 }
 
@@ -230,10 +251,13 @@ void ReadEvents(Run& run, long nevents)
     std::fprintf(stderr, "bench_tracking: cannot open %s\n", run.rawFile.c_str());
     std::exit(1);
   }
-  for (auto r = reader.ReadNext(); r != TOxRawReader::kEOF && long(run.events.size()) < nevents; r = reader.ReadNext()) {
-    if (r != TOxRawReader::kEvent) continue;
+  for (auto r = reader.ReadNext(); r != TOxRawReader::kEOF && long(run.events.size()) < nevents;
+       r = reader.ReadNext()) {
+    if (r != TOxRawReader::kEvent)
+      continue;
     auto ev = std::make_unique<TOxEvData>();
-    if (ev->LoadEvent(reader.GetRecord(), reader.GetRecordLength()) == 0) run.events.push_back(std::move(ev));
+    if (ev->LoadEvent(reader.GetRecord(), reader.GetRecordLength()) == 0)
+      run.events.push_back(std::move(ev));
   }
   run.date.Set(reader.GetRunDate(), kFALSE);
 }
@@ -296,7 +320,8 @@ void ChamberEvent(Rindle::MWDC& chamber, TClonesArray& tracks, const TOxEvData& 
 
 void ChamberPass(Rindle::MWDC& chamber, TClonesArray& tracks, const Run& run)
 {
-  for (const auto& ev : run.events) ChamberEvent(chamber, tracks, *ev);
+  for (const auto& ev : run.events)
+    ChamberEvent(chamber, tracks, *ev);
 }
 
 // The resident set of the process (MB); 0 when /proc does not tell.
@@ -304,7 +329,8 @@ double ResidentMegabytes()
 {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
-  if (!(statm >> pages >> resident)) return 0;
+  if (!(statm >> pages >> resident))
+    return 0;
   return resident * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
@@ -313,14 +339,16 @@ int ChamberOnly(const std::string& top, double noise, long nevents, long passes)
   const Run run = GetRun(top, noise, nevents);
   TOxCorvane* arm = BuildArm(run);
   Rindle::MWDC& chamber = Chamber(*arm);
-  ChamberPass(chamber, *arm->GetTracks(), run);  // fills the storage the chamber reuses
+  ChamberPass(chamber, *arm->GetTracks(), run); // fills the storage the chamber reuses
   const double before = ResidentMegabytes();
   CALLGRIND_START_INSTRUMENTATION;
-  for (long p = 0; p < passes; ++p) ChamberPass(chamber, *arm->GetTracks(), run);
+  for (long p = 0; p < passes; ++p)
+    ChamberPass(chamber, *arm->GetTracks(), run);
   CALLGRIND_STOP_INSTRUMENTATION;
-  std::printf("chamber-only: %zu events, %g noise hits per plane, %ld passes; resident %.1f MB after the first pass, "
-              "%.1f MB after the last\n",
-              run.events.size() * passes, noise, passes, before, ResidentMegabytes());
+  std::printf(
+    "chamber-only: %zu events, %g noise hits per plane, %ld passes; resident %.1f MB after the first pass, "
+    "%.1f MB after the last\n",
+    run.events.size() * passes, noise, passes, before, ResidentMegabytes());
   gOxApps->Delete();
   return 0;
 }
@@ -333,22 +361,25 @@ double VarSum(const char* const names[3])
   double s = 0;
   for (int i = 0; i < 3; ++i) {
     TOxVar* var = gOxVars->FindByName(names[i]);
-    if (var) s += var->GetValue();
+    if (var)
+      s += var->GetValue();
   }
   return s;
 }
 
 enum EStage { kClear, kDecode, kSearch, kRoads, kFits, k3D, kChamber, kArm, kNstages };
-const char* const kStageNames[kNstages] = {"clear",     "decode + hit patterns", "tree search",
-                                           "roads",     "road fits",             "3D match + fit",
-                                           "chamber total", "whole arm (+ trigger plane, optics)"};
+const char* const kStageNames[kNstages] = {
+  "clear",     "decode + hit patterns", "tree search",   "roads",
+  "road fits", "3D match + fit",        "chamber total", "whole arm (+ trigger plane, optics)"};
 
 // Mean time per event and stage for one pass over the events: the chamber
 // alone, then the whole arm as the analyzer calls it.
 std::vector<double> TimeStages(TOxCorvane& arm, const Run& run)
 {
-  static const char* const search[3] = {"CV.mwdc.u.t_rindle", "CV.mwdc.v.t_rindle", "CV.mwdc.x.t_rindle"};
-  static const char* const roads[3] = {"CV.mwdc.u.t_roads", "CV.mwdc.v.t_roads", "CV.mwdc.x.t_roads"};
+  static const char* const search[3] = {"CV.mwdc.u.t_rindle", "CV.mwdc.v.t_rindle",
+                                        "CV.mwdc.x.t_rindle"};
+  static const char* const roads[3] = {"CV.mwdc.u.t_roads", "CV.mwdc.v.t_roads",
+                                       "CV.mwdc.x.t_roads"};
   static const char* const fits[3] = {"CV.mwdc.u.t_fit", "CV.mwdc.v.t_fit", "CV.mwdc.x.t_fit"};
   Rindle::MWDC& chamber = Chamber(arm);
   TClonesArray& tracks = *arm.GetTracks();
@@ -381,7 +412,8 @@ std::vector<double> TimeStages(TOxCorvane& arm, const Run& run)
     arm.Reconstruct();
     sum[kArm] += Microseconds(t0, Clock::now());
   }
-  for (double& v : sum) v /= run.events.size();
+  for (double& v : sum)
+    v /= run.events.size();
   return sum;
 }
 
@@ -393,7 +425,9 @@ double ReadOnlyRate(const std::string& file)
   const Clock::time_point t0 = Clock::now();
   unsigned n = 0;
   for (auto r = reader.ReadNext(); r != TOxRawReader::kEOF; r = reader.ReadNext())
-    if (r == TOxRawReader::kEvent && evdata.LoadEvent(reader.GetRecord(), reader.GetRecordLength()) == 0) ++n;
+    if (r == TOxRawReader::kEvent &&
+        evdata.LoadEvent(reader.GetRecord(), reader.GetRecordLength()) == 0)
+      ++n;
   return n / (Microseconds(t0, Clock::now()) * 1e-6);
 }
 
@@ -426,7 +460,8 @@ double ReplayRate(const Run& run, const std::string& top, const std::string& ode
 int Figures(const std::string& top, long nevents, int reps, const std::vector<double>& noises)
 {
   if (gSystem->AccessPathName(kProductionOdef.c_str())) {
-    std::fprintf(stderr, "bench_tracking: no production output definition %s\n", kProductionOdef.c_str());
+    std::fprintf(stderr, "bench_tracking: no production output definition %s\n",
+                 kProductionOdef.c_str());
     return 1;
   }
   std::vector<std::vector<double>> table(kNstages);
@@ -437,18 +472,23 @@ int Figures(const std::string& top, long nevents, int reps, const std::vector<do
     std::vector<std::vector<double>> passes(kNstages);
     for (int r = 0; r < reps; ++r) {
       const std::vector<double> t = TimeStages(*arm, run);
-      for (int s = 0; s < kNstages; ++s) passes[s].push_back(t[s]);
+      for (int s = 0; s < kNstages; ++s)
+        passes[s].push_back(t[s]);
     }
-    for (int s = 0; s < kNstages; ++s) table[s].push_back(Median(passes[s]));
+    for (int s = 0; s < kNstages; ++s)
+      table[s].push_back(Median(passes[s]));
     gOxApps->Delete();
-    if (noise <= 5 || replayRuns.empty()) replayRuns.push_back(std::move(run));
+    if (noise <= 5 || replayRuns.empty())
+      replayRuns.push_back(std::move(run));
   }
   std::printf("%-38s", "noise hits per plane");
-  for (double n : noises) std::printf(" %9g", n);
+  for (double n : noises)
+    std::printf(" %9g", n);
   std::printf("  unit\n");
   for (int s = 0; s < kNstages; ++s) {
     std::printf("%-38s", kStageNames[s]);
-    for (double v : table[s]) std::printf(" %9.1f", v);
+    for (double v : table[s])
+      std::printf(" %9.1f", v);
     std::printf("  us/event\n");
   }
 
@@ -464,10 +504,12 @@ int Figures(const std::string& top, long nevents, int reps, const std::vector<do
     }
     std::printf("\n%g noise hits per plane\n", run.noise);
     std::printf("  %-60s %10.0f %10s\n", "bare loop: read + decode", Median(bare), "events/s");
-    std::printf("  %-60s %10.0f %10s\n", "replay writing every CV variable", Median(full), "events/s");
+    std::printf("  %-60s %10.0f %10s\n", "replay writing every CV variable", Median(full),
+                "events/s");
     std::printf("  %-60s %10.0f %10s\n", "replay writing the production output (replay_phys.odef)",
                 Median(production), "events/s");
-    std::printf("  %-60s %10.0f %10s\n", "replay writing the track variables CV.tr.*", Median(tracks), "events/s");
+    std::printf("  %-60s %10.0f %10s\n", "replay writing the track variables CV.tr.*",
+                Median(tracks), "events/s");
   }
   std::printf("\n(the Corvane arm alone: of replay_phys.odef it writes CV.tr.* and CV.tp.*; "
               "bench_replaykit times the whole replay_phys)\n");
@@ -476,11 +518,13 @@ int Figures(const std::string& top, long nevents, int reps, const std::vector<do
 
 int Usage()
 {
-  std::fprintf(stderr, "usage: bench_tracking --check\n"
-                       "       bench_tracking [--db <dir>] [events=200] [repetitions=3] [noise hits per plane...="
-                       "0 1 2 5 10 20]\n"
-                       "       bench_tracking [--db <dir>] --chamber-only <noise hits per plane> [events=200] "
-                       "[passes=1]\n");
+  std::fprintf(
+    stderr,
+    "usage: bench_tracking --check\n"
+    "       bench_tracking [--db <dir>] [events=200] [repetitions=3] [noise hits per plane...="
+    "0 1 2 5 10 20]\n"
+    "       bench_tracking [--db <dir>] --chamber-only <noise hits per plane> [events=200] "
+    "[passes=1]\n");
   return 2;
 }
 
@@ -496,12 +540,16 @@ bool UseDatabase(const std::string& dir, const std::string& top)
   std::error_code error;
   std::filesystem::create_directories(gFiguresDB, error);
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.path().extension() != ".dat" || !entry.is_regular_file()) continue;
-    std::filesystem::copy_file(entry.path(), std::filesystem::path(gFiguresDB) / entry.path().filename(), error);
-    if (error) break;
+    if (entry.path().extension() != ".dat" || !entry.is_regular_file())
+      continue;
+    std::filesystem::copy_file(entry.path(),
+                               std::filesystem::path(gFiguresDB) / entry.path().filename(), error);
+    if (error)
+      break;
   }
   if (error) {
-    std::fprintf(stderr, "bench_tracking: cannot copy the database %s: %s\n", dir.c_str(), error.message().c_str());
+    std::fprintf(stderr, "bench_tracking: cannot copy the database %s: %s\n", dir.c_str(),
+                 error.message().c_str());
     return false;
   }
   std::ofstream(gFiguresDB + "/db_CV.mwdc.dat", std::ios::app) << "\nCV.mwdc.maxhits = 1000\n";
@@ -513,12 +561,14 @@ bool UseDatabase(const std::string& dir, const std::string& top)
 int main(int argc, char** argv)
 {
   char top[] = "/tmp/bench-tracking-XXXXXX";
-  if (!mkdtemp(top)) return 1;
+  if (!mkdtemp(top))
+    return 1;
   TOxMessageLimiter limiter(0);
   std::vector<std::string> args(argv + 1, argv + argc);
   int status = 0;
   if (args.size() >= 2 && args[0] == "--db") {
-    if (!UseDatabase(args[1], top)) status = 1;
+    if (!UseDatabase(args[1], top))
+      status = 1;
     args.erase(args.begin(), args.begin() + 2);
   }
   if (status != 0) {
@@ -528,15 +578,16 @@ int main(int argc, char** argv)
     const long nevents = args.size() > 2 ? std::atol(args[2].c_str()) : 200;
     const long passes = args.size() > 3 ? std::atol(args[3].c_str()) : 1;
     status = args.size() < 2 || nevents < 1 || passes < 1
-                 ? Usage()
-                 : ChamberOnly(top, std::atof(args[1].c_str()), nevents, passes);
+               ? Usage()
+               : ChamberOnly(top, std::atof(args[1].c_str()), nevents, passes);
   } else {
     const long nevents = args.size() > 0 ? std::atol(args[0].c_str()) : 200;
     const int reps = args.size() > 1 ? std::max(1, std::atoi(args[1].c_str())) : 3;
     std::vector<double> noises = {0, 1, 2, 5, 10, 20};
     if (args.size() > 2) {
       noises.clear();
-      for (size_t i = 2; i < args.size(); ++i) noises.push_back(std::atof(args[i].c_str()));
+      for (size_t i = 2; i < args.size(); ++i)
+        noises.push_back(std::atof(args[i].c_str()));
     }
     if (nevents < 1)
       status = Usage();

@@ -60,8 +60,8 @@ struct Event {
 // Events with nhits protons spread over the plane, straight along z.
 std::vector<Event> MakeEvents(const Evgen::TriggerPlaneGeometry& geo, int nhits, long nevents)
 {
-  Evgen::TriggerPlaneHits piece(geo, Evgen::TriggerPlaneNoise(), Evgen::TriggerPlaneTiming(),
-                                0.52, 7);
+  Evgen::TriggerPlaneHits piece(geo, Evgen::TriggerPlaneNoise(), Evgen::TriggerPlaneTiming(), 0.52,
+                                7);
   TRandom3 rng(nhits);
   std::vector<Event> events(nevents);
   for (long i = 0; i < nevents; ++i) {
@@ -202,8 +202,8 @@ int main(int argc, char** argv)
       times.push_back(1e6 * double(std::clock() - start) / CLOCKS_PER_SEC / nevents);
     }
     const double us = Median(times);
-    std::printf("%10d %12.2f %12.3f %12.2f %14.0f\n", nhits, pairs / nevents, matched / nevents,
-                us, 1e6 / us);
+    std::printf("%10d %12.2f %12.3f %12.2f %14.0f\n", nhits, pairs / nevents, matched / nevents, us,
+                1e6 / us);
   }
 
   // memory and object count over 100,000 events of 5 hits per plane

@@ -47,9 +47,10 @@ namespace {
 
 int Usage()
 {
-  std::fprintf(stderr,
-               "usage: tracking_reference generate <dir> [events=200] [noise hits per plane...=0 2 5 10]\n"
-               "       tracking_reference dump <DB dir> <output file> <raw file>...\n");
+  std::fprintf(
+    stderr,
+    "usage: tracking_reference generate <dir> [events=200] [noise hits per plane...=0 2 5 10]\n"
+    "       tracking_reference dump <DB dir> <output file> <raw file>...\n");
   return 2;
 }
 
@@ -70,8 +71,9 @@ int Generate(const std::string& dir, long nevents, const std::vector<int>& noise
   }
   const std::string source = dir + "/source";
   gSystem->mkdir(source.c_str(), kTRUE);
-  gSystem->Exec(("cp " + std::string(CORVANE_SAMPLE_DB) + "/*.dat " + std::string(CORVANE_SAMPLE_DB) +
-                 "/*.map " + source).c_str());
+  gSystem->Exec(("cp " + std::string(CORVANE_SAMPLE_DB) + "/*.dat " +
+                 std::string(CORVANE_SAMPLE_DB) + "/*.map " + source)
+                  .c_str());
   std::ofstream(source + "/db_CV.mwdc.dat", std::ios::app) << "\nCV.mwdc.maxhits = 1000\n";
   bool dbWritten = false;
   for (int noise : noises) {
@@ -85,7 +87,8 @@ int Generate(const std::string& dir, long nevents, const std::vector<int>& noise
     config.chamberNoise.randomPerPlane = noise;
     Evgen::EventGenerator gen(config);
     if (!gen.Init() || !gen.Run() || gen.GetSegmentFiles().size() != 1) {
-      std::fprintf(stderr, "tracking_reference: generating %d noise hits per plane failed\n", noise);
+      std::fprintf(stderr, "tracking_reference: generating %d noise hits per plane failed\n",
+                   noise);
       return 1;
     }
     const std::string raw = dir + "/noise" + std::to_string(noise) + ".dat";
@@ -121,8 +124,9 @@ int Length(const std::string& name)
 
 int Dump(const std::string& db, const std::string& output, const std::vector<std::string>& files)
 {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> outFile(std::fopen(output.c_str(), "w"), std::fclose);
-  std::FILE* out = outFile.get();  // not owned
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> outFile(std::fopen(output.c_str(), "w"),
+                                                          std::fclose);
+  std::FILE* out = outFile.get(); // not owned
   if (!out) {
     std::fprintf(stderr, "tracking_reference: cannot write %s\n", output.c_str());
     return 1;
@@ -130,9 +134,10 @@ int Dump(const std::string& db, const std::string& output, const std::vector<std
   OxDB::SetDBDir(db.c_str());
   TOxCorvane* arm = CorvaneReplay::BuildArm();
   static const char* const projections[3] = {"u", "v", "x"};
-  static const char* const projVars[] = {"n_hits", "n_test", "n_pat", "n_roads", "n_dupl",
-                                         "n_badfits", "nroads", "ngood"};
-  static const char* const roadVars[] = {"rd.pos", "rd.slope", "rd.chi2", "rd.dof", "rd.good", "rd.nfits"};
+  static const char* const projVars[] = {"n_hits", "n_test",    "n_pat",  "n_roads",
+                                         "n_dupl", "n_badfits", "nroads", "ngood"};
+  static const char* const roadVars[] = {"rd.pos", "rd.slope", "rd.chi2",
+                                         "rd.dof", "rd.good",  "rd.nfits"};
   bool initialised = false;
   for (const std::string& file : files) {
     TOxRawReader reader;
@@ -144,8 +149,10 @@ int Dump(const std::string& db, const std::string& output, const std::vector<std
     TOxEvData ev;
     long n = 0;
     for (auto r = reader.ReadNext(); r != TOxRawReader::kEOF; r = reader.ReadNext()) {
-      if (r != TOxRawReader::kEvent) continue;
-      if (ev.LoadEvent(reader.GetRecord(), reader.GetRecordLength()) != 0) continue;
+      if (r != TOxRawReader::kEvent)
+        continue;
+      if (ev.LoadEvent(reader.GetRecord(), reader.GetRecordLength()) != 0)
+        continue;
       if (!initialised) {
         TDatime date;
         date.Set(reader.GetRunDate(), kFALSE);
@@ -162,24 +169,27 @@ int Dump(const std::string& db, const std::string& output, const std::vector<std
       arm->Track();
       arm->Reconstruct();
       const CorvaneReplay::RecoTracks tracks = CorvaneReplay::ArmTracks(*arm);
-      std::fprintf(out, "E %s %ld %.17g %.17g %.17g %.17g %zu\n", base.c_str(), n++, Value("CV.mwdc.fail.nhits"),
-                  Value("CV.mwdc.fail.npat"), Value("CV.mwdc.ncombos"), Value("CV.mwdc.nfits"), tracks.size());
+      std::fprintf(out, "E %s %ld %.17g %.17g %.17g %.17g %zu\n", base.c_str(), n++,
+                   Value("CV.mwdc.fail.nhits"), Value("CV.mwdc.fail.npat"),
+                   Value("CV.mwdc.ncombos"), Value("CV.mwdc.nfits"), tracks.size());
       for (const char* p : projections) {
         const std::string prefix = std::string("CV.mwdc.") + p + ".";
         std::fprintf(out, "P %s", p);
-        for (const char* v : projVars) std::fprintf(out, " %.17g", Value(prefix + v));
+        for (const char* v : projVars)
+          std::fprintf(out, " %.17g", Value(prefix + v));
         std::fprintf(out, "\n");
         const int nroads = Length(prefix + "rd.pos");
         for (int i = 0; i < nroads; ++i) {
           std::fprintf(out, "R %s %d", p, i);
-          for (const char* v : roadVars) std::fprintf(out, " %.17g", Value(prefix + v, i));
+          for (const char* v : roadVars)
+            std::fprintf(out, " %.17g", Value(prefix + v, i));
           std::fprintf(out, "\n");
         }
       }
       for (size_t i = 0; i < tracks.size(); ++i) {
         const CorvaneReplay::RecoTrack& t = tracks[i];
-        std::fprintf(out, "T %zu %.17g %.17g %.17g %.17g %.17g %d %.17g %.17g %.17g %.17g %.17g\n", i, t.x, t.y, t.th,
-                    t.ph, t.chi2, t.ndof, t.p, t.dp, t.tg_y, t.tg_th, t.tg_ph);
+        std::fprintf(out, "T %zu %.17g %.17g %.17g %.17g %.17g %d %.17g %.17g %.17g %.17g %.17g\n",
+                     i, t.x, t.y, t.th, t.ph, t.chi2, t.ndof, t.p, t.dp, t.tg_y, t.tg_th, t.tg_ph);
       }
     }
   }
@@ -191,16 +201,20 @@ int Dump(const std::string& db, const std::string& output, const std::vector<std
 
 int main(int argc, char** argv)
 {
-  if (argc < 3) return Usage();
+  if (argc < 3)
+    return Usage();
   TOxMessageLimiter limiter(0);
   const std::string mode = argv[1];
   if (mode == "generate") {
     const long nevents = argc > 3 ? std::atol(argv[3]) : 200;
     std::vector<int> noises;
-    for (int i = 4; i < argc; ++i) noises.push_back(std::atoi(argv[i]));
-    if (noises.empty()) noises = {0, 2, 5, 10};
+    for (int i = 4; i < argc; ++i)
+      noises.push_back(std::atoi(argv[i]));
+    if (noises.empty())
+      noises = {0, 2, 5, 10};
     return Generate(argv[2], nevents, noises);
   }
-  if (mode == "dump" && argc >= 5) return Dump(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+  if (mode == "dump" && argc >= 5)
+    return Dump(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
   return Usage();
 }

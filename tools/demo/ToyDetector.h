@@ -14,11 +14,11 @@ class ToyHit : public TObject {
 public:
   ToyHit(Int_t channel = 0, Double_t value = 0) : fChannel(channel), fValue(value) {}
   virtual ~ToyHit() = default;
-  Int_t    GetChannel() const { return fChannel; }
+  Int_t GetChannel() const { return fChannel; }
   Double_t GetValue() const { return fValue; }
 
-  Int_t    fChannel; // logical channel
-  Double_t fValue;   // raw value
+  Int_t fChannel;  // logical channel
+  Double_t fValue; // raw value
 
   ClassDefOverride(ToyHit, 1)
 };
@@ -29,17 +29,17 @@ public:
   ToyDetector();
   virtual ~ToyDetector();
 
-  void  Clear(Option_t* opt = "") override;
+  void Clear(Option_t* opt = "") override;
   Int_t Decode(const TOxEvData& evdata) override;
   Int_t ReadDatabase(const TDatime& date) override;
   Int_t DefineVariables(EMode mode = kDefine) override;
 
-  Int_t    GetNhits() const;
+  Int_t GetNhits() const;
   Double_t GetSum() const { return fSum; }
 
 protected:
-  TClonesArray* fHits;  // hits of the event, owned
-  Double_t      fSum;   // sum of the hit values of the event
+  TClonesArray* fHits; // hits of the event, owned
+  Double_t fSum;       // sum of the hit values of the event
 
   ClassDefOverride(ToyDetector, 1)
 };

@@ -12,11 +12,11 @@
 namespace ToyRun {
 
 struct Config {
-  std::string dir = "out";        // output directory (DB/ and raw file go here)
-  int         run = 1;            // run number
-  uint32_t    nevents = 1000;     // events to write
-  int         hitsPerEvent = 20;  // mean number of hits per event
-  uint32_t    seed = 4357;        // random seed
+  std::string dir = "out"; // output directory (DB/ and raw file go here)
+  int run = 1;             // run number
+  uint32_t nevents = 1000; // events to write
+  int hitsPerEvent = 20;   // mean number of hits per event
+  uint32_t seed = 4357;    // random seed
 };
 
 /// Writes <dir>/DB/db_toy.det.dat and the raw file; returns its path, or an

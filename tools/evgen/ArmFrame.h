@@ -19,7 +19,7 @@ inline TRotation TransportToHall(double theta, double phi)
   const TVector3 z(TMath::Sin(theta) * TMath::Cos(phi), TMath::Sin(phi),
                    TMath::Cos(theta) * TMath::Cos(phi));
   const TVector3 horizontal(TMath::Cos(theta), 0, -TMath::Sin(theta));
-  const TVector3 x = horizontal.Cross(z).Unit();  // down for phi = 0
+  const TVector3 x = horizontal.Cross(z).Unit(); // down for phi = 0
   const TVector3 y = z.Cross(x);
   TRotation rot;
   rot.RotateAxes(x, y, z);

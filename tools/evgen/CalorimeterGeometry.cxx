@@ -33,7 +33,8 @@ bool ReadValueLines(const std::string& path, ValueLines& out)
     line = line.substr(0, line.find('#'));
     std::istringstream s(line);
     std::vector<std::string> words;
-    for (std::string w; s >> w;) words.push_back(w);
+    for (std::string w; s >> w;)
+      words.push_back(w);
     if (words.empty())
       continue;
     if (words[0][0] == '[') {

@@ -17,21 +17,21 @@ namespace Evgen {
 
 struct AdcModule {
   int crate = 0, slot = 0, lo = 0, hi = 0;
-  std::vector<int> blocks;   // per channel lo..hi: block index (from 0)
+  std::vector<int> blocks; // per channel lo..hi: block index (from 0)
 };
 
 struct CalorimeterLayer {
-  std::string name;          // "ps" or "sh"
-  std::string dbname;        // "CV.ts.ps"
-  int ncols = 0, nrows = 0;  // columns along y, rows along x
+  std::string name;         // "ps" or "sh"
+  std::string dbname;       // "CV.ts.ps"
+  int ncols = 0, nrows = 0; // columns along y, rows along x
   std::vector<AdcModule> modules;
-  TVector3 origin;           // tracking frame (m)
-  double depth = 0;          // |z size| (m)
-  double angle = 0;          // tilt about z (rad)
-  double x0 = 0, y0 = 0;     // centre of block (0, 0) relative to the origin (m)
-  double dx = 0, dy = 0;     // block spacing (m)
-  std::vector<double> ped;   // per block index (ADC counts)
-  std::vector<double> gain;  // per block index (MeV per count)
+  TVector3 origin;          // tracking frame (m)
+  double depth = 0;         // |z size| (m)
+  double angle = 0;         // tilt about z (rad)
+  double x0 = 0, y0 = 0;    // centre of block (0, 0) relative to the origin (m)
+  double dx = 0, dy = 0;    // block spacing (m)
+  std::vector<double> ped;  // per block index (ADC counts)
+  std::vector<double> gain; // per block index (MeV per count)
 
   int NumBlocks() const { return ncols * nrows; }
   int Index(int row, int col) const { return col * nrows + row; }

@@ -13,12 +13,12 @@
 namespace Evgen {
 
 namespace {
-const double kNoPion = 1e38;   // the framework's kBig: no pion in the event
+const double kNoPion = 1e38; // the framework's kBig: no pion in the event
 }
 
 CalorimeterHits::CalorimeterHits(const std::vector<CalorimeterLayer>& layers, double pcentral,
-                                 const CalorimeterResponse& response,
-                                 const CalorimeterNoise& noise, unsigned seed)
+                                 const CalorimeterResponse& response, const CalorimeterNoise& noise,
+                                 unsigned seed)
   : fLayers(layers), fPcentral(pcentral), fResponse(response), fNoise(noise)
 {
   for (int s = 0; s < kNumStreams; ++s)
@@ -38,12 +38,16 @@ bool CalorimeterHits::MarkBlocks(const std::vector<std::string>& names, bool hot
     const auto colon = name.find(':');
     const std::string layer = name.substr(0, colon);
     char* end = nullptr;
-    const long block = colon == std::string::npos ? 0 : std::strtol(name.c_str() + colon + 1, &end, 10);
+    const long block =
+      colon == std::string::npos ? 0 : std::strtol(name.c_str() + colon + 1, &end, 10);
     size_t l = 0;
-    while (l < fLayers.size() && fLayers[l].name != layer) ++l;
+    while (l < fLayers.size() && fLayers[l].name != layer)
+      ++l;
     if (l == fLayers.size() || !end || *end || block < 1 || block > fLayers[l].NumBlocks()) {
-      ::Error("CalorimeterHits::Init", "%s block \"%s\" is not LAYER:N with a layer ps or sh "
-              "and a block number of that layer.", hot ? "Hot" : "Dead", name.c_str());
+      ::Error("CalorimeterHits::Init",
+              "%s block \"%s\" is not LAYER:N with a layer ps or sh "
+              "and a block number of that layer.",
+              hot ? "Hot" : "Dead", name.c_str());
       return false;
     }
     (hot ? fLayerState[l].hot : fLayerState[l].dead)[size_t(block - 1)] = 1;
@@ -106,9 +110,9 @@ void CalorimeterHits::AddTrack(int, const TrackAtDetector& track)
   const double p = fPcentral * (1 + track.dp);
   const double kinetic = TMath::Sqrt(p * p + kProtonMass * kProtonMass) - kProtonMass;
   TRandom3& rng = fRng[kDeposit];
-  const double ePs = std::clamp(rng.Gaus(fResponse.preshowerDeposit,
-                                         fResponse.preshowerSpread * fResponse.preshowerDeposit),
-                                0., kinetic);
+  const double ePs = std::clamp(
+    rng.Gaus(fResponse.preshowerDeposit, fResponse.preshowerSpread * fResponse.preshowerDeposit),
+    0., kinetic);
   const double left = kinetic - ePs;
   const double eSh = std::clamp(rng.Gaus(fResponse.showerFraction * left,
                                          fResponse.showerSpread * fResponse.showerFraction * left),
@@ -166,7 +170,8 @@ void CalorimeterHits::FinishEvent(TOxRawEvent& raw)
   for (size_t l = 0; l < fLayers.size(); ++l)
     for (const AdcModule& m : fLayers[l].modules)
       for (int chan = m.lo; chan <= m.hi; ++chan)
-        raw.AddHit(m.crate, m.slot, chan, uint32_t(AdcValue(int(l), m.blocks[size_t(chan - m.lo)])));
+        raw.AddHit(m.crate, m.slot, chan,
+                   uint32_t(AdcValue(int(l), m.blocks[size_t(chan - m.lo)])));
   ++fEvents;
 }
 
@@ -187,7 +192,8 @@ void CalorimeterHits::PrintSummary(std::ostream& out) const
 {
   out << "  calorimeter: " << fTracks << " protons, mean deposit";
   for (size_t l = 0; l < fLayers.size() && l < 2; ++l)
-    out << " " << fLayers[l].name << " " << (fTracks ? 1e3 * fTotDeposit[l] / fTracks : 0) << " MeV";
+    out << " " << fLayers[l].name << " " << (fTracks ? 1e3 * fTotDeposit[l] / fTracks : 0)
+        << " MeV";
   out << "; " << fPions << " pions, " << fNoise.deadBlocks.size() << " dead and "
       << fNoise.hotBlocks.size() << " hot blocks\n";
 }

@@ -32,20 +32,20 @@ struct CalorimeterResponse {
   double showerWidth = 0.05;       // and in the shower (m)
   double pionPreshower = 0.008;    // mean pion deposits (GeV), 30 % spread
   double pionShower = 0.050;
-  double adcNoise = 1.5;           // pedestal width (ADC counts)
+  double adcNoise = 1.5; // pedestal width (ADC counts)
 };
 
 /// Noise sources of the calorimeter; each is off unless set.
 struct CalorimeterNoise {
   std::vector<std::string> deadBlocks; // "ps:3": layer and block number (from 1), pedestal only
   std::vector<std::string> hotBlocks;  // "sh:12": a random amplitude up to the ADC's range
-  bool   pion = false;
-  double pionProb = 0.1;               // per event: a pion at a random point of the layers
+  bool pion = false;
+  double pionProb = 0.1; // per event: a pion at a random point of the layers
 };
 
 class CalorimeterHits : public DetectorPiece {
 public:
-  static constexpr int kAdcMax = 4095;      // 12-bit ADC
+  static constexpr int kAdcMax = 4095;                 // 12-bit ADC
   static constexpr double kProtonMass = 0.93827208816; // GeV
 
   /// Layers in the order preshower, shower; pcentral (GeV) turns a track's
@@ -75,24 +75,24 @@ public:
 
 private:
   struct LayerState {
-    std::vector<double> deposit;   // this event, per block (GeV)
-    std::vector<char> dead, hot;   // per block
-    std::vector<double> truthX, truthY, truthE;   // per track: crossing and deposit (GeV)
+    std::vector<double> deposit;                // this event, per block (GeV)
+    std::vector<char> dead, hot;                // per block
+    std::vector<double> truthX, truthY, truthE; // per track: crossing and deposit (GeV)
   };
   enum EStream { kDeposit = 0, kAdcNoise, kHot, kPion, kNumStreams };
 
-  bool   MarkBlocks(const std::vector<std::string>& names, bool hot);
+  bool MarkBlocks(const std::vector<std::string>& names, bool hot);
   /// Spreads energy E (GeV) around (x, y) (layer coordinates plus origin)
   /// over the layer's blocks; returns what the blocks received.
   double Spread(int layer, double x, double y, double E, double width);
-  void   AddPion();
-  int    AdcValue(int layer, int block);
+  void AddPion();
+  int AdcValue(int layer, int block);
 
-  std::vector<CalorimeterLayer> fLayers;  // preshower, shower
+  std::vector<CalorimeterLayer> fLayers; // preshower, shower
   double fPcentral;
   CalorimeterResponse fResponse;
   CalorimeterNoise fNoise;
-  std::vector<TRandom3> fRng;             // indexed by EStream
+  std::vector<TRandom3> fRng; // indexed by EStream
   std::vector<LayerState> fLayerState;
 
   // truth of the current event (branches besides the per-layer ones)

@@ -16,8 +16,8 @@ namespace Evgen {
 namespace {
 const char* const kHere = "ChamberGeometry::Read";
 const char* const kProjNames[3] = {"u", "v", "x"};
-const double kNominalAngle[3] = {-60, 60, 0};   // deg, the chamber's defaults
-const double kNotSet = 1e38;                    // the framework's kBig
+const double kNominalAngle[3] = {-60, 60, 0}; // deg, the chamber's defaults
+const double kNotSet = 1e38;                  // the framework's kBig
 } // namespace
 
 double WirePlaneGeometry::CoordOffset() const
@@ -61,7 +61,8 @@ bool ChamberGeometry::ReadChamber(DatabaseFile& file, const std::string& prefix,
   std::string planeconfig;
   std::vector<std::vector<Int_t>> cratemap;
   double angle[3] = {kNotSet, kNotSet, kNotSet};
-  const std::string pu = std::string(kProjNames[0]) + ".angle", pv = std::string(kProjNames[1]) + ".angle",
+  const std::string pu = std::string(kProjNames[0]) + ".angle",
+                    pv = std::string(kProjNames[1]) + ".angle",
                     px = std::string(kProjNames[2]) + ".angle";
   // clang-format off
   const DBRequest request[] = {
@@ -156,8 +157,10 @@ bool ChamberGeometry::ReadPlane(DatabaseFile& file, const std::string& prefix,
   plane.driftVelocity = ttdParam[0];
   for (float o : offsets)
     plane.offsets.push_back(o * 1e-9);
-  if (plane.minTime > -kNotSet) plane.minTime *= 1e-9;
-  if (plane.maxTime < kNotSet)  plane.maxTime *= 1e-9;
+  if (plane.minTime > -kNotSet)
+    plane.minTime *= 1e-9;
+  if (plane.maxTime < kNotSet)
+    plane.maxTime *= 1e-9;
   return ReadDetMap(detmap, where, plane) && CheckPlane(where, plane);
 }
 
@@ -183,9 +186,15 @@ bool ChamberGeometry::ReadDetMap(const std::vector<int>& rows, const std::string
       return false;
     }
     TdcModule t;
-    t.crate = m->crate; t.slot = m->slot; t.lo = m->lo; t.hi = m->hi; t.first = m->first;
-    t.reversed = m->IsReversed(); t.refChan = m->refchan;
-    t.resolution = cs->resolution; t.model = cs->model;
+    t.crate = m->crate;
+    t.slot = m->slot;
+    t.lo = m->lo;
+    t.hi = m->hi;
+    t.first = m->first;
+    t.reversed = m->IsReversed();
+    t.refChan = m->refchan;
+    t.resolution = cs->resolution;
+    t.model = cs->model;
     plane.modules.push_back(t);
   }
   return true;
@@ -198,8 +207,10 @@ bool ChamberGeometry::CheckPlane(const std::string& where, const WirePlaneGeomet
     nchan += m.hi - m.lo + 1;
   if (plane.nwires <= 0 || nchan != plane.nwires || int(plane.offsets.size()) != plane.nwires ||
       plane.spacing <= 0) {
-    ::Error(kHere, "%s: %d wires, %d detector-map channels, %zu TDC offsets, spacing %g m "
-            "do not agree.", where.c_str(), plane.nwires, nchan, plane.offsets.size(), plane.spacing);
+    ::Error(kHere,
+            "%s: %d wires, %d detector-map channels, %zu TDC offsets, spacing %g m "
+            "do not agree.",
+            where.c_str(), plane.nwires, nchan, plane.offsets.size(), plane.spacing);
     return false;
   }
   for (int w = 0; w < plane.nwires; ++w)

@@ -12,8 +12,8 @@
 namespace Evgen {
 
 namespace {
-const double kNotSet = 1e38;      // the framework's kBig: an open drift window
-const double kMargin = 1e-9;      // noise keeps this far from the window edges (s)
+const double kNotSet = 1e38; // the framework's kBig: an open drift window
+const double kMargin = 1e-9; // noise keeps this far from the window edges (s)
 } // namespace
 
 ChamberHits::ChamberHits(const ChamberGeometry& geometry, const ChamberNoise& noise,
@@ -23,7 +23,7 @@ ChamberHits::ChamberHits(const ChamberGeometry& geometry, const ChamberNoise& no
   fRng.reserve(kNumStreams);
   for (int s = 0; s < kNumStreams; ++s) {
     const unsigned streamSeed = seed * 1000003u + 17u * unsigned(s) + 1u;
-    fRng.emplace_back(streamSeed ? streamSeed : 1u);  // TRandom3 takes 0 as "seed from the clock"
+    fRng.emplace_back(streamSeed ? streamSeed : 1u); // TRandom3 takes 0 as "seed from the clock"
   }
   fDead.assign(fGeo.GetPlanes().size(), 0);
   for (const auto& name : fNoise.deadPlanes) {
@@ -117,10 +117,17 @@ void ChamberHits::AddCrossing(int index, int p, const TrackAtDetector& track)
       AddTrackNoise(p, wire, time, index);
     }
   }
-  fCrTrack.push_back(index);  fCrPlane.push_back(p);     fCrWire.push_back(wire);
-  fCrHit.push_back(hit);      fCrX.push_back(x);         fCrY.push_back(y);
-  fCrPos.push_back(pos);      fCrSlope.push_back(slope); fCrDist.push_back(dist);
-  fCrSdist.push_back(sdist);  fCrTime.push_back(time);
+  fCrTrack.push_back(index);
+  fCrPlane.push_back(p);
+  fCrWire.push_back(wire);
+  fCrHit.push_back(hit);
+  fCrX.push_back(x);
+  fCrY.push_back(y);
+  fCrPos.push_back(pos);
+  fCrSlope.push_back(slope);
+  fCrDist.push_back(dist);
+  fCrSdist.push_back(sdist);
+  fCrTime.push_back(time);
 }
 
 void ChamberHits::AddTrackNoise(int p, int wire, double time, int track)
@@ -221,10 +228,16 @@ void ChamberHits::Digitize()
     v->clear();
   fHitTime.clear();
   for (const auto& h : fHits) {
-    fHitPlane.push_back(h.plane); fHitWire.push_back(h.wire);   fHitCrate.push_back(h.crate);
-    fHitSlot.push_back(h.slot);   fHitChan.push_back(h.chan);   fHitKind.push_back(h.kind);
-    fHitTrack.push_back(h.track); fHitNoise.push_back(h.kind != kTrackHit);
-    fHitRaw.push_back(h.raw);     fHitTime.push_back(h.time);
+    fHitPlane.push_back(h.plane);
+    fHitWire.push_back(h.wire);
+    fHitCrate.push_back(h.crate);
+    fHitSlot.push_back(h.slot);
+    fHitChan.push_back(h.chan);
+    fHitKind.push_back(h.kind);
+    fHitTrack.push_back(h.track);
+    fHitNoise.push_back(h.kind != kTrackHit);
+    fHitRaw.push_back(h.raw);
+    fHitTime.push_back(h.time);
     fTotNoise += h.kind != kTrackHit;
   }
 }
@@ -234,7 +247,11 @@ void ChamberHits::Digitize()
 // decoder takes the last one).
 void ChamberHits::WriteWords(TOxRawEvent& raw) const
 {
-  struct Word { int crate, slot, chan; double order; uint32_t value; };
+  struct Word {
+    int crate, slot, chan;
+    double order;
+    uint32_t value;
+  };
   std::vector<Word> words;
   for (const auto& h : fHits)
     if (h.raw >= 0)
@@ -243,14 +260,17 @@ void ChamberHits::WriteWords(TOxRawEvent& raw) const
   for (size_t i = 0; i < refs.size(); ++i)
     for (int k = 0; k < fRefNhits[i]; ++k) {
       const bool last = k == fRefNhits[i] - 1;
-      const int extra = last ? 0 : 30 + 100 * (k + 1);   // earlier, spurious stop signals
-      words.push_back({refs[i].crate, refs[i].slot, refs[i].chan, double(k),
-                       uint32_t(fRefRaw[i] + extra)});
+      const int extra = last ? 0 : 30 + 100 * (k + 1); // earlier, spurious stop signals
+      words.push_back(
+        {refs[i].crate, refs[i].slot, refs[i].chan, double(k), uint32_t(fRefRaw[i] + extra)});
     }
   std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
-    if (a.crate != b.crate) return a.crate < b.crate;
-    if (a.slot != b.slot)   return a.slot < b.slot;
-    if (a.chan != b.chan)   return a.chan < b.chan;
+    if (a.crate != b.crate)
+      return a.crate < b.crate;
+    if (a.slot != b.slot)
+      return a.slot < b.slot;
+    if (a.chan != b.chan)
+      return a.chan < b.chan;
     return a.order < b.order;
   });
   for (const auto& w : words)
@@ -298,9 +318,9 @@ void ChamberHits::DefineBranches(TTree& tree)
 void ChamberHits::PrintSummary(std::ostream& out) const
 {
   out << "  mwdc: " << fGeo.GetPlanes().size() << " planes, " << fGeo.GetReferences().size()
-      << " reference channels; " << fTotHits << " hits (" << fTotNoise << " noise, "
-      << fTotDropped << " outside the TDC range), " << fTotBursts << " events over a hit limit, "
-      << fTotRefMissing << " missing and " << fTotRefRepeated << " repeated reference hits\n";
+      << " reference channels; " << fTotHits << " hits (" << fTotNoise << " noise, " << fTotDropped
+      << " outside the TDC range), " << fTotBursts << " events over a hit limit, " << fTotRefMissing
+      << " missing and " << fTotRefRepeated << " repeated reference hits\n";
 }
 
 } // namespace Evgen

@@ -9,8 +9,8 @@ std::string DatabaseFile::PathOf(const std::string& dir, const std::string& name
   return dir + "/db_" + name + ".dat";
 }
 
-DatabaseFile::DatabaseFile(const std::string& dir, const std::string& name,
-                           const TDatime& date, const char* here)
+DatabaseFile::DatabaseFile(const std::string& dir, const std::string& name, const TDatime& date,
+                           const char* here)
   : fFile(std::fopen(PathOf(dir, name).c_str(), "r")), fPath(PathOf(dir, name)), fDate(date)
 {
   if (!fFile)

@@ -31,10 +31,12 @@ public:
   static std::string PathOf(const std::string& dir, const std::string& name);
 
 private:
-  struct Closer { void operator()(std::FILE* f) const { std::fclose(f); } };
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
   std::unique_ptr<std::FILE, Closer> fFile; // owned
   std::string fPath;
-  TDatime     fDate;  // date at which keys are read (the run date)
+  TDatime fDate; // date at which keys are read (the run date)
 };
 
 } // namespace Evgen

@@ -14,15 +14,17 @@ namespace Evgen {
 
 namespace {
 // Read-out places of the built-in map (db/sample/decdata.map).
-constexpr int kBitCrate = 3, kBitSlot = 5, kBitChan0 = 63;     // bit n in channel 63 + n
-constexpr int kDLCrate = 24, kDLSlot = 0;                       // db_DL.dat: bit n in channel n
-struct Channel { int crate, slot, chan; };
+constexpr int kBitCrate = 3, kBitSlot = 5, kBitChan0 = 63; // bit n in channel 63 + n
+constexpr int kDLCrate = 24, kDLSlot = 0;                  // db_DL.dat: bit n in channel n
+struct Channel {
+  int crate, slot, chan;
+};
 constexpr Channel kCtimeL{4, 21, 48}, kCtimeR{2, 16, 32}, kRf1{2, 16, 50}, kRf2{2, 16, 51};
 constexpr Channel kPulser{3, 3, 7}, kEdtpL{3, 9, 81}, kEdtpR{2, 12, 48};
 constexpr Channel kSynch[] = {{1, 25, 16}, {2, 24, 48}, {3, 22, 0}, {4, 17, 48}, {14, 1, 5}};
 constexpr int kStampCrates[DecoderDataWords::kNrocStamps] = {1, 2, 3, 4, 14};
-constexpr uint32_t kRocHeader = 0xfabc0004, kRocStampSkip = 4;   // crates 1..4
-constexpr uint32_t kRoc14Header = 0xfadcb0b4;                    // its stamp right after it
+constexpr uint32_t kRocHeader = 0xfabc0004, kRocStampSkip = 4;        // crates 1..4
+constexpr uint32_t kRoc14Header = 0xfadcb0b4;                         // its stamp right after it
 constexpr uint32_t kTimestampHeader = 0xfca56000, kTimestampSkip = 2; // crate 14
 constexpr int kRoc12 = 12, kRoc16 = 16;
 
@@ -38,14 +40,14 @@ constexpr int kCoincidenceBits[] = {1, 3, 5};
 constexpr int kOtherBits[] = {2, 4, 6, 7, 8};
 // A bit fires for a TDC value strictly between these counts.
 constexpr uint32_t kBitWindowLow = 200, kBitWindowHigh = 1500;
-constexpr double kBitPeak = 750, kBitSigma = 40;               // counts
+constexpr double kBitPeak = 750, kBitSigma = 40; // counts
 
-constexpr double kCtimeOffset = 1000, kCtimeCount = 0.5e-9;    // counts, s per count
-constexpr double kCtimeRJitter = 1e-9;                         // s, the right arm's own
-constexpr double kRfPeriod = 1e-9 / 0.499, kRfCount = 50e-12;  // 499 MHz, 50 ps TDC
-constexpr uint32_t kRfOffset = 1500, kRfCopyDelay = 400;       // counts; the second copy's cable
-constexpr double kSynchPeak = 1500, kSynchSigma = 200;         // ADC counts
-constexpr double kStampRate = 1e5, kRocClockRate = 1e6;        // Hz
+constexpr double kCtimeOffset = 1000, kCtimeCount = 0.5e-9;   // counts, s per count
+constexpr double kCtimeRJitter = 1e-9;                        // s, the right arm's own
+constexpr double kRfPeriod = 1e-9 / 0.499, kRfCount = 50e-12; // 499 MHz, 50 ps TDC
+constexpr uint32_t kRfOffset = 1500, kRfCopyDelay = 400;      // counts; the second copy's cable
+constexpr double kSynchPeak = 1500, kSynchSigma = 200;        // ADC counts
+constexpr double kStampRate = 1e5, kRocClockRate = 1e6;       // Hz
 
 uint32_t StampWord(double runTime, double rate, uint32_t ahead)
 {
@@ -87,14 +89,17 @@ bool DecoderDataWords::Init() const
 {
   for (double p : {fSet.otherTriggerProb, fSet.edgeProb, fSet.strayProb, fSet.pulserProb})
     if (!(p >= 0 && p <= 1)) {
-      ::Error("DecoderDataWords::Init", "Decoder-data probabilities must lie in [0, 1] "
-              "(have %g, %g, %g, %g).", fSet.otherTriggerProb, fSet.edgeProb, fSet.strayProb,
-              fSet.pulserProb);
+      ::Error("DecoderDataWords::Init",
+              "Decoder-data probabilities must lie in [0, 1] "
+              "(have %g, %g, %g, %g).",
+              fSet.otherTriggerProb, fSet.edgeProb, fSet.strayProb, fSet.pulserProb);
       return false;
     }
   if (!(fSet.roc12Words >= 0 && fSet.roc16Words >= 0)) {
-    ::Error("DecoderDataWords::Init", "Event lengths of controllers 12 and 16 must not be "
-            "negative (have %g, %g).", fSet.roc12Words, fSet.roc16Words);
+    ::Error("DecoderDataWords::Init",
+            "Event lengths of controllers 12 and 16 must not be "
+            "negative (have %g, %g).",
+            fSet.roc12Words, fSet.roc16Words);
     return false;
   }
   return true;
@@ -148,7 +153,8 @@ void DecoderDataWords::AddTriggerBits(TOxRawEvent& raw)
   fStrayBit = -1;
   if (nquiet > 0 && fRng.Rndm() < fSet.strayProb) {
     fStrayBit = quiet[fRng.Integer(nquiet)];
-    const uint32_t choices[4] = {kBitWindowLow, kBitWindowHigh, uint32_t(fRng.Integer(kBitWindowLow)),
+    const uint32_t choices[4] = {kBitWindowLow, kBitWindowHigh,
+                                 uint32_t(fRng.Integer(kBitWindowLow)),
                                  kBitWindowHigh + 1 + uint32_t(fRng.Integer(2000))};
     raw.AddHit(kBitCrate, kBitSlot, kBitChan0 + fStrayBit, choices[fRng.Integer(4)]);
     ++fStrays;
@@ -193,7 +199,8 @@ void DecoderDataWords::AddEvent(int evnum, double runTime, double ctime, TOxRawE
   ++fEvents;
   AddTriggerBits(raw);
   fCtimeL = uint32_t(std::lround(kCtimeOffset + ctime / kCtimeCount));
-  fCtimeR = uint32_t(std::lround(kCtimeOffset + (ctime + fRng.Gaus(0, kCtimeRJitter)) / kCtimeCount));
+  fCtimeR =
+    uint32_t(std::lround(kCtimeOffset + (ctime + fRng.Gaus(0, kCtimeRJitter)) / kCtimeCount));
   AddHit(raw, kCtimeL, fCtimeL);
   AddHit(raw, kCtimeR, fCtimeR);
   fRf1 = kRfOffset + uint32_t(fRng.Uniform(0, kRfPeriod) / kRfCount);

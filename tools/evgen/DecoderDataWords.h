@@ -25,13 +25,13 @@ class TTree;
 namespace Evgen {
 
 struct DecoderDataSettings {
-  bool   enabled = false;        // write the words at all (--decdata)
+  bool enabled = false;           // write the words at all (--decdata)
   double otherTriggerProb = 0.05; // per event and trigger 2, 4, 6, 7, 8: it fired as well
-  double edgeProb = 0.1;         // a fired bit's TDC at the window's edge count 201 or 1499
-  double strayProb = 0.1;        // per event: a bit that did not fire has a hit outside the window
-  double pulserProb = 0.02;      // per event: the pulser and the EDTM pulser fired
-  double roc12Words = 150;       // mean event length (words) of read-out controller 12
-  double roc16Words = 400;       // and of 16
+  double edgeProb = 0.1;          // a fired bit's TDC at the window's edge count 201 or 1499
+  double strayProb = 0.1;         // per event: a bit that did not fire has a hit outside the window
+  double pulserProb = 0.02;       // per event: the pulser and the EDTM pulser fired
+  double roc12Words = 150;        // mean event length (words) of read-out controller 12
+  double roc16Words = 400;        // and of 16
 };
 
 /// A channel the words are written into, under its name in the map.
@@ -69,13 +69,13 @@ private:
   TRandom3 fRng;
   long fEvents = 0, fStrays = 0, fPulsers = 0;
   // truth of the event: the values written
-  uint32_t fTrigBits = 0;         // fired triggers, bit n for trigger n
-  int      fStrayBit = -1;        // bit with a hit outside the TDC window, -1 none
+  uint32_t fTrigBits = 0; // fired triggers, bit n for trigger n
+  int fStrayBit = -1;     // bit with a hit outside the TDC window, -1 none
   uint32_t fCtimeL = 0, fCtimeR = 0, fRf1 = 0, fRf2 = 0, fSynch = 0;
-  uint32_t fPulser = 0, fEdtpL = 0, fEdtpR = 0;  // 0 when the pulser did not fire
-  uint32_t fTimestamp = 0;        // data word behind the 100 kHz time-stamp header
+  uint32_t fPulser = 0, fEdtpL = 0, fEdtpR = 0; // 0 when the pulser did not fire
+  uint32_t fTimestamp = 0;                      // data word behind the 100 kHz time-stamp header
   uint32_t fTimeRoc[kNrocStamps] = {0, 0, 0, 0, 0}; // data words behind the controllers' headers
-  uint32_t fLenRoc12 = 0, fLenRoc16 = 0;           // bank data words
+  uint32_t fLenRoc12 = 0, fLenRoc16 = 0;            // bank data words
 };
 
 } // namespace Evgen

@@ -17,10 +17,8 @@ namespace fs = std::filesystem;
 namespace Evgen {
 
 EventGenerator::EventGenerator(const GeneratorConfig& config)
-  : fConfig(config),
-    fDate(time_t(config.runDate), kFALSE),
-    fReactionRng(config.seed * 2654435761u + 1u),
-    fEventRng(config.seed * 2654435761u + 2u)
+  : fConfig(config), fDate(time_t(config.runDate), kFALSE),
+    fReactionRng(config.seed * 2654435761u + 1u), fEventRng(config.seed * 2654435761u + 2u)
 {
 }
 
@@ -77,8 +75,10 @@ bool EventGenerator::CheckDeadPlanes() const
 bool EventGenerator::Init()
 {
   if (fConfig.nevents < 0 || fConfig.segmentEvents < 1 || fConfig.run < 1) {
-    ::Error("EventGenerator::Init", "Need run >= 1, events >= 0 and a segment size >= 1 "
-            "(have %d, %ld, %ld).", fConfig.run, fConfig.nevents, fConfig.segmentEvents);
+    ::Error("EventGenerator::Init",
+            "Need run >= 1, events >= 0 and a segment size >= 1 "
+            "(have %d, %ld, %ld).",
+            fConfig.run, fConfig.nevents, fConfig.segmentEvents);
     return false;
   }
   if (!SetUpRun())
@@ -90,8 +90,8 @@ bool EventGenerator::Init()
                                                fConfig.chamberTiming, fConfig.seed);
   fChamber = chamber.get();
   fPieces.push_back(std::move(chamber));
-  fReplayWords = std::make_unique<PhysicsReplayWords>(fConfig.physics, fRunDB.GetLeftArm(),
-                                                      fConfig.seed);
+  fReplayWords =
+    std::make_unique<PhysicsReplayWords>(fConfig.physics, fRunDB.GetLeftArm(), fConfig.seed);
   if (fConfig.decoderData.enabled) {
     fDecoderData = std::make_unique<DecoderDataWords>(fConfig.decoderData, fConfig.seed);
     WarnSharedChannels();
@@ -111,7 +111,8 @@ void EventGenerator::WarnSharedChannels() const
       for (const auto& m : plane.modules)
         if (m.crate == c.crate && m.slot == c.slot && c.chan >= m.lo && c.chan <= m.hi) {
           const int wire = m.reversed ? m.first + (m.hi - c.chan) : m.first + (c.chan - m.lo);
-          ::Warning("EventGenerator::Init", "Decoder-data channel %s (crate %d, slot %d, "
+          ::Warning("EventGenerator::Init",
+                    "Decoder-data channel %s (crate %d, slot %d, "
                     "channel %d) is also wire %d of chamber plane %s: the chamber's hits there "
                     "reach the decoder data and the decoder-data words the chamber.",
                     c.name.c_str(), c.crate, c.slot, c.chan, wire, plane.name.c_str());
@@ -222,13 +223,14 @@ bool EventGenerator::AnyReaction(ReactionEvent& ev)
       return true;
     ++fBelowThreshold;
   }
-  ::Error("EventGenerator::Run", "No reaction above threshold in %ld tries: check the left "
-          "arm's setting.", fConfig.maxTries);
+  ::Error("EventGenerator::Run",
+          "No reaction above threshold in %ld tries: check the left "
+          "arm's setting.",
+          fConfig.maxTries);
   return false;
 }
 
-bool EventGenerator::AcceptedProton(int evnum, ReactionEvent& ev, TrackAtDetector& track,
-                                    int& ngen)
+bool EventGenerator::AcceptedProton(int evnum, ReactionEvent& ev, TrackAtDetector& track, int& ngen)
 {
   for (ngen = 1; ngen <= fConfig.maxTries; ++ngen) {
     ++fGenerated;
@@ -244,8 +246,10 @@ bool EventGenerator::AcceptedProton(int evnum, ReactionEvent& ev, TrackAtDetecto
     ++fOutside[int(track.status)];
     fTruth->FillOutside(evnum, ev, track.status);
   }
-  ::Error("EventGenerator::Run", "No proton inside the Corvane acceptance in %ld reactions: "
-          "check the arms' settings.", fConfig.maxTries);
+  ::Error("EventGenerator::Run",
+          "No proton inside the Corvane acceptance in %ld reactions: "
+          "check the arms' settings.",
+          fConfig.maxTries);
   return false;
 }
 
@@ -374,7 +378,7 @@ bool EventGenerator::Run()
       ++fSegmentEvents.back();
   }
   if (ok && fSegmentFiles.empty())
-    ok = OpenSegment(writer, 0);   // a run of no events still has its segment 0
+    ok = OpenSegment(writer, 0); // a run of no events still has its segment 0
   if (ok && writer.IsOpen())
     ok = fReplayWords->FinishRun(writer);
   if (writer.IsOpen())

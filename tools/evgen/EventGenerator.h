@@ -38,32 +38,32 @@ namespace Evgen {
 class TruthWriter;
 
 struct GeneratorConfig {
-  int         run = 1;
-  long        nevents = 1000;
+  int run = 1;
+  long nevents = 1000;
   std::string outdir = ".";
-  long        segmentEvents = 50000;     // events per raw-data segment
-  unsigned    seed = 1;
+  long segmentEvents = 50000; // events per raw-data segment
+  unsigned seed = 1;
   std::string sourceDB = CORVANE_SAMPLE_DB;
-  uint32_t    runDate = 1710504000;      // run-start date, UNIX time (2024-03-15 12:00:00 UTC)
-  ReactionSettings   reaction;           // beam, target, left arm (its setting comes from db_run)
+  uint32_t runDate = 1710504000; // run-start date, UNIX time (2024-03-15 12:00:00 UTC)
+  ReactionSettings reaction;     // beam, target, left arm (its setting comes from db_run)
   AcceptanceSettings acceptance;
-  ChamberNoise  chamberNoise;
+  ChamberNoise chamberNoise;
   ChamberTiming chamberTiming;
-  CalorimeterResponse calorimeterResponse;  // used when the source database has the calorimeter
-  CalorimeterNoise    calorimeterNoise;
-  TriggerPlaneNoise   triggerPlaneNoise;   // used when the source database has the trigger plane
-  TriggerPlaneTiming  triggerPlaneTiming;
-  bool   accidentals = false;
-  double accidentalFraction = 0.1;       // share of events that are accidental coincidences
-  double coincidenceWindow = 100e-9;     // accidentals are flat in +-half of it (s)
-  double coincidenceSigma = 0.5e-9;      // spread of true coincidences (s)
-  bool   multiTrack = false;
-  double multiTrackProb = 0.05;          // per event: a second proton through the arm
-  bool   keepOutside = false;            // store the rejected reactions in the truth file
-  PhysicsReplaySettings physics;         // left arm, decoder data, beam line, scalers
-  DecoderDataSettings decoderData;       // the words of CVDecData's built-in map (off by default)
-  RightChamberSettings rightChamber;     // the right arm's chamber wires (off by default)
-  long   maxTries = 1000000;             // reactions per accepted proton before giving up
+  CalorimeterResponse calorimeterResponse; // used when the source database has the calorimeter
+  CalorimeterNoise calorimeterNoise;
+  TriggerPlaneNoise triggerPlaneNoise; // used when the source database has the trigger plane
+  TriggerPlaneTiming triggerPlaneTiming;
+  bool accidentals = false;
+  double accidentalFraction = 0.1;   // share of events that are accidental coincidences
+  double coincidenceWindow = 100e-9; // accidentals are flat in +-half of it (s)
+  double coincidenceSigma = 0.5e-9;  // spread of true coincidences (s)
+  bool multiTrack = false;
+  double multiTrackProb = 0.05;      // per event: a second proton through the arm
+  bool keepOutside = false;          // store the rejected reactions in the truth file
+  PhysicsReplaySettings physics;     // left arm, decoder data, beam line, scalers
+  DecoderDataSettings decoderData;   // the words of CVDecData's built-in map (off by default)
+  RightChamberSettings rightChamber; // the right arm's chamber wires (off by default)
+  long maxTries = 1000000;           // reactions per accepted proton before giving up
 };
 
 class EventGenerator {
@@ -77,18 +77,18 @@ public:
   bool Run();
   void PrintSummary(std::ostream& out) const;
 
-  const RunDatabase&           GetRunDatabase() const { return fRunDB; }
+  const RunDatabase& GetRunDatabase() const { return fRunDB; }
   const SpectrometerTransport& GetTransport() const { return fTransport; }
-  const ChamberHits*           GetChamber() const { return fChamber; }
+  const ChamberHits* GetChamber() const { return fChamber; }
   /// The calorimeter piece, null when the source database has no calorimeter.
-  const CalorimeterHits*       GetCalorimeter() const { return fCalorimeter; }
+  const CalorimeterHits* GetCalorimeter() const { return fCalorimeter; }
   /// The trigger-plane piece, null when the source database has no trigger plane.
-  const TriggerPlaneHits*      GetTriggerPlane() const { return fTriggerPlane; }
-  const PhysicsReplayWords*    GetReplayWords() const { return fReplayWords.get(); }
+  const TriggerPlaneHits* GetTriggerPlane() const { return fTriggerPlane; }
+  const PhysicsReplayWords* GetReplayWords() const { return fReplayWords.get(); }
   /// The decoder-data words, null unless switched on.
-  const DecoderDataWords*      GetDecoderData() const { return fDecoderData.get(); }
+  const DecoderDataWords* GetDecoderData() const { return fDecoderData.get(); }
   /// The right arm's chamber, null unless switched on.
-  const RightArmChamber*       GetRightChamber() const { return fRightChamber.get(); }
+  const RightArmChamber* GetRightChamber() const { return fRightChamber.get(); }
   const std::vector<std::string>& GetSegmentFiles() const { return fSegmentFiles; }
   std::string GetTruthFile() const;
   std::string GetDatabaseDir() const;
@@ -112,29 +112,29 @@ private:
   std::string ConfigText() const;
 
   GeneratorConfig fConfig;
-  TDatime         fDate;
-  RunDatabase     fRunDB;
+  TDatime fDate;
+  RunDatabase fRunDB;
   SpectrometerTransport fTransport;
   std::unique_ptr<Reaction> fReaction;
-  std::vector<std::unique_ptr<DetectorPiece>> fPieces;  // owned
-  ChamberHits*    fChamber = nullptr;                   // not owned, one of fPieces
-  CalorimeterHits* fCalorimeter = nullptr;              // not owned, one of fPieces or null
-  TriggerPlaneHits* fTriggerPlane = nullptr;            // not owned, one of fPieces or null
+  std::vector<std::unique_ptr<DetectorPiece>> fPieces; // owned
+  ChamberHits* fChamber = nullptr;                     // not owned, one of fPieces
+  CalorimeterHits* fCalorimeter = nullptr;             // not owned, one of fPieces or null
+  TriggerPlaneHits* fTriggerPlane = nullptr;           // not owned, one of fPieces or null
   std::unique_ptr<TruthWriter> fTruth;
   std::unique_ptr<PhysicsReplayWords> fReplayWords; // what a physics replay reads beyond Corvane
   std::unique_ptr<DecoderDataWords> fDecoderData;   // null unless switched on
   std::unique_ptr<RightArmChamber> fRightChamber;   // null unless switched on
-  TRandom3        fReactionRng;   // the reactions
-  TRandom3        fEventRng;      // accidentals, extra tracks, coincidence times
+  TRandom3 fReactionRng;                            // the reactions
+  TRandom3 fEventRng;                               // accidentals, extra tracks, coincidence times
 
   // run record
   std::vector<std::string> fSegmentFiles;
   std::vector<long> fSegmentEvents;
-  long   fGenerated = 0;          // reactions drawn
-  long   fBelowThreshold = 0;
-  long   fOutside[7] = {0, 0, 0, 0, 0, 0, 0};   // by ETransport
-  long   fAccidentals = 0, fExtraTracks = 0;
-  double fSeconds = 0;            // wall time of Run
+  long fGenerated = 0; // reactions drawn
+  long fBelowThreshold = 0;
+  long fOutside[7] = {0, 0, 0, 0, 0, 0, 0}; // by ETransport
+  long fAccidentals = 0, fExtraTracks = 0;
+  double fSeconds = 0; // wall time of Run
 };
 
 } // namespace Evgen

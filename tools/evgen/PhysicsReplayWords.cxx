@@ -16,16 +16,16 @@ namespace Evgen {
 
 namespace {
 // Read-out places of the sample database.
-constexpr int kArmCrate = 20, kArmSlot = 0;         // db_L.dat
+constexpr int kArmCrate = 20, kArmSlot = 0;           // db_L.dat
 constexpr int kChamberCrate = 21, kSlotsPerPlane = 3; // db_L.vdc.dat: 128 wires per slot
 constexpr int kDecCrate = 24, kTrigSlot = 0, kTdcSlot = 1, kT6Chan = 6, kT7Chan = 7; // db_DL.dat
-constexpr int kBeamCrate = 26, kHelSlot = 0, kBpmSlot = 1, kRasterSlot = 2;          // db_B.*, db_urb, db_rb
-constexpr int kScalerBank = 1;                      // db_Left.dat: clock t1..t8 bcm
-constexpr int kNhelicity = 3;                       // adchel.L, adchel2.L, q7hel.L
+constexpr int kBeamCrate = 26, kHelSlot = 0, kBpmSlot = 1, kRasterSlot = 2; // db_B.*, db_urb, db_rb
+constexpr int kScalerBank = 1;                               // db_Left.dat: clock t1..t8 bcm
+constexpr int kNhelicity = 3;                                // adchel.L, adchel2.L, q7hel.L
 constexpr uint32_t kHelicityHigh = 6000, kHelicityLow = 500; // ADC values around the threshold 3000
 constexpr double kRasterSlope = 1e-6, kRasterPed = 32768;    // db_rb.dat
-constexpr double kClockRate = 1024;                 // Hz
-constexpr double kBcmRate = 3000;                   // counts per second at the run's current
+constexpr double kClockRate = 1024;                          // Hz
+constexpr double kBcmRate = 3000; // counts per second at the run's current
 // Trigger bits of a coincidence: the two singles (1: left arm, 3: Corvane) and their coincidence.
 constexpr int kTriggerBits[] = {1, 3, 5};
 // coincidence TDCs: 0.5 ns per count from the offset 770; t7 puts true
@@ -42,7 +42,8 @@ PhysicsReplayWords::PhysicsReplayWords(const PhysicsReplaySettings& settings,
                                        const ArmSetting& leftArm, unsigned seed)
   : fSet(settings), fLeft(leftArm), fArmRng(seed * 2654435761u + 11u),
     fDaqRng(seed * 2654435761u + 12u),
-    fClusterRng(seed * 2654435761u + 15u ? seed * 2654435761u + 15u : 1u), fWire(kNplanes, -1), fWireHit(kNplanes, 0)
+    fClusterRng(seed * 2654435761u + 15u ? seed * 2654435761u + 15u : 1u), fWire(kNplanes, -1),
+    fWireHit(kNplanes, 0)
 {
 }
 
@@ -71,8 +72,10 @@ bool PhysicsReplayWords::DeadWireTable(const std::vector<std::string>& texts,
   for (const auto& text : texts) {
     int plane = 0, wire = 0;
     if (!ParseWire(text, plane, wire)) {
-      ::Error(location, "Dead wire \"%s\": expected PLANE:WIRE with a plane u1, v1, u2 or v2 "
-              "and a wire 0..%d.", text.c_str(), kNwires - 1);
+      ::Error(location,
+              "Dead wire \"%s\": expected PLANE:WIRE with a plane u1, v1, u2 or v2 "
+              "and a wire 0..%d.",
+              text.c_str(), kNwires - 1);
       return false;
     }
     dead[size_t(plane)][size_t(wire)] = true;
@@ -85,15 +88,18 @@ bool PhysicsReplayWords::Init()
   if (!DeadWireTable(fSet.deadWires, fDead, "PhysicsReplayWords::Init"))
     return false;
   if (fSet.clusterWires < 1) {
-    ::Error("PhysicsReplayWords::Init", "The electron fires at least one wire per plane "
-            "(have a cluster of %d).", fSet.clusterWires);
+    ::Error("PhysicsReplayWords::Init",
+            "The electron fires at least one wire per plane "
+            "(have a cluster of %d).",
+            fSet.clusterWires);
     return false;
   }
   if (!(fSet.deadTime >= 0 && fSet.deadTime < 1) || !(fSet.triggerRate > 0) ||
       fSet.scalerInterval < 1) {
-    ::Error("PhysicsReplayWords::Init", "Need a dead time in [0, 1), a positive trigger rate and "
-            "a scaler interval of at least 1 event (have %g, %g, %ld).", fSet.deadTime,
-            fSet.triggerRate, fSet.scalerInterval);
+    ::Error("PhysicsReplayWords::Init",
+            "Need a dead time in [0, 1), a positive trigger rate and "
+            "a scaler interval of at least 1 event (have %g, %g, %ld).",
+            fSet.deadTime, fSet.triggerRate, fSet.scalerInterval);
     return false;
   }
   return true;
@@ -127,8 +133,8 @@ void PhysicsReplayWords::AddLeftArm(const ReactionEvent& ev, TOxRawEvent& raw)
   fLpx = smeared.X();
   fLpy = smeared.Y();
   fLpz = smeared.Z();
-  const double values[kTrackChannels] = {fLpx, fLpy, fLpz, ev.vertex.X(), ev.vertex.Y(),
-                                         ev.vertex.Z()};
+  const double values[kTrackChannels] = {fLpx,          fLpy,          fLpz,
+                                         ev.vertex.X(), ev.vertex.Y(), ev.vertex.Z()};
   for (int c = 0; c < kTrackChannels; ++c)
     raw.AddHit(kArmCrate, kArmSlot, c, Pack(values[c], c < kVx ? kMomentumUnit : kPositionUnit));
   // the electron's straight line at transport z = 0, for the chambers
@@ -149,8 +155,8 @@ void PhysicsReplayWords::AddChamber(TOxRawEvent& raw)
     const long wire = std::lround(coord / kWireSpacing) + kNwires / 2;
     const bool inside = wire >= 0 && wire < kNwires;
     fWire[size_t(plane)] = inside ? int(wire) : -1;
-    const bool fires = inside && !fDead[size_t(plane)][size_t(wire)] &&
-                       fArmRng.Rndm() >= fSet.wireInefficiency;
+    const bool fires =
+      inside && !fDead[size_t(plane)][size_t(wire)] && fArmRng.Rndm() >= fSet.wireInefficiency;
     fWireHit[size_t(plane)] = fires ? 1 : 0;
     if (fires)
       AddWireHit(plane, int(wire), 1500 + uint32_t(fArmRng.Integer(200)), raw);
@@ -200,8 +206,10 @@ void PhysicsReplayWords::AddEvent(const ReactionEvent& ev, double ctime, TOxRawE
   const double bpm[4] = {ev.vertex.X(), ev.vertex.Y(), ev.vertex.X(), ev.vertex.Y()};
   for (int c = 0; c < 4; ++c)
     raw.AddHit(kBeamCrate, kBpmSlot, c, Pack(bpm[c], kPositionUnit));
-  raw.AddHit(kBeamCrate, kRasterSlot, 0, uint32_t(std::lround(kRasterPed + ev.vertex.X() / kRasterSlope)));
-  raw.AddHit(kBeamCrate, kRasterSlot, 1, uint32_t(std::lround(kRasterPed + ev.vertex.Y() / kRasterSlope)));
+  raw.AddHit(kBeamCrate, kRasterSlot, 0,
+             uint32_t(std::lround(kRasterPed + ev.vertex.X() / kRasterSlope)));
+  raw.AddHit(kBeamCrate, kRasterSlot, 1,
+             uint32_t(std::lround(kRasterPed + ev.vertex.Y() / kRasterSlope)));
 }
 
 bool PhysicsReplayWords::WriteScalerRead(TOxRawWriter& writer)
@@ -236,8 +244,8 @@ double PhysicsReplayWords::GetLiveTime() const
 void PhysicsReplayWords::PrintSummary(std::ostream& out) const
 {
   out << "  data acquisition: " << fRaw << " coincidence triggers, " << fAccepted
-      << " accepted, live time " << GetLiveTime() << ", " << fNreads << " scaler reads, "
-      << fTime << " s of beam\n";
+      << " accepted, live time " << GetLiveTime() << ", " << fNreads << " scaler reads, " << fTime
+      << " s of beam\n";
 }
 
 } // namespace Evgen

@@ -30,20 +30,20 @@ class TTree;
 namespace Evgen {
 
 struct PhysicsReplaySettings {
-  double momentumResolution = 2e-4;  // left arm, relative sigma of |p|
-  double angleResolution = 0.5e-3;   // left arm, sigma of each transport slope
-  double wireInefficiency = 0.01;    // chance that a crossed wire gives no hit
+  double momentumResolution = 2e-4; // left arm, relative sigma of |p|
+  double angleResolution = 0.5e-3;  // left arm, sigma of each transport slope
+  double wireInefficiency = 0.01;   // chance that a crossed wire gives no hit
   std::vector<std::string> deadWires = {"u1:57", "v1:140", "u2:201", "v2:300"}; // PLANE:WIRE
-  int    clusterWires = 1;           // wires the electron fires per plane, around the one it crosses
-  double deadTime = 0.1;             // chance that the acquisition is busy for a trigger
-  double triggerRate = 5000;         // raw coincidence triggers per second
-  long   scalerInterval = 1000;      // events between scaler reads (and one at the run's end)
+  int clusterWires = 1;       // wires the electron fires per plane, around the one it crosses
+  double deadTime = 0.1;      // chance that the acquisition is busy for a trigger
+  double triggerRate = 5000;  // raw coincidence triggers per second
+  long scalerInterval = 1000; // events between scaler reads (and one at the run's end)
 };
 
 class PhysicsReplayWords {
 public:
-  static constexpr uint32_t kCoincidenceType = 5;  // event type of the coincidence trigger
-  static constexpr uint32_t kScalerType = 140;     // event type of scaler reads
+  static constexpr uint32_t kCoincidenceType = 5; // event type of the coincidence trigger
+  static constexpr uint32_t kScalerType = 140;    // event type of scaler reads
   static constexpr int kNplanes = 4;
   static constexpr int kNwires = 368;
 
@@ -84,19 +84,19 @@ private:
 
   PhysicsReplaySettings fSet;
   ArmSetting fLeft;
-  TRandom3 fArmRng;     // smearing, wires
-  TRandom3 fDaqRng;     // dead time, trigger times, helicity
-  TRandom3 fClusterRng; // the wires beside the crossed one
+  TRandom3 fArmRng;                     // smearing, wires
+  TRandom3 fDaqRng;                     // dead time, trigger times, helicity
+  TRandom3 fClusterRng;                 // the wires beside the crossed one
   std::vector<std::vector<bool>> fDead; // per plane and wire
   uint64_t fRaw = 0, fAccepted = 0;     // coincidence triggers so far
-  double   fTime = 0;                   // run time so far (s)
-  int      fNreads = 0;                 // scaler reads written
-  long     fLastRead = 0;               // events at the latest scaler read
+  double fTime = 0;                     // run time so far (s)
+  int fNreads = 0;                      // scaler reads written
+  long fLastRead = 0;                   // events at the latest scaler read
   // truth of the event
   double fLpx = 0, fLpy = 0, fLpz = 0;  // electron momentum in the bank (GeV)
-  int    fLost = 0;                     // triggers lost to dead time before this event
-  int    fHelicity = 0;                 // +1, -1
-  int    fT6 = 0, fT7 = 0;              // coincidence TDC values
+  int fLost = 0;                        // triggers lost to dead time before this event
+  int fHelicity = 0;                    // +1, -1
+  int fT6 = 0, fT7 = 0;                 // coincidence TDC values
   std::vector<int> fWire;               // per plane the wire crossed, -1 none
   std::vector<int> fWireHit;            // per plane: 1 hit written, 0 inefficient or dead
   std::vector<int> fHitPlane, fHitWire; // every wire fired, in write order

@@ -39,18 +39,18 @@ struct ReactionSettings {
 struct ReactionEvent {
   TLorentzVector beam;
   TLorentzVector target;
-  TLorentzVector electron;  // scattered electron
+  TLorentzVector electron; // scattered electron
   TLorentzVector proton;
-  TLorentzVector missing;   // X = beam + target - electron - proton
-  TVector3       vertex;
-  double W = 0;             // invariant mass of the hadronic system (GeV)
-  double Q2 = 0;            // four-momentum transfer squared (GeV^2)
+  TLorentzVector missing; // X = beam + target - electron - proton
+  TVector3 vertex;
+  double W = 0;  // invariant mass of the hadronic system (GeV)
+  double Q2 = 0; // four-momentum transfer squared (GeV^2)
 };
 
 class Reaction {
 public:
-  static constexpr double kProtonMass = 0.938272;  // GeV
-  static constexpr double kPi0Mass = 0.1349768;    // GeV
+  static constexpr double kProtonMass = 0.938272; // GeV
+  static constexpr double kPi0Mass = 0.1349768;   // GeV
 
   explicit Reaction(const ReactionSettings& settings) : fSet(settings) {}
 

@@ -29,7 +29,8 @@ bool RightArmChamber::Init()
   if (!(fSet.wireInefficiency >= 0 && fSet.wireInefficiency <= 1) || fSet.clusterWires < 1 ||
       fSet.firstWire < 0 || fSet.lastWire >= PhysicsReplayWords::kNwires ||
       fSet.lastWire - fSet.firstWire + 1 < fSet.clusterWires) {
-    ::Error("RightArmChamber::Init", "Need an inefficiency in [0, 1] and clusters of at least "
+    ::Error("RightArmChamber::Init",
+            "Need an inefficiency in [0, 1] and clusters of at least "
             "one wire inside the illuminated wires 0..%d (have %g, %d wires in %d..%d).",
             PhysicsReplayWords::kNwires - 1, fSet.wireInefficiency, fSet.clusterWires,
             fSet.firstWire, fSet.lastWire);
@@ -58,8 +59,8 @@ void RightArmChamber::AddEvent(TOxRawEvent& raw)
         ++fMissed;
         continue;
       }
-      raw.AddHit(kCrate, plane * kSlotsPerPlane + wire / kChannelsPerSlot,
-                 wire % kChannelsPerSlot, 1500 + uint32_t(fRng.Integer(200)));
+      raw.AddHit(kCrate, plane * kSlotsPerPlane + wire / kChannelsPerSlot, wire % kChannelsPerSlot,
+                 1500 + uint32_t(fRng.Integer(200)));
       fHitPlane.push_back(plane);
       fHitWire.push_back(wire);
       ++fHits;

@@ -23,16 +23,16 @@ class TTree;
 namespace Evgen {
 
 struct RightChamberSettings {
-  bool   enabled = false;           // write the right arm's wires at all (--right-chamber)
-  double wireInefficiency = 0.03;   // chance that a wire of a cluster gives no hit
+  bool enabled = false;           // write the right arm's wires at all (--right-chamber)
+  double wireInefficiency = 0.03; // chance that a wire of a cluster gives no hit
   std::vector<std::string> deadWires = {"u1:180", "v1:172", "u2:191", "v2:185"}; // PLANE:WIRE
-  int    clusterWires = 5;          // adjacent wires a particle fires in each plane
-  int    firstWire = 160, lastWire = 207; // illuminated range: every cluster lies inside
+  int clusterWires = 5;                // adjacent wires a particle fires in each plane
+  int firstWire = 160, lastWire = 207; // illuminated range: every cluster lies inside
 };
 
 class RightArmChamber {
 public:
-  static constexpr int kNplanes = 4;   // u1 v1 u2 v2, 368 wires each (the left arm's layout)
+  static constexpr int kNplanes = 4; // u1 v1 u2 v2, 368 wires each (the left arm's layout)
 
   RightArmChamber(const RightChamberSettings& settings, unsigned seed);
 

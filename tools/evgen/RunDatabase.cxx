@@ -26,9 +26,9 @@ bool RunDatabase::ReadArm(DatabaseFile& file, const char* prefix, bool corvane, 
     {"colldist", &arm.colldist,  kDouble, 0, kTRUE,  0, "collimator distance (m)"}};
   // clang-format on
   if (corvane) {
-    request.push_back({"off_x",   &off[0],      kDouble, 0, kFALSE, 0, "transport origin x (m)"});
-    request.push_back({"off_y",   &off[1],      kDouble, 0, kFALSE, 0, "transport origin y (m)"});
-    request.push_back({"off_z",   &off[2],      kDouble, 0, kFALSE, 0, "transport origin z (m)"});
+    request.push_back({"off_x", &off[0], kDouble, 0, kFALSE, 0, "transport origin x (m)"});
+    request.push_back({"off_y", &off[1], kDouble, 0, kFALSE, 0, "transport origin y (m)"});
+    request.push_back({"off_z", &off[2], kDouble, 0, kFALSE, 0, "transport origin z (m)"});
     request.push_back({"current", &arm.current, kDouble, 0, kFALSE, 0, "magnet current (A)"});
   }
   request.push_back({nullptr, nullptr});

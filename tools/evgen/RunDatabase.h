@@ -18,12 +18,12 @@ namespace Evgen {
 /// Position and central ray of one spectrometer arm, as the framework's
 /// spectrometer and optics read them from the run database.
 struct ArmSetting {
-  double   theta = 0;     // central-ray angle from the beam, toward hall +x when > 0 (rad)
-  double   phi = 0;       // central-ray elevation (rad)
-  double   pcentral = 0;  // central momentum (GeV)
-  double   colldist = 1;  // distance from the target to the collimator (m)
-  TVector3 offset;        // transport origin in hall coordinates (m); Corvane only
-  double   current = -1;  // magnet current (A), -1 when not given; Corvane only
+  double theta = 0;    // central-ray angle from the beam, toward hall +x when > 0 (rad)
+  double phi = 0;      // central-ray elevation (rad)
+  double pcentral = 0; // central momentum (GeV)
+  double colldist = 1; // distance from the target to the collimator (m)
+  TVector3 offset;     // transport origin in hall coordinates (m); Corvane only
+  double current = -1; // magnet current (A), -1 when not given; Corvane only
 };
 
 class RunDatabase {
@@ -44,10 +44,10 @@ private:
   bool ReadArm(class DatabaseFile& file, const char* prefix, bool corvane, ArmSetting& arm);
   void Change(const std::string& key, double value);
 
-  ArmSetting  fCorvane;
-  ArmSetting  fLeft;
-  std::string fSourcePath;                               // the db_run.dat read
-  std::vector<std::pair<std::string, double>> fChanged;  // key, new value in file units
+  ArmSetting fCorvane;
+  ArmSetting fLeft;
+  std::string fSourcePath;                              // the db_run.dat read
+  std::vector<std::pair<std::string, double>> fChanged; // key, new value in file units
 };
 
 } // namespace Evgen

@@ -12,13 +12,20 @@ namespace Evgen {
 const char* TransportStatusName(ETransport s)
 {
   switch (s) {
-  case ETransport::kOK:           return "accepted";
-  case ETransport::kCollimator:   return "collimator";
-  case ETransport::kMomentumBite: return "momentum bite";
-  case ETransport::kMagnetEdge:   return "magnet edge";
-  case ETransport::kNoExit:       return "no rear-face exit";
-  case ETransport::kBackward:     return "backward exit";
-  case ETransport::kChamber:      return "chamber edge";
+  case ETransport::kOK:
+    return "accepted";
+  case ETransport::kCollimator:
+    return "collimator";
+  case ETransport::kMomentumBite:
+    return "momentum bite";
+  case ETransport::kMagnetEdge:
+    return "magnet edge";
+  case ETransport::kNoExit:
+    return "no rear-face exit";
+  case ETransport::kBackward:
+    return "backward exit";
+  case ETransport::kChamber:
+    return "chamber edge";
   }
   return "?";
 }
@@ -72,14 +79,15 @@ bool SpectrometerTransport::SetFieldScale(const std::string& path)
   else {
     ::Error("SpectrometerTransport::Init",
             "%s: the field needs \"CurveRadiusOfCentralMomentum\" (with CV.pcentral > 0) or "
-            "\"K\" with CV.current > 0.", path.c_str());
+            "\"K\" with CV.current > 0.",
+            path.c_str());
     return false;
   }
   return true;
 }
 
-bool SpectrometerTransport::Init(const std::string& dir, const TDatime& date,
-                                 const ArmSetting& arm, const AcceptanceSettings& acceptance)
+bool SpectrometerTransport::Init(const std::string& dir, const TDatime& date, const ArmSetting& arm,
+                                 const AcceptanceSettings& acceptance)
 {
   fArm = arm;
   fAcc = acceptance;
@@ -153,7 +161,7 @@ bool SpectrometerTransport::Bend(const TVector3& a, const TVector3& d, double p,
 {
   const double dxz = TMath::Hypot(d.X(), d.Z());
   const double radius = p * dxz / fRadiusToMomentum;
-  const TVector2 t0(d.X() / dxz, d.Z() / dxz);       // (x, z) direction
+  const TVector2 t0(d.X() / dxz, d.Z() / dxz); // (x, z) direction
   const TVector2 toCentre(-t0.Y(), t0.X());
   const TVector2 centre = TVector2(a.X(), a.Z()) + radius * toCentre;
   const TVector2 r0 = -radius * toCentre;
@@ -171,7 +179,7 @@ bool SpectrometerTransport::Bend(const TVector3& a, const TVector3& d, double p,
   const double half = TMath::ACos(-k / rho);
   double turn = TMath::TwoPi();
   for (double s : {delta - half, delta + half}) {
-    s = s - TMath::TwoPi() * TMath::Floor(s / TMath::TwoPi());  // into [0, 2 pi)
+    s = s - TMath::TwoPi() * TMath::Floor(s / TMath::TwoPi()); // into [0, 2 pi)
     if (s > 0 && s < turn)
       turn = s;
   }

@@ -44,19 +44,19 @@ const char* TransportStatusName(ETransport s);
 /// Where the particle meets the tracking frame, and what it started as.
 struct TrackAtDetector {
   ETransport status = ETransport::kOK;
-  double x = 0, y = 0;          // tracking frame, at its z = 0 (m)
-  double theta = 0, phi = 0;    // tracking frame slopes dx/dz, dy/dz
-  double tgX = 0, tgY = 0;      // straight line at the target through transport z = 0 (m)
-  double tgTheta = 0, tgPhi = 0;// its transport slopes
-  double dp = 0;                // p / pcentral - 1
-  double pathLength = 0;        // vertex to the tracking frame's z = 0 plane (m)
+  double x = 0, y = 0;           // tracking frame, at its z = 0 (m)
+  double theta = 0, phi = 0;     // tracking frame slopes dx/dz, dy/dz
+  double tgX = 0, tgY = 0;       // straight line at the target through transport z = 0 (m)
+  double tgTheta = 0, tgPhi = 0; // its transport slopes
+  double dp = 0;                 // p / pcentral - 1
+  double pathLength = 0;         // vertex to the tracking frame's z = 0 plane (m)
 };
 
 /// The aperture and momentum bite that define the arm's acceptance.
 struct AcceptanceSettings {
-  double collHalfX = 0.066;   // collimator half height, transport x (m)
-  double collHalfY = 0.033;   // collimator half width, transport y (m)
-  double momentumBite = 0.045;// |dp| accepted
+  double collHalfX = 0.066;    // collimator half height, transport x (m)
+  double collHalfY = 0.033;    // collimator half width, transport y (m)
+  double momentumBite = 0.045; // |dp| accepted
 };
 
 class SpectrometerTransport {
@@ -77,7 +77,7 @@ public:
   double GetField() const { return fRadiusToMomentum / kMomentumPerTm; } // T
   double GetFrontFaceZ() const { return fFrontZ; }
   const TRotation& GetTransportToHall() const { return fToHall; }
-  const TVector3&  GetTransportOrigin() const { return fArm.offset; }
+  const TVector3& GetTransportOrigin() const { return fArm.offset; }
   const ArmSetting& GetArm() const { return fArm; }
 
 private:
@@ -85,25 +85,25 @@ private:
   bool SetFieldScale(const std::string& path);
   /// Helix from the front-face point a along unit direction d; false with
   /// status set when it does not leave through the rear face.
-  bool Bend(const TVector3& a, const TVector3& d, double p, TVector3& exit,
-            TVector3& exitDir, double& length, TrackAtDetector& track) const;
+  bool Bend(const TVector3& a, const TVector3& d, double p, TVector3& exit, TVector3& exitDir,
+            double& length, TrackAtDetector& track) const;
   void ToTrackingFrame(const TVector3& exit, const TVector3& exitDir, TrackAtDetector& track,
                        double& length) const;
 
   ArmSetting fArm;
   AcceptanceSettings fAcc;
-  double fFrontShift = 0;      // front face behind the collimator (m)
-  double fTopCrossing = 0;     // corner of the wedge at transport x = -this (m)
-  double fRearAngle = 0;       // angle between the faces (rad)
-  double fCentralRadius = -1;  // bending radius of the central momentum (m), -1 unknown
-  double fK = -1;              // momentum per radius and current (GeV/m/A), -1 unknown
-  double fRadiusToMomentum = 0;// GeV per m of projected radius, 0.2998 B
-  double fFrontZ = 0;          // transport z of the front face (m)
-  TVector3  fTrackingOrigin;   // tracking origin in the transport frame (m)
+  double fFrontShift = 0;       // front face behind the collimator (m)
+  double fTopCrossing = 0;      // corner of the wedge at transport x = -this (m)
+  double fRearAngle = 0;        // angle between the faces (rad)
+  double fCentralRadius = -1;   // bending radius of the central momentum (m), -1 unknown
+  double fK = -1;               // momentum per radius and current (GeV/m/A), -1 unknown
+  double fRadiusToMomentum = 0; // GeV per m of projected radius, 0.2998 B
+  double fFrontZ = 0;           // transport z of the front face (m)
+  TVector3 fTrackingOrigin;     // tracking origin in the transport frame (m)
   TRotation fTrackingToTransport;
   TRotation fTransportToTracking;
-  TRotation fToHall;           // transport to hall
-  TRotation fToTransport;      // hall to transport
+  TRotation fToHall;      // transport to hall
+  TRotation fToTransport; // hall to transport
 };
 
 } // namespace Evgen

@@ -28,16 +28,16 @@ struct ScintEnd {
 };
 
 struct ScintBarGeometry {
-  double x = 0, y = 0, z = 0;      // centre, relative to the trigger plane's origin (m)
-  double wx = 0, wy = 0, wz = 0;   // full widths (m)
-  double c = 3e8, att = 0;         // light speed (m/s), attenuation length (m)
-  ScintEnd left, right;            // left end at +y/2 (it sees the earlier light of y > 0)
+  double x = 0, y = 0, z = 0;    // centre, relative to the trigger plane's origin (m)
+  double wx = 0, wy = 0, wz = 0; // full widths (m)
+  double c = 3e8, att = 0;       // light speed (m/s), attenuation length (m)
+  ScintEnd left, right;          // left end at +y/2 (it sees the earlier light of y > 0)
 };
 
 struct ScintPlaneGeometry {
-  std::string name;                // "e" or "de"
-  ScintChannel ref;                // the reference TDC channel
-  double refRes = 1;               // its resolution (s)
+  std::string name;  // "e" or "de"
+  ScintChannel ref;  // the reference TDC channel
+  double refRes = 1; // its resolution (s)
   std::vector<ScintBarGeometry> bars;
 };
 
@@ -58,9 +58,9 @@ private:
   bool Fail(const std::string& header, size_t line, const std::string& what) const;
 
   std::string fPath;
-  std::vector<std::string> fLines;  // the file, one entry a line
+  std::vector<std::string> fLines; // the file, one entry a line
   TVector3 fOrigin;
-  ScintPlaneGeometry fPlanes[2];    // dE, E
+  ScintPlaneGeometry fPlanes[2]; // dE, E
 };
 
 } // namespace Evgen

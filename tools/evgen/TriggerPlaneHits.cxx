@@ -14,13 +14,12 @@ namespace Evgen {
 
 namespace {
 constexpr double kLightSpeed = 299792458.0; // m/s
-constexpr int    kAdcMax = 4095;            // 12-bit ADC: overflow value
-}
+constexpr int kAdcMax = 4095;               // 12-bit ADC: overflow value
+} // namespace
 
 TriggerPlaneHits::TriggerPlaneHits(const TriggerPlaneGeometry& geometry,
-                                   const TriggerPlaneNoise& noise,
-                                   const TriggerPlaneTiming& timing, double pcentral,
-                                   unsigned seed)
+                                   const TriggerPlaneNoise& noise, const TriggerPlaneTiming& timing,
+                                   double pcentral, unsigned seed)
   : fGeo(geometry), fNoise(noise), fTiming(timing), fPcentral(pcentral)
 {
   fRng.reserve(kNumStreams);
@@ -160,8 +159,8 @@ void TriggerPlaneHits::Digitize(int plane, TOxRawEvent& raw)
     double measured = s.time;
     const double pedCorrected = double(adc - end.ped);
     if (end.walk != 0 && pedCorrected > 0)
-      measured += end.walk * std::pow(pedCorrected, end.walkExp) -
-                  end.walk * std::pow(1e10, end.walkExp);
+      measured +=
+        end.walk * std::pow(pedCorrected, end.walkExp) - end.walk * std::pow(1e10, end.walkExp);
     long counts = std::lround((measured + end.toff + refDecoded) / end.res);
     if (end.wrap > 0)
       counts %= long(end.wrap);
@@ -186,9 +185,9 @@ void TriggerPlaneHits::DefineBranches(TTree& tree)
 void TriggerPlaneHits::PrintSummary(std::ostream& out) const
 {
   out << "  trigger plane: " << fTotBars[0] << " of " << fTotCrossings[0]
-      << " crossings hit a dE bar, " << fTotBars[1] << " of " << fTotCrossings[1]
-      << " an E bar; " << fTotDark << " dark hits, " << fTotRefMissing
-      << " missing reference hits, " << fTotOverflow << " ADC overflows\n";
+      << " crossings hit a dE bar, " << fTotBars[1] << " of " << fTotCrossings[1] << " an E bar; "
+      << fTotDark << " dark hits, " << fTotRefMissing << " missing reference hits, " << fTotOverflow
+      << " ADC overflows\n";
 }
 
 } // namespace Evgen

@@ -24,24 +24,24 @@
 namespace Evgen {
 
 struct TriggerPlaneNoise {
-  bool   darkHits = false;
-  double darkPerPlane = 0.5;     // mean dark pulses per plane and event
-  bool   deadPMT = false;
-  int    deadPlane = 1;          // 0 dE, 1 E
-  int    deadBar = 3;
-  int    deadSide = 1;           // 0 left, 1 right
-  bool   refMissing = false;
-  double refMissingProb = 0.02;  // per plane and event: no reference hit
+  bool darkHits = false;
+  double darkPerPlane = 0.5; // mean dark pulses per plane and event
+  bool deadPMT = false;
+  int deadPlane = 1; // 0 dE, 1 E
+  int deadBar = 3;
+  int deadSide = 1; // 0 left, 1 right
+  bool refMissing = false;
+  double refMissingProb = 0.02; // per plane and event: no reference hit
 };
 
 struct TriggerPlaneTiming {
-  double refTimeDE = 405e-9;     // dE reference time: near the 4096-count wrap (s)
-  double refTimeE = 200e-9;      // E reference time (s)
-  double jitter = 1e-9;          // trigger jitter common to the event (s)
+  double refTimeDE = 405e-9;       // dE reference time: near the 4096-count wrap (s)
+  double refTimeE = 200e-9;        // E reference time (s)
+  double jitter = 1e-9;            // trigger jitter common to the event (s)
   double timeResolution = 100e-12; // per photomultiplier (s)
-  double adcResolution = 0.05;   // relative spread of an amplitude
-  double dEdx = 0.2;             // energy loss of a minimum-ionising particle (GeV/m), times 1/beta^2
-  double landauSpread = 0.08;    // relative spread of the deposited energy
+  double adcResolution = 0.05;     // relative spread of an amplitude
+  double dEdx = 0.2;          // energy loss of a minimum-ionising particle (GeV/m), times 1/beta^2
+  double landauSpread = 0.08; // relative spread of the deposited energy
 };
 
 class TriggerPlaneHits : public DetectorPiece {
@@ -58,10 +58,10 @@ public:
 
   /// Truth of one plane crossing of one track.
   struct Crossing {
-    int track, plane, bar;     // plane 0 dE, 1 E; bar -1 when no bar was hit
-    double x, y;               // crossing in the trigger plane's frame (m)
-    double tof;                // time of flight from the vertex (s)
-    double edep;               // deposited energy (GeV)
+    int track, plane, bar; // plane 0 dE, 1 E; bar -1 when no bar was hit
+    double x, y;           // crossing in the trigger plane's frame (m)
+    double tof;            // time of flight from the vertex (s)
+    double edep;           // deposited energy (GeV)
   };
   const std::vector<Crossing>& GetCrossings() const { return fCrossings; }
   const TriggerPlaneGeometry& GetGeometry() const { return fGeo; }
@@ -70,8 +70,8 @@ private:
   /// One photomultiplier signal before digitisation.
   struct Signal {
     int plane, bar, side;
-    double time;               // calibrated time the decoding must give back (s)
-    double amplitude;          // gain-corrected amplitude (GeV), < 0 for none
+    double time;      // calibrated time the decoding must give back (s)
+    double amplitude; // gain-corrected amplitude (GeV), < 0 for none
   };
   void AddCrossing(int index, int plane, const TrackAtDetector& track);
   void AddDarkHits(int plane);
@@ -82,17 +82,17 @@ private:
   TRandom3& Rng(EStream s) { return fRng[s]; }
 
   TriggerPlaneGeometry fGeo;
-  TriggerPlaneNoise    fNoise;
-  TriggerPlaneTiming   fTiming;
-  double               fPcentral;  // central momentum (GeV)
-  std::vector<TRandom3> fRng;      // indexed by EStream
+  TriggerPlaneNoise fNoise;
+  TriggerPlaneTiming fTiming;
+  double fPcentral;           // central momentum (GeV)
+  std::vector<TRandom3> fRng; // indexed by EStream
 
-  std::vector<Signal>   fSignals;   // of the current event
+  std::vector<Signal> fSignals;     // of the current event
   std::vector<Crossing> fCrossings; // of the current event
   // truth branches
   std::vector<int> fTrTrack, fTrPlane, fTrBar;
   std::vector<double> fTrX, fTrY, fTrTof, fTrEdep;
-  int fRefMissing[2] = {0, 0};      // per plane: reference hit left out this event
+  int fRefMissing[2] = {0, 0}; // per plane: reference hit left out this event
 
   long fTotCrossings[2] = {0, 0}, fTotBars[2] = {0, 0}, fTotDark = 0, fTotRefMissing = 0,
        fTotOverflow = 0;

@@ -15,49 +15,50 @@ namespace {
 
 void Usage(std::ostream& out)
 {
-  out << "usage: corvane-evgen [options]\n"
-         "  --run N            run number (default 1)\n"
-         "  --events N         number of events (default 1000)\n"
-         "  --out DIR          output directory (default .)\n"
-         "  --segment N        events per raw-data segment (default 50000)\n"
-         "  --seed N           random seed (default 1)\n"
-         "  --reaction R       pi0 (default) or elastic\n"
-         "  --db DIR           source database (default the sample set db/sample)\n"
-         "  --date T           run date, UNIX time (default 1710504000)\n"
-         "  --keep-outside     store the reactions outside the acceptance (tree \"outside\")\n"
-         "physics replay (left arm, decoder data, beam line, scalers):\n"
-         "  --dead-time X      chance that a trigger finds the acquisition busy (0.1)\n"
-         "  --trigger-rate X   raw coincidence triggers per second (5000)\n"
-         "  --scaler-interval N events between scaler reads (1000; one more at the end)\n"
-         "  --wire-inefficiency X chance that a left-arm chamber wire misses the electron (0.01)\n"
-         "  --dead-wire P:W    a dead wire of left-arm plane P (u1 v1 u2 v2); the first one\n"
-         "                     given replaces the default u1:57 v1:140 u2:201 v2:300 (repeatable)\n"
-         "  --no-dead-wires    no dead wires\n"
-         "  --left-cluster N   wires the electron fires per left-arm plane, around the crossed one (1)\n"
-         "  --decdata          also write the words of CVDecData's built-in channel map\n"
-         "  --right-chamber    also write the right arm's chamber wires (clusters of 5 in wires 160..207)\n"
-         "  --right-wire-inefficiency X chance that a right-arm cluster wire gives no hit (0.03)\n"
-         "  --right-dead-wire P:W a dead wire of right-arm plane P; the first one given replaces\n"
-         "                     the default u1:180 v1:172 u2:191 v2:185 (repeatable)\n"
-         "noise and background, each off unless given; =X sets its rate:\n"
-         "  --random-hits[=X]  mean random hits per plane (1)\n"
-         "  --crosstalk[=X]    neighbour-wire hit per track hit (0.05)\n"
-         "  --afterpulses[=X]  later same-wire hit per track hit (0.05)\n"
-         "  --out-of-window[=X] mean hits per plane outside the drift window (0.5)\n"
-         "  --inefficient[=X]  chance that a plane misses a track (0.05)\n"
-         "  --dead-plane NAME  a plane without hits (repeatable)\n"
-         "  --ref-missing[=X]  chance per event that a reference channel has no hit (0.02)\n"
-         "  --ref-repeated[=X] chance per event that it has 2 or 3 hits (0.02)\n"
-         "  --hit-limit[=X]    chance per event that a plane exceeds its hit limit (0.01)\n"
-         "  --multi-track[=X]  chance per event of a second track (0.05)\n"
-         "  --accidentals[=X]  share of accidental coincidences (0.1)\n"
-         "  --dead-block L:N   calorimeter block N (from 1) of layer L (ps, sh) reads its pedestal only (repeatable)\n"
-         "  --hot-block L:N    that block fires with a random amplitude every event (repeatable)\n"
-         "  --calo-pion[=X]    chance per event of a pion through the calorimeter (0.1)\n"
-         "  --tp-dark[=X]      mean dark pulses per trigger-plane plane and event (0.5)\n"
-         "  --tp-ref-missing[=X] chance per event that a trigger-plane reference hit is missing (0.02)\n"
-         "  --tp-dead-pmt P:B:S trigger-plane photomultiplier without signals (plane de/e, bar, side l/r)\n"
-         "  --all-noise        every source above except dead planes and dead or hot blocks\n";
+  out
+    << "usage: corvane-evgen [options]\n"
+       "  --run N            run number (default 1)\n"
+       "  --events N         number of events (default 1000)\n"
+       "  --out DIR          output directory (default .)\n"
+       "  --segment N        events per raw-data segment (default 50000)\n"
+       "  --seed N           random seed (default 1)\n"
+       "  --reaction R       pi0 (default) or elastic\n"
+       "  --db DIR           source database (default the sample set db/sample)\n"
+       "  --date T           run date, UNIX time (default 1710504000)\n"
+       "  --keep-outside     store the reactions outside the acceptance (tree \"outside\")\n"
+       "physics replay (left arm, decoder data, beam line, scalers):\n"
+       "  --dead-time X      chance that a trigger finds the acquisition busy (0.1)\n"
+       "  --trigger-rate X   raw coincidence triggers per second (5000)\n"
+       "  --scaler-interval N events between scaler reads (1000; one more at the end)\n"
+       "  --wire-inefficiency X chance that a left-arm chamber wire misses the electron (0.01)\n"
+       "  --dead-wire P:W    a dead wire of left-arm plane P (u1 v1 u2 v2); the first one\n"
+       "                     given replaces the default u1:57 v1:140 u2:201 v2:300 (repeatable)\n"
+       "  --no-dead-wires    no dead wires\n"
+       "  --left-cluster N   wires the electron fires per left-arm plane, around the crossed one (1)\n"
+       "  --decdata          also write the words of CVDecData's built-in channel map\n"
+       "  --right-chamber    also write the right arm's chamber wires (clusters of 5 in wires 160..207)\n"
+       "  --right-wire-inefficiency X chance that a right-arm cluster wire gives no hit (0.03)\n"
+       "  --right-dead-wire P:W a dead wire of right-arm plane P; the first one given replaces\n"
+       "                     the default u1:180 v1:172 u2:191 v2:185 (repeatable)\n"
+       "noise and background, each off unless given; =X sets its rate:\n"
+       "  --random-hits[=X]  mean random hits per plane (1)\n"
+       "  --crosstalk[=X]    neighbour-wire hit per track hit (0.05)\n"
+       "  --afterpulses[=X]  later same-wire hit per track hit (0.05)\n"
+       "  --out-of-window[=X] mean hits per plane outside the drift window (0.5)\n"
+       "  --inefficient[=X]  chance that a plane misses a track (0.05)\n"
+       "  --dead-plane NAME  a plane without hits (repeatable)\n"
+       "  --ref-missing[=X]  chance per event that a reference channel has no hit (0.02)\n"
+       "  --ref-repeated[=X] chance per event that it has 2 or 3 hits (0.02)\n"
+       "  --hit-limit[=X]    chance per event that a plane exceeds its hit limit (0.01)\n"
+       "  --multi-track[=X]  chance per event of a second track (0.05)\n"
+       "  --accidentals[=X]  share of accidental coincidences (0.1)\n"
+       "  --dead-block L:N   calorimeter block N (from 1) of layer L (ps, sh) reads its pedestal only (repeatable)\n"
+       "  --hot-block L:N    that block fires with a random amplitude every event (repeatable)\n"
+       "  --calo-pion[=X]    chance per event of a pion through the calorimeter (0.1)\n"
+       "  --tp-dark[=X]      mean dark pulses per trigger-plane plane and event (0.5)\n"
+       "  --tp-ref-missing[=X] chance per event that a trigger-plane reference hit is missing (0.02)\n"
+       "  --tp-dead-pmt P:B:S trigger-plane photomultiplier without signals (plane de/e, bar, side l/r)\n"
+       "  --all-noise        every source above except dead planes and dead or hot blocks\n";
 }
 
 bool ToLong(const std::string& text, long& value)
@@ -145,13 +146,30 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
 {
   long v = 0;
   known = true;
-  if (name == "out")      { c.outdir = value; return !value.empty(); }
-  if (name == "db")       { c.sourceDB = value; return !value.empty(); }
-  if (name == "reaction") return Evgen::ReactionFromName(value, c.reaction.type);
-  if (name == "dead-plane") { c.chamberNoise.deadPlanes.push_back(value); return true; }
-  if (name == "dead-block") { c.calorimeterNoise.deadBlocks.push_back(value); return true; }
-  if (name == "hot-block")  { c.calorimeterNoise.hotBlocks.push_back(value); return true; }
-  if (name == "tp-dead-pmt") return DeadPMT(value, c.triggerPlaneNoise);
+  if (name == "out") {
+    c.outdir = value;
+    return !value.empty();
+  }
+  if (name == "db") {
+    c.sourceDB = value;
+    return !value.empty();
+  }
+  if (name == "reaction")
+    return Evgen::ReactionFromName(value, c.reaction.type);
+  if (name == "dead-plane") {
+    c.chamberNoise.deadPlanes.push_back(value);
+    return true;
+  }
+  if (name == "dead-block") {
+    c.calorimeterNoise.deadBlocks.push_back(value);
+    return true;
+  }
+  if (name == "hot-block") {
+    c.calorimeterNoise.hotBlocks.push_back(value);
+    return true;
+  }
+  if (name == "tp-dead-pmt")
+    return DeadPMT(value, c.triggerPlaneNoise);
   if (name == "dead-wire") {
     static bool replaced = false;
     return DeadWire(value, c.physics.deadWires, replaced);
@@ -162,27 +180,65 @@ bool ValueOption(const std::string& name, const std::string& value, GeneratorCon
   }
   if (name == "right-wire-inefficiency")
     return ToDouble(value, c.rightChamber.wireInefficiency) && c.rightChamber.wireInefficiency <= 1;
-  if (name == "dead-time")    return ToDouble(value, c.physics.deadTime) && c.physics.deadTime < 1;
-  if (name == "trigger-rate") return ToDouble(value, c.physics.triggerRate) && c.physics.triggerRate > 0;
+  if (name == "dead-time")
+    return ToDouble(value, c.physics.deadTime) && c.physics.deadTime < 1;
+  if (name == "trigger-rate")
+    return ToDouble(value, c.physics.triggerRate) && c.physics.triggerRate > 0;
   if (name == "wire-inefficiency")
     return ToDouble(value, c.physics.wireInefficiency) && c.physics.wireInefficiency <= 1;
   const bool isLong = ToLong(value, v);
-  if (name == "run")      { c.run = int(v); return isLong; }
-  if (name == "events")   { c.nevents = v; return isLong; }
-  if (name == "segment")  { c.segmentEvents = v; return isLong; }
-  if (name == "seed")     { c.seed = unsigned(v); return isLong && v >= 0; }
-  if (name == "date")     { c.runDate = uint32_t(v); return isLong && v >= 0; }
-  if (name == "left-cluster") { c.physics.clusterWires = int(v); return isLong && v >= 1 && v < 368; }
-  if (name == "scaler-interval") { c.physics.scalerInterval = v; return isLong && v >= 1; }
+  if (name == "run") {
+    c.run = int(v);
+    return isLong;
+  }
+  if (name == "events") {
+    c.nevents = v;
+    return isLong;
+  }
+  if (name == "segment") {
+    c.segmentEvents = v;
+    return isLong;
+  }
+  if (name == "seed") {
+    c.seed = unsigned(v);
+    return isLong && v >= 0;
+  }
+  if (name == "date") {
+    c.runDate = uint32_t(v);
+    return isLong && v >= 0;
+  }
+  if (name == "left-cluster") {
+    c.physics.clusterWires = int(v);
+    return isLong && v >= 1 && v < 368;
+  }
+  if (name == "scaler-interval") {
+    c.physics.scalerInterval = v;
+    return isLong && v >= 1;
+  }
   known = false;
   return true;
 }
 
 bool IsValueOption(const std::string& name)
 {
-  for (const char* n : {"out", "db", "reaction", "dead-plane", "dead-block", "hot-block", "tp-dead-pmt", "run",
-                        "events", "segment", "seed", "date", "dead-wire", "dead-time",
-                        "trigger-rate", "wire-inefficiency", "scaler-interval", "left-cluster",
+  for (const char* n : {"out",
+                        "db",
+                        "reaction",
+                        "dead-plane",
+                        "dead-block",
+                        "hot-block",
+                        "tp-dead-pmt",
+                        "run",
+                        "events",
+                        "segment",
+                        "seed",
+                        "date",
+                        "dead-wire",
+                        "dead-time",
+                        "trigger-rate",
+                        "wire-inefficiency",
+                        "scaler-interval",
+                        "left-cluster",
                         "right-dead-wire",
                         "right-wire-inefficiency"})
     if (name == n)

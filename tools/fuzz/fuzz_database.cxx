@@ -20,7 +20,7 @@ namespace {
 
 void Require(bool ok, const char* what)
 {
-  if( !ok ) {
+  if (!ok) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
   }
@@ -64,11 +64,11 @@ void LoadEverything(std::FILE* file, const TDatime& date, Int_t search)
   // clang-format on
   const Int_t r = OxDB::LoadDB(file, date, request, "a.b.", search);
   Require(r >= -1 && r <= 18, "LoadDB result");
-  for( const auto& row : v.dm )
+  for (const auto& row : v.dm)
     Require(row.size() == 3, "matrix row width");
-  for( const auto& row : v.im )
+  for (const auto& row : v.im)
     Require(row.size() == 6, "matrix row width");
-  if( r == 0 )
+  if (r == 0)
     Require(v.iv3.empty() || v.iv3.size() == 3, "fixed vector size");
   const TagDef tags[] = {{"K", &v.d, 1}, {"cratemap", &v.im, 0, 6, kIntM}, {nullptr, nullptr}};
   const Int_t t = OxDB::LoadDB(file, date, tags, "");
@@ -85,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   }();
   (void)quiet;
   std::FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
-  if( !file )
+  if (!file)
     return 0;
-  for( const TDatime& date : {TDatime(2024, 3, 15, 12, 0, 0), TDatime(1995, 1, 1, 0, 0, 0)} ) {
-    for( Int_t search : {0, -1} ) {
+  for (const TDatime& date : {TDatime(2024, 3, 15, 12, 0, 0), TDatime(1995, 1, 1, 0, 0, 0)}) {
+    for (Int_t search : {0, -1}) {
       std::rewind(file);
       LoadEverything(file, date, search);
     }
@@ -97,17 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Int_t i;
     std::string s;
     TString t;
-    for( Int_t r : {OxDB::LoadDBvalue(file, date, "a.b.d", d), OxDB::LoadDBvalue(file, date, "i", i),
-                    OxDB::LoadDBvalue(file, date, "str", s), OxDB::LoadDBvalue(file, date, "tstr", t)} )
+    for (Int_t r :
+         {OxDB::LoadDBvalue(file, date, "a.b.d", d), OxDB::LoadDBvalue(file, date, "i", i),
+          OxDB::LoadDBvalue(file, date, "str", s), OxDB::LoadDBvalue(file, date, "tstr", t)})
       Require(r >= -1 && r <= 1, "LoadDBvalue result");
     // what the bracketed-section readers do: find a date block or a
     // section, then read lines through a fixed buffer
     std::rewind(file);
-    for( Bool_t end : {kFALSE, kTRUE} ) {
+    for (Bool_t end : {kFALSE, kTRUE}) {
       Require(OxDB::SeekDBdate(file, date, end) >= -1, "SeekDBdate result");
       Require(OxDB::SeekDBconfig(file, "tp", "config", end) >= -1, "SeekDBconfig result");
       char line[200];
-      for( int n = 0; n < 4 && std::fgets(line, sizeof(line), file); ++n ) {
+      for (int n = 0; n < 4 && std::fgets(line, sizeof(line), file); ++n) {
       }
     }
   }

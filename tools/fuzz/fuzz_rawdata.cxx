@@ -22,7 +22,7 @@ namespace {
 
 void Require(bool ok, const char* what)
 {
-  if( !ok ) {
+  if (!ok) {
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
   }
@@ -32,9 +32,9 @@ void Require(bool ok, const char* what)
 std::vector<uint64_t> CountHitWords(const uint32_t* rec, size_t n)
 {
   std::vector<uint64_t> count(OxRaw::kNumCrates, 0);
-  for( size_t pos = OxRaw::kFirstBankPos; pos < n; pos += size_t(rec[pos]) + 1 ) {
+  for (size_t pos = OxRaw::kFirstBankPos; pos < n; pos += size_t(rec[pos]) + 1) {
     uint32_t crate = rec[pos + 1];
-    for( size_t i = pos + 2; i < pos + 1 + rec[pos]; ++i )
+    for (size_t i = pos + 2; i < pos + 1 + rec[pos]; ++i)
       count[crate] += OxRaw::IsHitWord(rec[i]);
   }
   return count;
@@ -46,9 +46,9 @@ uint64_t QueryModule(const TOxEvData& ev, int crate, int slot, uint64_t& nhits)
   int nchan = ev.GetNumChan(crate, slot);
   Require(nchan >= 0 && nchan <= OxRaw::kNumChannels, "GetNumChan range");
   std::bitset<OxRaw::kNumChannels> seen;
-  for( int k = -1; k <= nchan; ++k ) {
+  for (int k = -1; k <= nchan; ++k) {
     int ch = ev.GetNextChan(crate, slot, k);
-    if( k < 0 || k == nchan ) {
+    if (k < 0 || k == nchan) {
       Require(ch == -1, "GetNextChan out of range");
       continue;
     }
@@ -57,13 +57,13 @@ uint64_t QueryModule(const TOxEvData& ev, int crate, int slot, uint64_t& nhits)
     int n = ev.GetNumHits(crate, slot, ch);
     Require(n > 0, "listed channel without hits");
     nhits += uint64_t(n);
-    for( int h = -1; h <= n; ++h ) {
+    for (int h = -1; h <= n; ++h) {
       uint32_t v = ev.GetData(crate, slot, ch, h);
       Require(h >= 0 && h < n ? v <= OxRaw::kValueMask : v == 0, "GetData value");
       sum = sum * 31 + v;
     }
   }
-  for( int ch : {-1, OxRaw::kNumChannels, INT_MAX, INT_MIN} )
+  for (int ch : {-1, OxRaw::kNumChannels, INT_MAX, INT_MIN})
     Require(ev.GetNumHits(crate, slot, ch) == 0 && ev.GetData(crate, slot, ch, 0) == 0,
             "bad channel answers nothing");
   return sum;
@@ -75,19 +75,19 @@ uint64_t QueryAll(const TOxEvData& ev, const uint32_t* rec, size_t n, bool loade
   uint64_t sum = uint64_t(ev.GetEvType()) * 7 + uint64_t(ev.GetEvNum()) + ev.IsPhysicsTrigger();
   int len = ev.GetEvLength();
   Require(loaded ? size_t(len) == n : len == 0, "GetEvLength");
-  for( int i = -2; i <= len + 1; ++i ) {
+  for (int i = -2; i <= len + 1; ++i) {
     uint32_t w = ev.GetRawData(i);
     Require(i >= 0 && i < len ? w == rec[i] : w == 0, "GetRawData(i)");
     sum = sum * 31 + w;
   }
   // a scaler record's banks hold full 32-bit counts, never channel hits
   const bool scaler = loaded && OxRaw::TagKind(rec[OxRaw::kTagPos]) == OxRaw::kScalerRecord;
-  std::vector<uint64_t> expected = loaded && !scaler ? CountHitWords(rec, n)
-                                                     : std::vector<uint64_t>(OxRaw::kNumCrates, 0);
-  for( int crate = -1; crate <= OxRaw::kNumCrates; ++crate ) {
+  std::vector<uint64_t> expected =
+    loaded && !scaler ? CountHitWords(rec, n) : std::vector<uint64_t>(OxRaw::kNumCrates, 0);
+  for (int crate = -1; crate <= OxRaw::kNumCrates; ++crate) {
     int roclen = ev.GetRocLength(crate);
     Require(roclen >= 0 && roclen <= len, "GetRocLength");
-    for( int i = -2; i <= roclen + 3; ++i ) {
+    for (int i = -2; i <= roclen + 3; ++i) {
       uint32_t w = ev.GetRawData(crate, i);
       Require(ev.HasRawData(crate, i) || w == 0, "GetRawData(crate, i) past the event");
       sum = sum * 31 + w;
@@ -96,8 +96,8 @@ uint64_t QueryAll(const TOxEvData& ev, const uint32_t* rec, size_t n, bool loade
     bool valid = crate >= 0 && crate < OxRaw::kNumCrates;
     // every slot of a crate with a bank; the corners elsewhere
     bool bank = valid && ev.HasRawData(crate, 0);
-    for( int slot = -1; slot <= OxRaw::kNumSlots; ++slot )
-      if( bank || slot <= 0 || slot >= OxRaw::kNumSlots - 1 )
+    for (int slot = -1; slot <= OxRaw::kNumSlots; ++slot)
+      if (bank || slot <= 0 || slot >= OxRaw::kNumSlots - 1)
         sum += QueryModule(ev, crate, slot, nhits);
     Require(nhits == (valid ? expected[crate] : 0), "hits per crate");
   }
@@ -114,26 +114,26 @@ Outcome ReadFile(const uint8_t* data, size_t size, size_t chunk, TOxEvData& ev)
 {
   Outcome out;
   std::FILE* f = fmemopen(const_cast<uint8_t*>(data), size, "rb");
-  if( !f )
+  if (!f)
     return out;
   TOxRawReader reader;
   reader.SetQuiet(true);
   reader.SetChunkWords(chunk);
   Require(reader.Open(f, "fuzz-input"), "Open(stream)");
   // each call consumes at least one word, so size/4 + a few calls suffice
-  for( size_t guard = 0; guard < size / 4 + 8; ++guard ) {
+  for (size_t guard = 0; guard < size / 4 + 8; ++guard) {
     TOxRawReader::EResult r = reader.ReadNext();
     out.results.push_back(r);
-    if( r == TOxRawReader::kEOF )
+    if (r == TOxRawReader::kEOF)
       break;
-    if( r == TOxRawReader::kCorrupt || r == TOxRawReader::kTruncated ) {
+    if (r == TOxRawReader::kCorrupt || r == TOxRawReader::kTruncated) {
       out.problems.push_back(reader.GetProblem());
       continue;
     }
     const uint32_t* rec = reader.GetRecord();
     size_t n = reader.GetRecordLength();
     Require(rec && n >= 3 && n == size_t(rec[0]) + 1, "current record");
-    if( r == TOxRawReader::kEvent ) {
+    if (r == TOxRawReader::kEvent) {
       Require(ev.LoadEvent(rec, n) == 0, "reader accepted an event LoadEvent refuses");
       out.checks.push_back(QueryAll(ev, rec, n, true));
     }
@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   // the bytes as one event record
   std::vector<uint32_t> words(size / 4);
-  if( !words.empty() )
+  if (!words.empty())
     std::memcpy(words.data(), data, words.size() * 4);
   bool loaded = ev->LoadEvent(words.data(), words.size()) == 0;
   Require(loaded || std::strlen(ev->GetLoadError()) > 0, "failed LoadEvent explains itself");
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   QueryAll(*ev, nullptr, 0, false);
 
   // the bytes as a file, read with two window sizes
-  if( size == 0 )
+  if (size == 0)
     return 0;
   Outcome small = ReadFile(data, size, 3, *ev);
   Outcome large = ReadFile(data, size, 1 << 12, *ev);

@@ -14,12 +14,12 @@ bool WriteSeed(const std::string& path, bool runStart, const std::vector<TOxRawE
                const std::vector<uint32_t>& trailer = {})
 {
   TOxRawWriter writer;
-  if( !writer.Open(path.c_str()) )
+  if (!writer.Open(path.c_str()))
     return false;
   bool ok = !runStart || writer.WriteRunStart(58213, 1700000000u, 1);
-  for( const auto& e : events )
+  for (const auto& e : events)
     ok = ok && writer.WriteEvent(e);
-  if( !trailer.empty() )
+  if (!trailer.empty())
     ok = ok && writer.WriteWords(trailer.data(), trailer.size());
   return writer.Close() && ok;
 }
@@ -28,7 +28,7 @@ bool WriteSeed(const std::string& path, bool runStart, const std::vector<TOxRawE
 
 int main(int argc, char** argv)
 {
-  if( argc != 2 ) {
+  if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
     return 2;
   }
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
   ok = ok && WriteSeed(dir + "/run.dat", true, {multi, other, empty});
   ok = ok && WriteSeed(dir + "/no_run_start.dat", false, {multi});
   ok = ok && WriteSeed(dir + "/trailing_garbage.dat", true, {other}, {0xdeadbeefu, 5u});
-  if( !ok ) {
+  if (!ok) {
     std::fprintf(stderr, "%s: could not write the seeds\n", argv[0]);
     return 1;
   }

@@ -46,7 +46,7 @@ struct PlanePiece {
   std::string name;
   const Evgen::WirePlaneGeometry* plane;
   int firstWire = 0, lastWire = -1;
-  double resolution = 0; // s per count
+  double resolution = 0;                        // s per count
   std::vector<const Evgen::TdcModule*> modules; // in wire order
 };
 
@@ -55,8 +55,9 @@ std::vector<PlanePiece> SplitByResolution(const Evgen::WirePlaneGeometry& plane)
   std::vector<const Evgen::TdcModule*> modules;
   for (const auto& m : plane.modules)
     modules.push_back(&m);
-  std::sort(modules.begin(), modules.end(),
-            [](const Evgen::TdcModule* a, const Evgen::TdcModule* b) { return a->first < b->first; });
+  std::sort(
+    modules.begin(), modules.end(),
+    [](const Evgen::TdcModule* a, const Evgen::TdcModule* b) { return a->first < b->first; });
   std::vector<PlanePiece> pieces;
   for (const auto* m : modules) {
     if (pieces.empty() || pieces.back().resolution != m->resolution) {
@@ -71,7 +72,8 @@ std::vector<PlanePiece> SplitByResolution(const Evgen::WirePlaneGeometry& plane)
   return pieces;
 }
 
-void WritePlaneList(std::ostream& out, const std::string& base, const std::vector<PlanePiece>& pieces)
+void WritePlaneList(std::ostream& out, const std::string& base,
+                    const std::vector<PlanePiece>& pieces)
 {
   out << "[" << base << "global]\n";
   for (const auto& p : pieces)
@@ -90,7 +92,8 @@ void WriteCrateMap(std::ostream& out, const std::string& section, const PlanePie
       const int index = int(local.size());
       local[m->refIndex] = index;
       const auto& r = refs[m->refIndex];
-      out << r.crate << " " << r.slot << " " << r.chan << " " << r.chan << " " << m->model << " -1\n";
+      out << r.crate << " " << r.slot << " " << r.chan << " " << r.chan << " " << m->model
+          << " -1\n";
     }
   out << "-1 0 0 0 0 0\n";
   for (const auto* m : p.modules) {

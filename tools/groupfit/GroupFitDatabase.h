@@ -13,8 +13,8 @@
 namespace GroupFit {
 
 struct DatabaseOptions {
-  std::string sourceDir;                 // directory of db_CV.mwdc.dat
-  std::string prefix = "GF.mwdc.";       // the group-fit chamber's prefix
+  std::string sourceDir;                                    // directory of db_CV.mwdc.dat
+  std::string prefix = "GF.mwdc.";                          // the group-fit chamber's prefix
   std::string tableName = "db/sample/groupfit_drift2d.dat"; // named by the x planes
 };
 

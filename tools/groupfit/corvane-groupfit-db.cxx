@@ -51,8 +51,8 @@ int main(int argc, char** argv)
   const std::string text = GroupFit::MakeDatabase(options);
   if (text.empty())
     return 1;
-  const bool ok = WriteFile(outdir + "/db_GF.mwdc.dat", text) &&
-                  WriteFile(outdir + "/groupfit_drift2d.dat",
-                            GroupFit::MakeDriftTable(5e-5, 0.004, 0.0001));
+  const bool ok =
+    WriteFile(outdir + "/db_GF.mwdc.dat", text) &&
+    WriteFile(outdir + "/groupfit_drift2d.dat", GroupFit::MakeDriftTable(5e-5, 0.004, 0.0001));
   return ok ? 0 : 1;
 }

@@ -42,7 +42,7 @@ Int_t groupfit_compare(const char* fitfile, const char* truthfile)
   gfit->SetBranchAddress("chi2", &chi2);
   gfit->SetBranchAddress("ndof", &ndof);
   gfit->SetBranchAddress("hit_residual", &residual);
-  std::vector<Double_t>* tx = nullptr, *ty = nullptr, *tth = nullptr, *tph = nullptr;
+  std::vector<Double_t>*tx = nullptr, *ty = nullptr, *tth = nullptr, *tph = nullptr;
   truth->SetBranchAddress("trk_x", &tx);
   truth->SetBranchAddress("trk_y", &ty);
   truth->SetBranchAddress("trk_th", &tth);
@@ -56,7 +56,8 @@ Int_t groupfit_compare(const char* fitfile, const char* truthfile)
     gfit->GetEntry(i);
     if (truth->GetEntryWithIndex(evnum) <= 0 || tx->empty())
       continue;
-    const Double_t dx = x - tx->at(0), dy = y - ty->at(0), dth = th - tth->at(0), dph = ph - tph->at(0);
+    const Double_t dx = x - tx->at(0), dy = y - ty->at(0), dth = th - tth->at(0),
+                   dph = ph - tph->at(0);
     if (!(std::fabs(dx) <= 3e-3 && std::fabs(dy) <= 3e-3 && std::fabs(dth) <= 6e-3 &&
           std::fabs(dph) <= 6e-3)) {
       ++off;
@@ -77,11 +78,12 @@ Int_t groupfit_compare(const char* fitfile, const char* truthfile)
       perGroup.push_back(chi2 / ndof);
   }
   std::sort(perGroup.begin(), perGroup.end());
-  std::printf("groups %lld, off by > 3 mm or 6 mrad %lld (%.1f %%)\n", n, off, n ? 100.0 * off / n : 0.0);
+  std::printf("groups %lld, off by > 3 mm or 6 mrad %lld (%.1f %%)\n", n, off,
+              n ? 100.0 * off / n : 0.0);
   if (good > 0) {
     std::printf("others: rms dx %.0f um, dy %.0f um, dth %.0f urad, dph %.0f urad\n",
-                1e6 * std::sqrt(dx2 / good), 1e6 * std::sqrt(dy2 / good), 1e6 * std::sqrt(dth2 / good),
-                1e6 * std::sqrt(dph2 / good));
+                1e6 * std::sqrt(dx2 / good), 1e6 * std::sqrt(dy2 / good),
+                1e6 * std::sqrt(dth2 / good), 1e6 * std::sqrt(dph2 / good));
     std::printf("hit residuals rms %.0f um; chi2/ndof %.2f (sums), median %.2f\n",
                 nres ? 1e6 * std::sqrt(res2 / nres) : 0.0, ndofsum ? chi2sum / ndofsum : 0.0,
                 perGroup.empty() ? 0.0 : perGroup[perGroup.size() / 2]);

@@ -51,7 +51,6 @@
 #include <memory>
 #include <vector>
 
-
 // The hit of a plane that a track can have made: the one whose drift
 // distance best matches its wire's distance from the track's crossing, when
 // the two agree within `window` plane resolutions and the wire is at most
@@ -80,7 +79,8 @@ TOxMWDCHit* PickHit(TOxMWDCPlane* plane, const TOxTrack& track, Double_t window)
 
 // The picked hits of the planes in reconstruction, in plane order; returns
 // their plane bits.
-UInt_t PickHits(TOxMWDC* mwdc, const TOxTrack& track, Double_t window, std::vector<TOxMWDCHit*>& hits)
+UInt_t PickHits(TOxMWDC* mwdc, const TOxTrack& track, Double_t window,
+                std::vector<TOxMWDCHit*>& hits)
 {
   hits.clear();
   UInt_t bits = 0;
@@ -97,8 +97,9 @@ UInt_t PickHits(TOxMWDC* mwdc, const TOxTrack& track, Double_t window, std::vect
 
 // The group of the hits fitted coarse, then fine; null when it has fewer
 // than minhits hits or cannot be fitted.  The coarse track goes to *coarse.
-std::unique_ptr<TOxMWDCGroup> FitGroup(TOxMWDC* mwdc, const std::vector<TOxMWDCHit*>& hits, UInt_t bits,
-                                       Int_t minhits, std::map<UInt_t, TMatrixD>& matrices, TOxTrack* coarse)
+std::unique_ptr<TOxMWDCGroup> FitGroup(TOxMWDC* mwdc, const std::vector<TOxMWDCHit*>& hits,
+                                       UInt_t bits, Int_t minhits,
+                                       std::map<UInt_t, TMatrixD>& matrices, TOxTrack* coarse)
 {
   if (Int_t(hits.size()) < minhits)
     return nullptr;
@@ -177,7 +178,8 @@ Int_t groupfit_replay(const char* rawfile, const char* dbdir, const char* outfil
       TDatime date;
       date.Set(reader.GetRunDate());
       if (gf->Init(date) != 0 || cv->Init(date) != 0) {
-        Error("groupfit_replay", "The group-fit or the tree-search arm does not initialise from %s.", dbdir);
+        Error("groupfit_replay",
+              "The group-fit or the tree-search arm does not initialise from %s.", dbdir);
         delete gf;
         delete cv;
         return -1;
@@ -208,14 +210,23 @@ Int_t groupfit_replay(const char* rawfile, const char* dbdir, const char* outfil
     TOxMWDCGroup& group = *fit;
     group.SetTrackNumber(0);
     group.SetChi2Cont();
-    cx = coarse.GetX(); cy = coarse.GetY(); cth = coarse.GetTheta(); cph = coarse.GetPhi();
+    cx = coarse.GetX();
+    cy = coarse.GetY();
+    cth = coarse.GetTheta();
+    cph = coarse.GetPhi();
 
     evnum = evdata.GetEvNum();
     nhits = group.GetNHits();
     planebits = group.GetPlaneBits();
     lrbits = group.GetLRbits();
-    x = group.GetX(); y = group.GetY(); th = group.GetTheta(); ph = group.GetPhi();
-    sx = seed.GetX(); sy = seed.GetY(); sth = seed.GetTheta(); sph = seed.GetPhi();
+    x = group.GetX();
+    y = group.GetY();
+    th = group.GetTheta();
+    ph = group.GetPhi();
+    sx = seed.GetX();
+    sy = seed.GetY();
+    sth = seed.GetTheta();
+    sph = seed.GetPhi();
     chi2 = group.GetChi2();
     ndof = Int_t(group.GetNDoF());
     valid = group.IsValidTrack();
@@ -240,8 +251,8 @@ Int_t groupfit_replay(const char* rawfile, const char* dbdir, const char* outfil
   out.cd();
   tree.Write();
   out.Close();
-  Info("groupfit_replay", "%lld events, %lld without a tree-search track, %d groups fitted.", nevents,
-       noseed, nfitted);
+  Info("groupfit_replay", "%lld events, %lld without a tree-search track, %d groups fitted.",
+       nevents, noseed, nfitted);
   delete gf; // the apparatus deletes its detectors
   delete cv;
   return nfitted;

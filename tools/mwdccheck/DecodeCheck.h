@@ -34,19 +34,19 @@ public:
 private:
   /// True track hits of one plane.
   struct PlaneTally {
-    long ntrue = 0;        // track hits written
-    long within0 = 0;      // decoded within 3 sigma, distance at slope 0
-    long withinSlope = 0;  // within 3 sigma, distance at the true track slope
-    long noref = 0;        // lost with their module's reference time
-    long burst = 0;        // in a plane over its hit limit (event rejected)
-    long missing = 0;      // no decoded hit on the wire otherwise
+    long ntrue = 0;       // track hits written
+    long within0 = 0;     // decoded within 3 sigma, distance at slope 0
+    long withinSlope = 0; // within 3 sigma, distance at the true track slope
+    long noref = 0;       // lost with their module's reference time
+    long burst = 0;       // in a plane over its hit limit (event rejected)
+    long missing = 0;     // no decoded hit on the wire otherwise
   };
   /// Noise hits of one kind.
   struct NoiseTally {
-    long generated = 0;    // written to the raw data
-    long rejected = 0;     // not among the decoded hits
-    long flagged = 0;      // decoded and flagged (cluster or multi-hit)
-    long nearTrack = 0;    // decoded within 3 sigma of a true crossing of its plane
+    long generated = 0; // written to the raw data
+    long rejected = 0;  // not among the decoded hits
+    long flagged = 0;   // decoded and flagged (cluster or multi-hit)
+    long nearTrack = 0; // decoded within 3 sigma of a true crossing of its plane
   };
   static constexpr int kKinds = 6;
 
@@ -62,7 +62,7 @@ private:
 
   Rindle::MWDC& fChamber;
   TTree& fTruth;
-  std::vector<Rindle::WirePlane*> fPlanes;  // in truth order; not owned
+  std::vector<Rindle::WirePlane*> fPlanes; // in truth order; not owned
   std::vector<PlaneTally> fPlaneTally;
   std::array<NoiseTally, kKinds> fNoise;
   long fEvents = 0, fBurstEvents = 0, fBurstFlagged = 0;

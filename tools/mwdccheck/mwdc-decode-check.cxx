@@ -33,9 +33,9 @@ namespace {
 
 struct Options {
   long events = 2000;
-  double randomHits = 1.0;  // random hits per plane and event
+  double randomHits = 1.0; // random hits per plane and event
   unsigned seed = 1;
-  std::string out;          // empty: a temporary directory, removed afterwards
+  std::string out; // empty: a temporary directory, removed afterwards
 };
 
 bool ParseOptions(int argc, char** argv, Options& opt)
@@ -81,13 +81,17 @@ bool DecodeRun(const Evgen::EventGenerator& gen, Rindle::MWDC& chamber, DecodeCh
   long entry = 0;
   for (const std::string& segment : gen.GetSegmentFiles()) {
     TOxRawReader reader;
-    if (!reader.Open(segment.c_str())) return false;
+    if (!reader.Open(segment.c_str()))
+      return false;
     for (auto res = reader.ReadNext(); res != TOxRawReader::kEOF; res = reader.ReadNext()) {
-      if (res != TOxRawReader::kEvent) continue;
-      if (evdata.LoadEvent(reader.GetRecord(), reader.GetRecordLength()) != 0) continue;
+      if (res != TOxRawReader::kEvent)
+        continue;
+      if (evdata.LoadEvent(reader.GetRecord(), reader.GetRecordLength()) != 0)
+        continue;
       chamber.Clear();
       chamber.Decode(evdata);
-      if (!check.Compare(evdata, entry++)) return false;
+      if (!check.Compare(evdata, entry++))
+        return false;
     }
   }
   return true;
@@ -96,15 +100,17 @@ bool DecodeRun(const Evgen::EventGenerator& gen, Rindle::MWDC& chamber, DecodeCh
 int Check(const Options& opt, const std::string& dir)
 {
   Evgen::EventGenerator gen(MakeConfig(opt, dir));
-  if (!gen.Init() || !gen.Run()) return 2;
+  if (!gen.Init() || !gen.Run())
+    return 2;
   gen.PrintSummary(std::cout);
 
   OxDB::SetDBDir(gen.GetDatabaseDir().c_str());
-  TOxApparatus arm("CV", "Corvane arm");  // gives the chamber its prefix "CV.mwdc."
+  TOxApparatus arm("CV", "Corvane arm"); // gives the chamber its prefix "CV.mwdc."
   Rindle::MWDC chamber("mwdc", "tree-search chamber", &arm);
   TDatime date;
   date.Set(Evgen::GeneratorConfig().runDate);
-  if (chamber.Init(date) != TOxAnalysisObject::kOK) return 2;
+  if (chamber.Init(date) != TOxAnalysisObject::kOK)
+    return 2;
 
   std::unique_ptr<TFile> truthFile(TFile::Open(gen.GetTruthFile().c_str()));
   auto* truth = truthFile ? truthFile->Get<TTree>("truth") : nullptr;
@@ -116,10 +122,12 @@ int Check(const Options& opt, const std::string& dir)
   DecodeCheck check(chamber, *truth, planes->GetTitle());
   // the generator's missing and repeated reference hits would warn in every event
   gErrorIgnoreLevel = kError;
-  if (!DecodeRun(gen, chamber, check)) return 2;
+  if (!DecodeRun(gen, chamber, check))
+    return 2;
   check.Print();
   const double worst = check.WorstFraction();
-  std::printf("\nworst plane: %.2f %% of its true hits within 3 sigma (required: 99 %%)\n", 100 * worst);
+  std::printf("\nworst plane: %.2f %% of its true hits within 3 sigma (required: 99 %%)\n",
+              100 * worst);
   return worst >= 0.99 ? 0 : 1;
 }
 
@@ -129,17 +137,20 @@ int main(int argc, char** argv)
 {
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
-    std::fprintf(stderr, "usage: mwdc-decode-check [--events N] [--random-hits X] [--seed N] [--out DIR]\n");
+    std::fprintf(
+      stderr, "usage: mwdc-decode-check [--events N] [--random-hits X] [--seed N] [--out DIR]\n");
     return 2;
   }
   std::string dir = opt.out;
   if (dir.empty()) {
     char templ[] = "/tmp/mwdc-decode-check-XXXXXX";
     const char* made = mkdtemp(templ);
-    if (!made) return 2;
+    if (!made)
+      return 2;
     dir = made;
   }
   const int status = Check(opt, dir);
-  if (opt.out.empty()) gSystem->Exec(("rm -rf '" + dir + "'").c_str());
+  if (opt.out.empty())
+    gSystem->Exec(("rm -rf '" + dir + "'").c_str());
   return status;
 }

@@ -87,8 +87,10 @@ int main(int argc, char** argv)
   auto* signal = file ? file->Get<TH1>("MissingMass") : nullptr;
   auto* background = file ? file->Get<TH1>("MissingMassBg") : nullptr;
   if (!spectrum || !signal || !background) {
-    std::fprintf(stderr, "corvane-physics-summary: %s has no kinecount histograms; run "
-                         "kinecount first\n", replayFile.c_str());
+    std::fprintf(stderr,
+                 "corvane-physics-summary: %s has no kinecount histograms; run "
+                 "kinecount first\n",
+                 replayFile.c_str());
     return 1;
   }
   std::printf("\n== Missing mass (kinecount, \"MissingMassFinal\" = signal - background window)\n");

@@ -46,7 +46,8 @@ void FillErrors(const TMatrixDSym& c, Double_t oz, RecoTrack& r)
 RecoTracks ArmTracks(const TOxCorvane& arm)
 {
   RecoTracks reco;
-  const auto* mwdc = dynamic_cast<const Rindle::MWDC*>(const_cast<TOxCorvane&>(arm).GetDetector("mwdc"));
+  const auto* mwdc =
+    dynamic_cast<const Rindle::MWDC*>(const_cast<TOxCorvane&>(arm).GetDetector("mwdc"));
   const TClonesArray& tracks = *arm.GetTracks();
   for (Int_t i = 0; i <= tracks.GetLast(); ++i) {
     const TOxTrack& t = *static_cast<const TOxTrack*>(tracks.At(i));
@@ -64,7 +65,8 @@ RecoTracks ArmTracks(const TOxCorvane& arm)
     r.tg_ph = t.GetTPhi();
     r.vz = t.GetVertexZ();
     const TMatrixDSym* covar = mwdc ? mwdc->GetTrackCovariance(i) : nullptr;
-    if (covar && covar->GetNrows() == 4) FillErrors(*covar, mwdc->GetOrigin().Z(), r);
+    if (covar && covar->GetNrows() == 4)
+      FillErrors(*covar, mwdc->GetOrigin().Z(), r);
     reco.push_back(r);
   }
   return reco;
@@ -90,8 +92,10 @@ std::vector<std::string> SegmentFiles(const std::string& dir, int run, int* nmis
   long next = 0;
   for (const auto& segment : found) {
     for (; next < segment.first; ++next, ++missing)
-      ::Error("SegmentFiles", "Segment %s/r58213_%d.dat.%ld is missing; later segments of the "
-              "run exist.", dir.c_str(), run, next);
+      ::Error("SegmentFiles",
+              "Segment %s/r58213_%d.dat.%ld is missing; later segments of the "
+              "run exist.",
+              dir.c_str(), run, next);
     files.push_back(segment.second);
     next = segment.first + 1;
   }

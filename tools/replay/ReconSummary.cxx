@@ -15,31 +15,37 @@ constexpr double ReconSummary::kMatchWindow[4];
 
 double Sample::Mean() const
 {
-  if (fValues.empty()) return 0;
+  if (fValues.empty())
+    return 0;
   double s = 0;
-  for (double v : fValues) s += v;
+  for (double v : fValues)
+    s += v;
   return s / fValues.size();
 }
 
 double Sample::Rms() const
 {
-  if (fValues.size() < 2) return 0;
+  if (fValues.size() < 2)
+    return 0;
   const double m = Mean();
   double s = 0;
-  for (double v : fValues) s += (v - m) * (v - m);
+  for (double v : fValues)
+    s += (v - m) * (v - m);
   return std::sqrt(s / (fValues.size() - 1));
 }
 
 double Sample::RobustSigma() const
 {
-  if (fValues.empty()) return 0;
+  if (fValues.empty())
+    return 0;
   std::vector<double> v(fValues);
   auto median = [](std::vector<double>& x) {
     std::nth_element(x.begin(), x.begin() + x.size() / 2, x.end());
     return x[x.size() / 2];
   };
   const double med = median(v);
-  for (double& x : v) x = std::fabs(x - med);
+  for (double& x : v)
+    x = std::fabs(x - med);
   return 1.4826 * median(v);
 }
 
@@ -47,10 +53,12 @@ double Sample::RobustSigma() const
 void ReconSummary::Count(const RecoTracks& reco)
 {
   ++fEvents;
-  if (!reco.empty()) ++fEventsWithTracks;
+  if (!reco.empty())
+    ++fEventsWithTracks;
   fTracks += reco.size();
   for (const RecoTrack& r : reco)
-    if (r.ndof > 0) fChi2PerDof.Add(r.chi2 / r.ndof);
+    if (r.ndof > 0)
+      fChi2PerDof.Add(r.chi2 / r.ndof);
 }
 
 void ReconSummary::AddEvent(const RecoTracks& reco)
@@ -65,12 +73,15 @@ void ReconSummary::AddEvent(const RecoTracks& reco, const TrueTracks& truth)
   std::vector<bool> taken(reco.size(), false);
   for (const TrueTrack& t : truth) {
     ++fTrue;
-    if (t.clean) ++fCleanTrue;
+    if (t.clean)
+      ++fCleanTrue;
     const int k = Match(t, reco, taken);
-    if (k < 0) continue;
+    if (k < 0)
+      continue;
     taken[k] = true;
     ++fFound;
-    if (t.clean) ++fCleanFound;
+    if (t.clean)
+      ++fCleanFound;
     AddResiduals(t, reco[k]);
   }
   fFakes += std::count(taken.begin(), taken.end(), false);
@@ -105,7 +116,8 @@ int ReconSummary::Match(const TrueTrack& t, const RecoTracks& reco, const std::v
   int best = -1;
   double bestDist = 0;
   for (size_t k = 0; k < reco.size(); ++k) {
-    if (taken[k]) continue;
+    if (taken[k])
+      continue;
     bool inside = false;
     const double dist = WindowDistance(t, reco[k], inside);
     if (inside && (best < 0 || dist < bestDist)) {
@@ -121,7 +133,8 @@ void ReconSummary::AddResiduals(const TrueTrack& t, const RecoTrack& r)
   const double d[4] = {r.x - t.x, r.y - t.y, r.th - t.th, r.ph - t.ph};
   for (int i = 0; i < 4; ++i) {
     fResidual[i].Add(d[i]);
-    if (r.err[i] > 0) fPull[i].Add(d[i] / r.err[i]);
+    if (r.err[i] > 0)
+      fPull[i].Add(d[i] / r.err[i]);
   }
   if (std::fabs(r.p) < 1e30) {
     fTarget[0].Add(r.p - t.p);
@@ -150,7 +163,8 @@ void ReconSummary::Print(std::ostream& out) const
   row("events with >= 1 track", fEventsWithTracks, "");
   row("tracks per event", fEvents ? double(fTracks) / fEvents : 0, "");
   row("mean chi2/ndof", GetMeanChi2PerDof(), "");
-  if (!fHasTruth) return;
+  if (!fHasTruth)
+    return;
   row("generated tracks", fTrue, "");
   row("efficiency, all generated tracks", 100 * GetEfficiency(false), "%");
   // "decoded": generated, written, with its reference time, under the hit limit
@@ -165,16 +179,19 @@ void ReconSummary::Print(std::ostream& out) const
                   fResidual[i].Mean(), fResidual[i].RobustSigma(), units[i]);
     out << line;
     if (fPull[i].Size()) {
-      std::snprintf(line, sizeof line, "  pull mean %6.3f  width %6.3f", fPull[i].Mean(), fPull[i].RobustSigma());
+      std::snprintf(line, sizeof line, "  pull mean %6.3f  width %6.3f", fPull[i].Mean(),
+                    fPull[i].RobustSigma());
       out << line;
     }
     out << "\n";
   }
-  static const char* const tnames[5] = {"momentum", "target dx/dz", "target dy/dz", "target y", "vertex z"};
+  static const char* const tnames[5] = {"momentum", "target dx/dz", "target dy/dz", "target y",
+                                        "vertex z"};
   static const char* const tunits[5] = {"GeV", "", "", "m", "m"};
   for (int i = 0; i < 5; ++i) {
-    std::snprintf(line, sizeof line, "  %-20s mean %11.3e  sigma %10.3e  rms %10.3e %s  (%zu tracks)\n",
-                  tnames[i], fTarget[i].Mean(), fTarget[i].RobustSigma(), fTarget[i].Rms(), tunits[i],
+    std::snprintf(line, sizeof line,
+                  "  %-20s mean %11.3e  sigma %10.3e  rms %10.3e %s  (%zu tracks)\n", tnames[i],
+                  fTarget[i].Mean(), fTarget[i].RobustSigma(), fTarget[i].Rms(), tunits[i],
                   fTarget[i].Size());
     out << line;
   }

@@ -11,22 +11,27 @@
 namespace CorvaneReplay {
 
 namespace {
-const char* const kColumns[] = {"x", "y", "th", "ph", "chi2", "ndof", "p", "tg_dp", "tg_y", "tg_th", "tg_ph", "vz"};
+const char* const kColumns[] = {"x", "y",     "th",   "ph",    "chi2",  "ndof",
+                                "p", "tg_dp", "tg_y", "tg_th", "tg_ph", "vz"};
 }
 
-ReplayTreeReader::ReplayTreeReader(const std::string& path) : fFile(TFile::Open(path.c_str(), "READ"))
+ReplayTreeReader::ReplayTreeReader(const std::string& path)
+  : fFile(TFile::Open(path.c_str(), "READ"))
 {
-  if (fFile && !fFile->IsZombie()) fTree = fFile->Get<TTree>("T");
+  if (fFile && !fFile->IsZombie())
+    fTree = fFile->Get<TTree>("T");
   if (!fTree) {
     ::Error("ReplayTreeReader", "No tree \"T\" in %s.", path.c_str());
     return;
   }
   fTree->SetBranchStatus("*", 0);
   bool complete = true;
-  for (const char* name : kColumns) complete &= Bind(name);
+  for (const char* name : kColumns)
+    complete &= Bind(name);
   if (!complete) {
     // without the track variables there is nothing to read back
-    ::Error("ReplayTreeReader", "%s lacks track variables CV.tr.*; no tracks are read.", path.c_str());
+    ::Error("ReplayTreeReader", "%s lacks track variables CV.tr.*; no tracks are read.",
+            path.c_str());
     fTree = nullptr;
     return;
   }
@@ -40,7 +45,8 @@ ReplayTreeReader::ReplayTreeReader(const std::string& path) : fFile(TFile::Open(
 
 ReplayTreeReader::~ReplayTreeReader()
 {
-  if (fTree) fTree->ResetBranchAddresses();
+  if (fTree)
+    fTree->ResetBranchAddresses();
   delete fEvent;
 }
 
@@ -66,7 +72,8 @@ bool ReplayTreeReader::Bind(const char* name)
 const ReplayTreeReader::Column& ReplayTreeReader::Get(const char* name) const
 {
   for (const auto& c : fColumns)
-    if (c->name == name) return *c;
+    if (c->name == name)
+      return *c;
   return *fColumns.front();
 }
 
@@ -85,12 +92,13 @@ int ReplayTreeReader::GetEventNumber() const
 const RecoTracks& ReplayTreeReader::Read(long i)
 {
   fTracks.clear();
-  if (!fTree) return fTracks;
+  if (!fTree)
+    return fTracks;
   const std::string countName = "Ndata.CV.tr.x";
   fTree->GetBranch(countName.c_str())->GetEntry(i);
   if (Get("x").count > kMaxTracks) {
-    ::Warning("ReplayTreeReader", "Entry %ld has %d tracks, more than %d; skipped.", i, Get("x").count,
-              kMaxTracks);
+    ::Warning("ReplayTreeReader", "Entry %ld has %d tracks, more than %d; skipped.", i,
+              Get("x").count, kMaxTracks);
     return fTracks;
   }
   fTree->GetEntry(i);

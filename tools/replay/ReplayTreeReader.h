@@ -42,8 +42,8 @@ private:
   const Column& Get(const char* name) const;
 
   std::unique_ptr<TFile> fFile;
-  TTree* fTree = nullptr;         // owned by fFile
-  TOxEvent* fEvent = nullptr;     // owned
+  TTree* fTree = nullptr;     // owned by fFile
+  TOxEvent* fEvent = nullptr; // owned
   std::vector<std::unique_ptr<Column>> fColumns;
   RecoTracks fTracks;
 };

@@ -45,7 +45,7 @@ struct PlaneColumns {
 
 /// The generator's truth of the trigger plane (one entry per raw event).
 struct Truth {
-  std::vector<double>* x = nullptr;   // generated tracks in the tracking frame, the proton first
+  std::vector<double>* x = nullptr; // generated tracks in the tracking frame, the proton first
   std::vector<double>* yt = nullptr;
   std::vector<double>* th = nullptr;
   std::vector<double>* ph = nullptr;
@@ -65,8 +65,8 @@ struct Truth {
       tree.SetBranchAddress(name, static_cast<std::vector<int>**>(ptr));
     }
     const std::pair<const char*, std::vector<double>**> reals[] = {
-      {"tp_y", &y}, {"tp_tof", &tof}, {"tp_edep", &edep},
-      {"trk_x", &x}, {"trk_y", &yt}, {"trk_th", &th}, {"trk_ph", &ph}};
+      {"tp_y", &y},   {"tp_tof", &tof}, {"tp_edep", &edep}, {"trk_x", &x},
+      {"trk_y", &yt}, {"trk_th", &th},  {"trk_ph", &ph}};
     for (const auto& [name, ptr] : reals) {
       if (!tree.GetBranch(name))
         return false;
@@ -90,7 +90,8 @@ struct Truth {
   /// Generated track 0 (the proton) as the reconstruction summary compares it.
   bool Proton(TrueTrack& t) const
   {
-    if (x->empty()) return false;
+    if (x->empty())
+      return false;
     t.x = x->front();
     t.y = yt->front();
     t.th = th->front();
@@ -110,7 +111,8 @@ struct TrackColumns {
   bool Fits() const { return x.Fits() && y.Fits() && th.Fits() && ph.Fits(); }
   bool First(RecoTrack& r) const
   {
-    if (x.n < 1 || y.n < 1 || th.n < 1 || ph.n < 1) return false;
+    if (x.n < 1 || y.n < 1 || th.n < 1 || ph.n < 1)
+      return false;
     r.x = x.v[0];
     r.y = y.v[0];
     r.th = th.v[0];
@@ -219,24 +221,25 @@ void TriggerPlaneSummary::Print(std::ostream& out) const
   auto percent = [](long a, long b) { return b > 0 ? 100.0 * a / b : 0.0; };
   out << "Trigger plane (CV.tp): " << f.events << " events, " << f.meanPairs
       << " paired hits per event, mean CV.tp.MatchRatioTrack " << f.meanRatioTrack << "\n"
-      << "  track 0 matched with a paired hit (CV.tp.trHitIndex >= 0): " << f.trackMatched
-      << " of " << f.eventsWithTrack << " (" << percent(f.trackMatched, f.eventsWithTrack)
-      << " %)\n";
+      << "  track 0 matched with a paired hit (CV.tp.trHitIndex >= 0): " << f.trackMatched << " of "
+      << f.eventsWithTrack << " (" << percent(f.trackMatched, f.eventsWithTrack) << " %)\n";
   if (!fHasTruth)
     return;
   out << "  generated dE bar hits decoded within resolution: " << f.found[0] << " of "
       << f.crossed[0] << " (" << percent(f.found[0], f.crossed[0]) << " %)\n"
       << "  generated E bar hits decoded within resolution: " << f.found[1] << " of "
       << f.crossed[1] << " (" << percent(f.found[1], f.crossed[1]) << " %)\n"
-      << "  events with a track whose generated proton crossed a dE bar: " << f.truthWithTrack << "\n";
+      << "  events with a track whose generated proton crossed a dE bar: " << f.truthWithTrack
+      << "\n";
   if (!f.trackVariables) {
-    out << "  whether track 0 is the generated proton: not counted, the replay has no CV.tr.x, y, th, ph\n";
+    out
+      << "  whether track 0 is the generated proton: not counted, the replay has no CV.tr.x, y, th, ph\n";
     return;
   }
   out << "  track 0 is the generated proton (within the match window): " << f.protonTracks << " of "
       << f.truthWithTrack << " (" << percent(f.protonTracks, f.truthWithTrack) << " %)\n"
-      << "  track 0 is the generated proton and matched with its paired hit: " << f.trueMatches << " of "
-      << f.truthWithTrack << " (" << percent(f.trueMatches, f.truthWithTrack) << " %)\n";
+      << "  track 0 is the generated proton and matched with its paired hit: " << f.trueMatches
+      << " of " << f.truthWithTrack << " (" << percent(f.trueMatches, f.truthWithTrack) << " %)\n";
 }
 
 } // namespace CorvaneReplay

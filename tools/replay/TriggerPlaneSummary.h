@@ -15,27 +15,28 @@
 namespace CorvaneReplay {
 
 struct TriggerPlaneFigures {
-  long   events = 0;             // entries of tree "T"
-  double meanPairs = 0;          // paired hits per event
-  double meanRatioTrack = 0;     // mean of CV.tp.MatchRatioTrack
-  long   eventsWithTrack = 0;    // events with a track and a projection
-  long   trackMatched = 0;       // ... whose track 0 has a paired hit
+  long events = 0;           // entries of tree "T"
+  double meanPairs = 0;      // paired hits per event
+  double meanRatioTrack = 0; // mean of CV.tp.MatchRatioTrack
+  long eventsWithTrack = 0;  // events with a track and a projection
+  long trackMatched = 0;     // ... whose track 0 has a paired hit
   // with truth
-  long   crossed[2] = {0, 0};    // generated crossings of a dE (0), E (1) bar
-  long   found[2] = {0, 0};      // ... decoded as a bar hit within resolution
-  long   truthWithTrack = 0;     // events whose proton crossed a dE bar and that have a track
-  bool   trackVariables = false; // the replay has track 0's CV.tr.x, y, th, ph: the next two are counted
-  long   protonTracks = 0;       // ... whose track 0 is the proton
-  long   trueMatches = 0;        // ... and is matched with that bar's paired hit
+  long crossed[2] = {0, 0}; // generated crossings of a dE (0), E (1) bar
+  long found[2] = {0, 0};   // ... decoded as a bar hit within resolution
+  long truthWithTrack = 0;  // events whose proton crossed a dE bar and that have a track
+  bool trackVariables =
+    false;               // the replay has track 0's CV.tr.x, y, th, ph: the next two are counted
+  long protonTracks = 0; // ... whose track 0 is the proton
+  long trueMatches = 0;  // ... and is matched with that bar's paired hit
 };
 
 class TriggerPlaneSummary {
 public:
   /// Tolerances of a decoded bar hit against the generated crossing (the
   /// sample set-up: 100 ps per end, 1.5e8 m/s, 5 % per amplitude).
-  static constexpr double kYTolerance = 0.06;      // m
-  static constexpr double kTofTolerance = 0.4e-9;  // s
-  static constexpr double kEdepTolerance = 0.2;    // relative
+  static constexpr double kYTolerance = 0.06;     // m
+  static constexpr double kTofTolerance = 0.4e-9; // s
+  static constexpr double kEdepTolerance = 0.2;   // relative
 
   /// Reads the replay (and the truth file, when its name is not empty);
   /// false when the replay has no trigger-plane variables.

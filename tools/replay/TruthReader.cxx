@@ -17,7 +17,8 @@ namespace CorvaneReplay {
 
 TruthReader::TruthReader(const std::string& path) : fFile(TFile::Open(path.c_str(), "READ"))
 {
-  if (fFile && !fFile->IsZombie()) fTree = fFile->Get<TTree>("truth");
+  if (fFile && !fFile->IsZombie())
+    fTree = fFile->Get<TTree>("truth");
   if (!fTree) {
     ::Error("TruthReader", "No tree \"truth\" in %s.", path.c_str());
     return;
@@ -31,8 +32,10 @@ TruthReader::TruthReader(const std::string& path) : fFile(TFile::Open(path.c_str
 TruthReader::~TruthReader()
 {
   fFile.reset();
-  for (auto* v : {fX, fY, fTh, fPh, fP, fDp, fTgY, fTgTh, fTgPh, fVz}) delete v;
-  for (auto* v : {fCrTrack, fCrHit, fHitPlane, fHitWire, fHitRaw, fRefNhits}) delete v;
+  for (auto* v : {fX, fY, fTh, fPh, fP, fDp, fTgY, fTgTh, fTgPh, fVz})
+    delete v;
+  for (auto* v : {fCrTrack, fCrHit, fHitPlane, fHitWire, fHitRaw, fRefNhits})
+    delete v;
 }
 
 void TruthReader::Connect()
@@ -72,8 +75,8 @@ void TruthReader::ReadReferenceMap(const std::string& truthPath)
   const std::string file = Evgen::DatabaseFile::PathOf(dir, "CV.mwdc");
   const char* const consequence = "hits lost to a missing reference time are not recognised";
   if (gSystem->AccessPathName(file.c_str())) {
-    ::Warning("TruthReader", "No chamber database %s beside %s: %s.", file.c_str(), truthPath.c_str(),
-              consequence);
+    ::Warning("TruthReader", "No chamber database %s beside %s: %s.", file.c_str(),
+              truthPath.c_str(), consequence);
     return;
   }
   Evgen::ChamberGeometry geometry;
@@ -85,19 +88,23 @@ void TruthReader::ReadReferenceMap(const std::string& truthPath)
   // a TNamed read from a file is the caller's to delete
   if (const std::unique_ptr<TNamed> note{fFile->Get<TNamed>("mwdc_planes")}) {
     std::istringstream in(note->GetTitle());
-    for (std::string name; in >> name;) names.push_back(name);
+    for (std::string name; in >> name;)
+      names.push_back(name);
   }
   const auto& planes = geometry.GetPlanes();
   bool same = names.size() == planes.size();
-  for (size_t p = 0; same && p < planes.size(); ++p) same = planes[p].name == names[p];
+  for (size_t p = 0; same && p < planes.size(); ++p)
+    same = planes[p].name == names[p];
   if (!same) {
-    ::Warning("TruthReader", "The planes of %s are not those of the truth file: %s.", file.c_str(), consequence);
+    ::Warning("TruthReader", "The planes of %s are not those of the truth file: %s.", file.c_str(),
+              consequence);
     return;
   }
   for (const auto& plane : planes) {
     std::vector<int> refs(plane.nwires, -1);
     for (int w = 0; w < plane.nwires; ++w)
-      if (const Evgen::TdcModule* m = plane.ModuleOf(w)) refs[w] = m->refIndex;
+      if (const Evgen::TdcModule* m = plane.ModuleOf(w))
+        refs[w] = m->refIndex;
     fWireRef.push_back(refs);
   }
 }
@@ -109,7 +116,8 @@ long TruthReader::GetEntries() const
 
 bool TruthReader::HitLost(int hit) const
 {
-  if (hit < 0 || size_t(hit) >= fHitRaw->size() || (*fHitRaw)[hit] < 0) return true;
+  if (hit < 0 || size_t(hit) >= fHitRaw->size() || (*fHitRaw)[hit] < 0)
+    return true;
   const int plane = (*fHitPlane)[hit], wire = (*fHitWire)[hit];
   if (fWireRef.empty() || plane < 0 || size_t(plane) >= fWireRef.size() || wire < 0 ||
       size_t(wire) >= fWireRef[plane].size())
@@ -121,7 +129,8 @@ bool TruthReader::HitLost(int hit) const
 const TrueTracks& TruthReader::Read(long i)
 {
   fTracks.clear();
-  if (!fTree || fTree->GetEntry(i) <= 0) return fTracks;
+  if (!fTree || fTree->GetEntry(i) <= 0)
+    return fTracks;
   for (size_t k = 0; k < fX->size(); ++k) {
     TrueTrack t;
     t.x = (*fX)[k];
@@ -142,7 +151,8 @@ const TrueTracks& TruthReader::Read(long i)
   // decoder never gets, makes the track unclean
   for (size_t c = 0; c < fCrTrack->size(); ++c) {
     const int k = (*fCrTrack)[c];
-    if (k >= 0 && size_t(k) < fTracks.size() && HitLost((*fCrHit)[c])) fTracks[k].clean = false;
+    if (k >= 0 && size_t(k) < fTracks.size() && HitLost((*fCrHit)[c]))
+      fTracks[k].clean = false;
   }
   return fTracks;
 }

@@ -47,7 +47,7 @@ private:
   bool HitLost(int hit) const;
 
   std::unique_ptr<TFile> fFile;
-  TTree* fTree = nullptr;  // owned by fFile
+  TTree* fTree = nullptr; // owned by fFile
   TrueTracks fTracks;
   int fBurstPlane = -1;
   int fEvnum = 0;
@@ -55,7 +55,8 @@ private:
   std::vector<double>*fP = nullptr, *fDp = nullptr, *fTgY = nullptr, *fTgTh = nullptr;
   std::vector<double>*fTgPh = nullptr, *fVz = nullptr;
   std::vector<int>*fCrTrack = nullptr, *fCrHit = nullptr;
-  std::vector<int>*fHitPlane = nullptr, *fHitWire = nullptr, *fHitRaw = nullptr, *fRefNhits = nullptr;
+  std::vector<int>*fHitPlane = nullptr, *fHitWire = nullptr, *fHitRaw = nullptr,
+  *fRefNhits = nullptr;
   // per plane (truth file's order) and wire: index of the module's
   // reference channel in mwdc_ref_*, -1 none; empty when unknown
   std::vector<std::vector<int>> fWireRef;

@@ -36,26 +36,27 @@ namespace {
 struct Options {
   int run = 0;
   std::string rawDir = ".";
-  std::vector<std::string> files;   // explicit segment files, in order
+  std::vector<std::string> files; // explicit segment files, in order
   std::string dbDir;
   std::string output;
-  long nevents = -1;                // below 0: all
+  long nevents = -1; // below 0: all
   std::string truth;
   std::string odef = CORVANE_REPLAY_ODEF;
 };
 
 void Usage()
 {
-  std::fprintf(stderr,
-               "usage: corvane-replay --run N [--raw DIR | --file SEGMENT ...] --db DIR --out FILE.root\n"
-               "                      [--events N] [--truth truth_N.root] [--odef FILE]\n"
-               "  --raw DIR     directory of the raw-data segments r58213_<run>.dat.<seg> (default .)\n"
-               "  --file F      a segment file (repeatable, replayed in the order given)\n"
-               "  --db DIR      database directory (db_CV.dat, db_CV.mwdc.dat, db_CV.optics.dat, db_run.dat)\n"
-               "  --events N    analyse the first N events (default all)\n"
-               "  --truth F     generator truth file: adds efficiency and resolutions to the summary\n"
-               "exit status: 0 the whole run written, 1 failed or incomplete (the message says\n"
-               "where the events are), 2 bad options, 128 + N stopped by signal N\n");
+  std::fprintf(
+    stderr,
+    "usage: corvane-replay --run N [--raw DIR | --file SEGMENT ...] --db DIR --out FILE.root\n"
+    "                      [--events N] [--truth truth_N.root] [--odef FILE]\n"
+    "  --raw DIR     directory of the raw-data segments r58213_<run>.dat.<seg> (default .)\n"
+    "  --file F      a segment file (repeatable, replayed in the order given)\n"
+    "  --db DIR      database directory (db_CV.dat, db_CV.mwdc.dat, db_CV.optics.dat, db_run.dat)\n"
+    "  --events N    analyse the first N events (default all)\n"
+    "  --truth F     generator truth file: adds efficiency and resolutions to the summary\n"
+    "exit status: 0 the whole run written, 1 failed or incomplete (the message says\n"
+    "where the events are), 2 bad options, 128 + N stopped by signal N\n");
 }
 
 // A whole decimal number in [min, max]; false for anything else.
@@ -86,15 +87,22 @@ bool ParseOptions(int argc, char** argv, Options& opt)
                      key.c_str(), value);
         return false;
       }
-      if (key == "--run") opt.run = static_cast<int>(number);
-      else opt.nevents = number;
-    }
-    else if (key == "--raw") opt.rawDir = value;
-    else if (key == "--file") opt.files.emplace_back(value);
-    else if (key == "--db") opt.dbDir = value;
-    else if (key == "--out") opt.output = value;
-    else if (key == "--truth") opt.truth = value;
-    else if (key == "--odef") opt.odef = value;
+      if (key == "--run")
+        opt.run = static_cast<int>(number);
+      else
+        opt.nevents = number;
+    } else if (key == "--raw")
+      opt.rawDir = value;
+    else if (key == "--file")
+      opt.files.emplace_back(value);
+    else if (key == "--db")
+      opt.dbDir = value;
+    else if (key == "--out")
+      opt.output = value;
+    else if (key == "--truth")
+      opt.truth = value;
+    else if (key == "--odef")
+      opt.odef = value;
     else {
       std::fprintf(stderr, "corvane-replay: unknown option %s\n", key.c_str());
       return false;
@@ -117,14 +125,19 @@ std::vector<std::string> ReplaySegments(const std::vector<std::string>& files, i
   long remaining = nevents;
   std::vector<std::string> failed;
   for (const std::string& file : files) {
-    if (nevents >= 0 && remaining <= 0) break;
-    if (TOxAnalyzer::GetInterruptSignal()) break;
+    if (nevents >= 0 && remaining <= 0)
+      break;
+    if (TOxAnalyzer::GetInterruptSignal())
+      break;
     runs.push_back(runs.empty() ? std::make_unique<TOxRun>(file.c_str(), "")
                                 : std::make_unique<TOxRun>(*runs.front()));
     TOxRun& run = *runs.back();
-    if (runs.size() > 1) run.SetDataFile(file.c_str());
-    else if (runNumber > 0) run.SetNumber(runNumber);
-    if (nevents >= 0) run.SetLastEvent(remaining);
+    if (runs.size() > 1)
+      run.SetDataFile(file.c_str());
+    else if (runNumber > 0)
+      run.SetNumber(runNumber);
+    if (nevents >= 0)
+      run.SetLastEvent(remaining);
     run.SetFirstEvent(0);
     std::printf("corvane-replay: analysing %s\n", file.c_str());
     if (analyzer.ProcessRun(&run) != 0) {
@@ -191,9 +204,10 @@ int main(int argc, char** argv)
     return 2;
   }
   if (TOxAnalyzer::IsOutputBusy(opt.output.c_str())) {
-    std::fprintf(stderr, "corvane-replay: another process is writing %s (it holds %s); "
-                 "refused, nothing analysed\n", opt.output.c_str(),
-                 TOxAnalyzer::PartialName(opt.output.c_str()).Data());
+    std::fprintf(stderr,
+                 "corvane-replay: another process is writing %s (it holds %s); "
+                 "refused, nothing analysed\n",
+                 opt.output.c_str(), TOxAnalyzer::PartialName(opt.output.c_str()).Data());
     return 1;
   }
   const std::vector<std::string> files =
@@ -215,8 +229,10 @@ int main(int argc, char** argv)
   analyzer->SetOutputDefinitionFile(opt.odef.c_str());
   analyzer->AttachEvent(new TOxEvent);
   analyzer->SetEventStep(0);
-  for (const std::string& file : files) analyzer->AddInputFile(file.c_str());
-  if (!opt.truth.empty()) analyzer->AddInputFile(opt.truth.c_str());
+  for (const std::string& file : files)
+    analyzer->AddInputFile(file.c_str());
+  if (!opt.truth.empty())
+    analyzer->AddInputFile(opt.truth.c_str());
   TStopwatch clock;
   const std::vector<std::string> failed = ReplaySegments(files, opt.run, opt.nevents, *analyzer);
   // what Finish keeps when the run is incomplete; a partial file that was

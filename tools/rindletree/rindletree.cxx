@@ -29,7 +29,8 @@ void Usage()
                "  WIDTH     width of the tracking region (m), default 1\n";
 }
 
-template <class T> bool ParseNumber(const char* text, T& value)
+template <class T>
+bool ParseNumber(const char* text, T& value)
 {
   std::string s(text);
   auto res = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -53,15 +54,18 @@ std::string FileBytes(const std::string& name)
 bool RoundTrip(PatternTree& tree, const char* filename)
 {
   std::unique_ptr<PatternTree> back(ReadTreeFile(filename, tree.GetParameters()));
-  if (!back) return false;
+  if (!back)
+    return false;
   std::string copy = std::string(filename) + ".check";
   bool rewritten = back->Write(copy.c_str()) == 0;
   bool same_bytes = rewritten && FileBytes(filename) == FileBytes(copy);
   std::remove(copy.c_str());
-  bool same_tree = back->GetNpatterns() == tree.GetNpatterns() && back->GetNlinks() == tree.GetNlinks() &&
-                   Dump(*back) == Dump(tree);
-  if (!same_bytes) std::cerr << "rindletree: tree file read back does not write back identically\n";
-  if (!same_tree) std::cerr << "rindletree: tree read back differs from the generated tree\n";
+  bool same_tree = back->GetNpatterns() == tree.GetNpatterns() &&
+                   back->GetNlinks() == tree.GetNlinks() && Dump(*back) == Dump(tree);
+  if (!same_bytes)
+    std::cerr << "rindletree: tree file read back does not write back identically\n";
+  if (!same_tree)
+    std::cerr << "rindletree: tree read back differs from the generated tree\n";
   return same_bytes && same_tree;
 }
 
@@ -83,15 +87,18 @@ int main(int argc, char** argv)
   }
   PatternGenerator gen;
   std::unique_ptr<PatternTree> tree(gen.Generate(maxdepth, width, argv[1], maxslope));
-  if (!tree) return 1;
+  if (!tree)
+    return 1;
   std::ostringstream count;
   tree->Print("C", count);
   std::cout << count.str();
-  if (tree->Write(argv[4]) != 0) return 1;
+  if (tree->Write(argv[4]) != 0)
+    return 1;
   std::ifstream written(argv[4], std::ios::binary | std::ios::ate);
   std::cout << "tree file " << argv[4] << ": " << written.tellg() << " bytes" << std::endl;
-  if (!RoundTrip(*tree, argv[4])) return 1;
-  std::cout << "round trip: OK (" << tree->GetNpatterns() << " patterns, " << tree->GetNlinks() << " links)"
-            << std::endl;
+  if (!RoundTrip(*tree, argv[4]))
+    return 1;
+  std::cout << "round trip: OK (" << tree->GetNpatterns() << " patterns, " << tree->GetNlinks()
+            << " links)" << std::endl;
   return 0;
 }

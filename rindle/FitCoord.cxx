@@ -13,7 +13,7 @@ FitCoord::FitCoord(Hit* hit, Road* road, Double_t pos, Double_t trackpos, Double
   : fHit(hit), fRoad(road), fPos(pos), fTrackPos(trackpos), fTrackSlope(trackslope),
     f3DTrkPos(pos3d), f3DTrkSlope(slope3d), fFitRank(rank)
 {
-  assert(fHit && fRoad);
+  assert(fHit&&fRoad);
 }
 
 Double_t FitCoord::GetChi2() const

@@ -70,7 +70,7 @@ void MCHit::Print(Option_t*) const
 
 Hit::WireDistLess::WireDistLess(Int_t maxdist) : fMaxdist(maxdist)
 {
-  assert(maxdist >= 0);
+  assert(maxdist>=0);
 }
 
 UInt_t HitSet::GetMatchValue(const Hset_t& hits)

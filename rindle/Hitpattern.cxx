@@ -117,7 +117,7 @@ void Hitpattern::CopyFrom(const Hitpattern& orig)
   fBinWidth = orig.fBinWidth;
   fOffset = orig.fOffset;
   fMaxhitBin = orig.fMaxhitBin;
-  assert(fHits.size() == fNplanes * GetNbins());
+  assert(fHits.size() == fNplanes*GetNbins());
 }
 
 // The images never grow (no bit beyond 2 x Nbins is set), so their bytes stay put.
@@ -155,7 +155,7 @@ inline void Hitpattern::MarkRange(Double_t start, Double_t end, UInt_t plane, Hi
   const UInt_t nbins = GetNbins();
   if (std::isnan(s) || std::isnan(e))
     return;
-  assert(plane < fNplanes && start <= end);
+  assert(plane<fNplanes && start<=end);
   if (!(e >= 0) || !(s < Double_t(nbins)))
     return;
   const UInt_t lo = s <= 0 ? 0 : UInt_t(s);

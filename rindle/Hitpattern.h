@@ -154,9 +154,9 @@ inline std::pair<UInt_t, UInt_t> Hitpattern::ContainsPatternOf(const NodeDescrip
   UInt_t offs = 1U << nd.depth;
   UInt_t startpos = offs + nd.shift;
   if (nd.mirrored)
-    assert(startpos < (offs << 1));
+    assert(startpos < (offs<<1));
   else
-    assert(startpos + pat.GetWidth() < (offs << 1));
+    assert(startpos + pat.GetWidth() < (offs<<1));
   assert(fNplanes <= pat.GetNbits());
   const UShort_t* bins = pat.GetBits();
   // bit of plane i: (bins[i] ^ flip) - flip + startpos, i.e. startpos - bins[i]

@@ -49,12 +49,12 @@ public:
 
   UShort_t& operator[](UInt_t i)
   {
-    assert(i < fNbits);
+    assert(i<fNbits);
     return fBits[i];
   }
   UShort_t operator[](UInt_t i) const
   {
-    assert(i < fNbits);
+    assert(i<fNbits);
     return fBits[i];
   }
   bool operator==(const Pattern& rhs) const;

@@ -492,7 +492,7 @@ void Projection::Print(Option_t* opt) const
 
 Double_t Projection::GetPlaneZ(UInt_t i) const
 {
-  assert(i < fPlanes.size());
+  assert(i<fPlanes.size());
   return fPlanes[i]->GetZ();
 }
 
@@ -520,7 +520,7 @@ const Projection::pdbl_t& Projection::GetChisqLimits(UInt_t i) const
 
 UInt_t Projection::GetNroads() const
 {
-  assert(fRoads && fRoads->GetLast() + 1 >= 0);
+  assert(fRoads && fRoads->GetLast()+1 >= 0);
   return fRoads->GetLast() + 1;
 }
 

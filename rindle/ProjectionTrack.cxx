@@ -241,7 +241,7 @@ Int_t Projection::MakeRoads()
     }
     rd->Finish();
     if (TestBit(kEventDisplay)) {
-      assert(fRoads->GetLast() == fRoadCorners->GetLast() + 1);
+      assert(fRoads->GetLast() == fRoadCorners->GetLast()+1);
       new ((*fRoadCorners)[fRoads->GetLast()]) Road::Corners(rd);
     }
     auto used = [](const Node_t* nd) { return nd->second.used != 0; };

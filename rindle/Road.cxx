@@ -186,7 +186,7 @@ void Road::FitResult::Set(Double_t pos, Double_t slope, Double_t chi2, const Dou
 
 bool Road::FitResult::Chi2IsLess(const FitResult* a, const FitResult* b)
 {
-  assert(a && b);
+  assert(a&&b);
   return a->fChi2 < b->fChi2;
 }
 

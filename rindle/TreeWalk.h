@@ -28,7 +28,7 @@ public:
   UShort_t operator[](UInt_t i) const
   {
     const Pattern& pat = *link->GetPattern();
-    assert(i < pat.GetNbits());
+    assert(i<pat.GetNbits());
     if (i == 0)
       return shift;
     return mirrored ? UShort_t(shift - pat[i]) : UShort_t(shift + pat[i]);

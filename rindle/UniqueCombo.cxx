@@ -7,7 +7,7 @@ namespace Rindle {
 
 UniqueCombo::UniqueCombo(int N, int k) : fN(N), fGood(true)
 {
-  assert(0 < k && k <= N);
+  assert(0<k && k<=N);
   for (int i = 0; i < k; ++i)
     fCurrent.push_back(i);
 }

@@ -85,16 +85,16 @@ TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::operator=(const TVector3& v)
 
 TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::operator+=(const TOpticsDir& p)
 {
-  OX_OPTICS_ASSERT(fCoordSys == p.fCoordSys);
-  OX_OPTICS_ASSERT(GetOptics() == p.GetOptics());
+  OX_OPTICS_ASSERT(fCoordSys==p.fCoordSys);
+  OX_OPTICS_ASSERT(GetOptics()==p.GetOptics());
   TVector3::operator+=(p);
   return *this;
 }
 
 TOxOptics::TOpticsDir& TOxOptics::TOpticsDir::operator-=(const TOpticsDir& p)
 {
-  OX_OPTICS_ASSERT(fCoordSys == p.fCoordSys);
-  OX_OPTICS_ASSERT(GetOptics() == p.GetOptics());
+  OX_OPTICS_ASSERT(fCoordSys==p.fCoordSys);
+  OX_OPTICS_ASSERT(GetOptics()==p.GetOptics());
   TVector3::operator-=(p);
   return *this;
 }
@@ -274,15 +274,15 @@ TOxOptics::TOpticsPos& TOxOptics::TOpticsPos::TransCoordSys(ECoordSys coordsys, 
 
 TOxOptics::TOpticsDir operator+(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b)
 {
-  OX_OPTICS_ASSERT(a.GetOptics() == b.GetOptics());
-  OX_OPTICS_ASSERT(a.GetCoordSys() == b.GetCoordSys());
+  OX_OPTICS_ASSERT(a.GetOptics()==b.GetOptics());
+  OX_OPTICS_ASSERT(a.GetCoordSys()==b.GetCoordSys());
   return a + b.GetVector();
 }
 
 TOxOptics::TOpticsDir operator-(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b)
 {
-  OX_OPTICS_ASSERT(a.GetOptics() == b.GetOptics());
-  OX_OPTICS_ASSERT(a.GetCoordSys() == b.GetCoordSys());
+  OX_OPTICS_ASSERT(a.GetOptics()==b.GetOptics());
+  OX_OPTICS_ASSERT(a.GetCoordSys()==b.GetCoordSys());
   return a - b.GetVector();
 }
 
@@ -302,8 +302,8 @@ TOxOptics::TOpticsDir operator-(const TOxOptics::TOpticsDir& a, const TVector3& 
 
 Double_t operator*(const TOxOptics::TOpticsDir& a, const TOxOptics::TOpticsDir& b)
 {
-  OX_OPTICS_ASSERT(a.GetOptics() == b.GetOptics());
-  OX_OPTICS_ASSERT(a.GetCoordSys() == b.GetCoordSys());
+  OX_OPTICS_ASSERT(a.GetOptics()==b.GetOptics());
+  OX_OPTICS_ASSERT(a.GetCoordSys()==b.GetCoordSys());
   return a.Dot(b);
 }
 
@@ -339,7 +339,7 @@ TOxSpectrometer* TOxOptics::GetSpectrometer() const
 {
   OX_OPTICS_ASSERT(fSpec.IsValid());
   auto* spec = static_cast<TOxSpectrometer*>(fSpec.GetObject());
-  OX_OPTICS_ASSERT(spec != nullptr); // the spectrometer was deleted before its optics
+  OX_OPTICS_ASSERT(spec!=nullptr); // the spectrometer was deleted before its optics
   return spec;
 }
 

@@ -11,7 +11,7 @@ CLANG_FORMAT_VERSION="20.1.8"  # the formatter the house style is checked with
 BUILD_DIR="${BUILD_DIR:-$top/build}"
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 
-packages=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev python3-venv)
+packages=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev python3-venv strace)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

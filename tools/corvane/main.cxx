@@ -2,6 +2,7 @@
 // loaded, so that their classes and the replay entry points can be used
 // from the prompt or from macros ("corvane -b -q 'macro.C(...)'").
 
+#include "InstallLayout.h"
 #include "TOxMessageLimiter.h"
 
 #include "TEnv.h"
@@ -12,9 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -24,28 +23,6 @@ const char* const kLibraries[] = {"libOxFramework", "libCorvane", "libreplaykit"
 // where the replay and kinecount entry points, which return nothing, leave
 // their outcome for a batch job
 const char* const kOutcomeKey = "Corvane.LastOutcome";
-
-/// Where the libraries and the headers their dictionaries parse are: the
-/// build tree's own directories for the corvane built there, else those of
-/// the install prefix, found from the executable's place (<prefix>/bin).
-struct Layout {
-  std::string libDir;
-  std::string includeDirs; // ':'-separated
-};
-
-Layout FindLayout()
-{
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path binDir = fs::canonical("/proc/self/exe", error).parent_path();
-  if (error)
-    return {CORVANE_LIB_DIR, CORVANE_INCLUDE_DIRS};
-  // false, too, when the build tree is gone
-  if (fs::equivalent(binDir, CORVANE_BUILD_BIN_DIR, error))
-    return {CORVANE_LIB_DIR, CORVANE_INCLUDE_DIRS};
-  return {(binDir / CORVANE_INSTALLED_LIB_DIR).lexically_normal().string(),
-          (binDir / CORVANE_INSTALLED_INCLUDE_DIR).lexically_normal().string()};
-}
 
 bool LoadLibraries(const char* libDir)
 {
@@ -116,7 +93,6 @@ private:
 
 int main(int argc, char** argv)
 {
-  const Layout layout = FindLayout();
   // The interpreter searches include directories in the order they came,
   // and the dictionaries bring those of the build tree, registered as soon
   // as it starts; only ROOT_INCLUDE_PATH comes before them.  So ours go
@@ -124,7 +100,7 @@ int main(int argc, char** argv)
   // for the session and the programs it runs.
   const char* userPath = std::getenv("ROOT_INCLUDE_PATH");
   const std::string savedPath = userPath ? userPath : "";
-  const std::string startPath = layout.includeDirs + (userPath ? ":" + savedPath : "");
+  const std::string startPath = InstallLayout::IncludeDirs() + (userPath ? ":" + savedPath : "");
   setenv("ROOT_INCLUDE_PATH", startPath.c_str(), 1);
   Corvane app("corvane", &argc, argv, nullptr, 0, /*noLogo=*/kTRUE);
   if (userPath)
@@ -134,7 +110,7 @@ int main(int argc, char** argv)
   // a file-size limit must end in the loop's write-error path ("Cannot
   // write output file ..."), not kill the process
   std::signal(SIGXFSZ, SIG_IGN);
-  if (!LoadLibraries(layout.libDir.c_str()))
+  if (!LoadLibraries(InstallLayout::LibDir().c_str()))
     return 1;
   // one limiter for the session: a replay's per-event warnings are shown a
   // few times each and counted; the replay driver reports them per replay

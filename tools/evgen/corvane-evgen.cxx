@@ -2,6 +2,7 @@
 /// database directory and the truth file); see tools/evgen/README.md.
 
 #include "EventGenerator.h"
+#include "InstallLayout.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,8 @@ void Usage(std::ostream& out)
        "  --segment N        events per raw-data segment (default 50000)\n"
        "  --seed N           random seed (default 1)\n"
        "  --reaction R       pi0 (default) or elastic\n"
-       "  --db DIR           source database (default the sample set db/sample)\n"
+       "  --db DIR           source database (default the sample set db/sample; installed:\n"
+       "                     <prefix>/share/corvane/db/sample)\n"
        "  --date T           run date, UNIX time (default 1710504000)\n"
        "  --keep-outside     store the reactions outside the acceptance (tree \"outside\")\n"
        "physics replay (left arm, decoder data, beam line, scalers):\n"
@@ -296,6 +298,7 @@ bool ParseArguments(int argc, char** argv, GeneratorConfig& c)
 int main(int argc, char** argv)
 {
   GeneratorConfig config;
+  config.sourceDB = InstallLayout::DataPath(config.sourceDB, "db/sample");
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       Usage(std::cout);

@@ -47,8 +47,9 @@ for elf in "$prefix"/bin/* "$prefix"/lib/*.so; do
 done
 
 mkdir -p "$work"
+# the generator's default source database is the prefix's sample set
 "$prefix/bin/corvane-evgen" --run "$run" --events "$events" --out "$work" --all-noise \
-  --db "$prefix/share/corvane/db/sample" > "$scratch/evgen.log" 2>&1 \
+  > "$scratch/evgen.log" 2>&1 \
   || { cat "$scratch/evgen.log"; fail "corvane-evgen failed"; }
 cp "$prefix"/share/corvane/replay_phys.odef "$prefix"/share/corvane/replay_phys.cdef "$work"/
 cd "$work"
@@ -105,11 +106,30 @@ check_tree "ROOTfiles/r58213_phys_$run.root"
 replay_from_prefix kinecount "kinecount($run, -1)" kinecount.h
 grep -qx "Number of entries: $events" kinecount.log || { cat kinecount.log; fail "kinecount did not read $events entries"; }
 
-# corvane-replay sets no include path of its own: the installed headers
-# come through ROOT_INCLUDE_PATH
-ROOT_INCLUDE_PATH="$prefix/include/corvane" "$prefix/bin/corvane-replay" --run "$run" --raw . --db DB \
-  --out chamber.root --odef "$prefix/share/corvane/corvane.odef" > chamber.log 2>&1 \
-  || { tail -20 chamber.log; fail "corvane-replay failed"; }
+# corvane-replay runs with its defaults, which are the prefix's: the output
+# definition, and the headers it parses (it starts itself again with them
+# first in ROOT_INCLUDE_PATH).  Where strace can follow it, the headers it
+# opened are checked like the interpreter's.
+tracer=()
+if command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null; then
+  tracer=(strace -f -qq -e trace=open,openat -o "$scratch/replay.trace")
+else
+  echo "install test: strace cannot follow programs here; corvane-replay's headers are not checked"
+fi
+"${tracer[@]}" "$prefix/bin/corvane-replay" --run "$run" --raw . --db DB --out chamber.root \
+  > chamber.log 2>&1 || { tail -20 chamber.log; fail "corvane-replay failed"; }
+if [ ${#tracer[@]} -gt 0 ]; then
+  opened="$(sed -n -E 's/.*open(at)?\(.*"([^"]+\.h)", [^)]*\) = [0-9]+.*/\2/p' "$scratch/replay.trace" |
+            xargs -r realpath -m | sort -u)"
+  grep -qxF "$prefix/include/corvane/TOxCorvane.h" <<< "$opened" \
+    || fail "corvane-replay did not parse the installed TOxCorvane.h"
+  while read -r file; do
+    case "$file" in
+      "$prefix"/*) ;;
+      "$build"/*|"$source"/*) fail "corvane-replay parsed $file" ;;
+    esac
+  done <<< "$opened"
+fi
 check_tree chamber.root
 
 echo "install test: $events events replayed from $prefix; libraries and headers from the prefix only"

@@ -4,6 +4,7 @@
 // summary, compared with the generator's truth when a truth file is given.
 
 #include "ArmSetup.h"
+#include "InstallLayout.h"
 #include "ReconSummary.h"
 #include "TriggerPlaneSummary.h"
 #include "ReplayTreeReader.h"
@@ -41,7 +42,7 @@ struct Options {
   std::string output;
   long nevents = -1; // below 0: all
   std::string truth;
-  std::string odef = CORVANE_REPLAY_ODEF;
+  std::string odef = InstallLayout::DataPath(CORVANE_REPLAY_ODEF, "corvane.odef");
 };
 
 void Usage()
@@ -55,8 +56,10 @@ void Usage()
     "  --db DIR      database directory (db_CV.dat, db_CV.mwdc.dat, db_CV.optics.dat, db_run.dat)\n"
     "  --events N    analyse the first N events (default all)\n"
     "  --truth F     generator truth file: adds efficiency and resolutions to the summary\n"
+    "  --odef FILE   output definition (default %s)\n"
     "exit status: 0 the whole run written, 1 failed or incomplete (the message says\n"
-    "where the events are), 2 bad options, 128 + N stopped by signal N\n");
+    "where the events are), 2 bad options, 128 + N stopped by signal N\n",
+    Options().odef.c_str());
 }
 
 // A whole decimal number in [min, max]; false for anything else.
@@ -196,6 +199,9 @@ void PrintSummary(const Options& opt)
 
 int main(int argc, char** argv)
 {
+  // the dictionaries name the build tree's headers; an installed replay
+  // parses those of its prefix
+  InstallLayout::PutHeadersFirst(argv);
   // a file-size limit must end in the loop's write-error path, not kill us
   std::signal(SIGXFSZ, SIG_IGN);
   Options opt;

@@ -35,20 +35,22 @@ if [ ${#files[@]} -eq 0 ]; then
   exit 2
 fi
 
+# one clang-format for all files: its start costs more than a file's check
 if [ $fix -eq 1 ]; then
-  printf '%s\0' "${files[@]}" | xargs -0 -n 20 -P "$(nproc)" "$formatter" -i
+  "$formatter" -i "${files[@]}"
   exit 0
 fi
 
 # clang-format skips the files .clang-format-ignore names.  Each file that
-# differs is named once, with its first differing line (one short line per
-# file, so the parallel checks do not mix their output).
-bad="$(printf '%s\0' "${files[@]}" |
-       xargs -0 -n 1 -P "$(nproc)" sh -c '
-         out="$("$0" --dry-run "$1" 2>&1)" || { echo "$1: clang-format failed: $out" | head -1; exit 0; }
-         first="$(printf "%s\n" "$out" | sed -n "s/^[^:]*:\([0-9]*\):[0-9]*: warning.*/\1/p" | head -1)"
-         [ -z "$first" ] || echo "$1:$first"' "$formatter" |
-       sort)"
+# differs is named once, with its first differing line.
+report="$("$formatter" --dry-run "${files[@]}" 2>&1)" || {
+  echo "check-format: clang-format failed:" >&2
+  printf '%s\n' "$report" | head -5 >&2
+  exit 2
+}
+bad="$(printf '%s\n' "$report" |
+       sed -n 's/^\(.*\):\([0-9]*\):[0-9]*: warning: code should be clang-formatted.*/\1:\2/p' |
+       sort -s -t: -k1,1 -u)"
 if [ -n "$bad" ]; then
   n="$(printf '%s\n' "$bad" | wc -l)"
   echo "check-format: $n file(s) differ from the house style (first differing line):" >&2

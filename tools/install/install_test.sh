@@ -112,7 +112,9 @@ grep -qx "Number of entries: $events" kinecount.log || { cat kinecount.log; fail
 # opened are checked like the interpreter's.
 tracer=()
 if command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null; then
-  tracer=(strace -f -qq -e trace=open,openat -o "$scratch/replay.trace")
+  # (a sanitizer build's leak check cannot run under ptrace)
+  tracer=(env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+          strace -f -qq -e trace=open,openat -o "$scratch/replay.trace")
 else
   echo "install test: strace cannot follow programs here; corvane-replay's headers are not checked"
 fi

@@ -12,12 +12,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// the running program's directory, empty when unknown
-fs::path ProgramDir()
+// the running program's directory, empty when unknown; it does not move,
+// so it is looked up once
+const fs::path& ProgramDir()
 {
-  std::error_code error;
-  const fs::path exe = fs::canonical("/proc/self/exe", error);
-  return error ? fs::path() : exe.parent_path();
+  static const fs::path dir = [] {
+    std::error_code error;
+    const fs::path exe = fs::canonical("/proc/self/exe", error);
+    return error ? fs::path() : exe.parent_path();
+  }();
+  return dir;
 }
 
 // a path of the prefix, given relative to its bin directory
@@ -32,7 +36,7 @@ namespace InstallLayout {
 
 bool InBuildTree()
 {
-  const fs::path dir = ProgramDir();
+  const fs::path& dir = ProgramDir();
   std::error_code error;
   return dir.empty() || fs::equivalent(dir, CORVANE_BUILD_BIN_DIR, error);
 }

@@ -11,8 +11,9 @@
 
 namespace InstallLayout {
 
-/// The running program is one of the build tree's bin directory (also
-/// false when the build tree is gone or the program's place is unknown).
+/// The running program is one of the build tree's bin directory (false
+/// when the build tree is gone; true when the program's own place is
+/// unknown, since the build tree's places are then the only ones known).
 bool InBuildTree();
 
 /// The directory of the libraries, their dictionaries and rootmaps.
